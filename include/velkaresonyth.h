@@ -1,0 +1,120 @@
+// Shared settings, constants, records and numeric conversions of one synthesis run.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+// ---- Constants -------------------------------------------------------------
+
+inline constexpr int SampleRate = 4000;              // samples per second, fixed
+inline constexpr double NoteAmplitude = 10000.0;     // peak amplitude of every note
+inline constexpr int MaxNotes = 1024;                // capacity of the note list
+inline constexpr std::size_t TitleBufferSize = 520;  // holds a path of at most 519 bytes
+inline constexpr std::size_t OutputNameSize = 256;
+inline constexpr std::size_t MaxTitleBytesInName = 199;  // longer titles give no name
+inline constexpr std::uint64_t MaxWavDataBytes = 0xFFFFFFFFull - 36;  // RIFF size field is 32 bits
+
+// ---- Synthesis settings (written by the argument words, read everywhere) ----
+
+extern int TotalChannels;     // 1, or 2 once a note is routed to the right channel
+extern float PitchStandard;   // Hz of A4
+extern float Tempo;           // factor on every onset and duration; above 1 slower
+extern int MusicalTuning;     // row of Tunings
+extern float HighSharp;       // octave stretch, cents per octave
+extern int ReferencePitch;    // pitch class of the key, 0 = C
+
+// Puts every setting and the active offset table back to their start values.
+void resetSettings();
+
+// ---- Tuning ----------------------------------------------------------------
+
+struct TuningEntry {
+    const char* name;
+    std::array<float, 12> offsets;  // cents, by scale degree
+};
+
+extern const std::array<TuningEntry, 12> Tunings;
+extern std::array<float, 12> Tuning;  // active offsets in cents, by pitch class
+
+int selectTuning(int tuningIndex, int referencePitch);
+double tune(int noteNumber);
+double f(double cents);
+
+// ---- Note list -------------------------------------------------------------
+
+struct NoteEvent {
+    std::uint32_t onset;     // ms after tempo scaling
+    float note;              // below 128 a MIDI note number, else cents
+    std::uint32_t duration;  // ms after tempo scaling
+    std::int32_t channel;    // 0 left, 1 right
+};
+
+struct NoteList {
+    std::array<NoteEvent, MaxNotes> notes;
+    std::int32_t count;
+    std::uint64_t endTime;  // ms, the latest onset + duration
+};
+
+int readNoteList(std::FILE* stream, NoteList& noteList);
+
+// ---- Channel buffers and synthesis ------------------------------------------
+
+using ChannelBuffer = std::vector<std::int16_t>;
+using ChannelTable = std::vector<ChannelBuffer>;
+
+int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
+void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
+void renderNotes(const NoteList& noteList, ChannelTable& channels);
+void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency,
+                      double amplitude);
+
+// ---- Sound file ------------------------------------------------------------
+
+int getTitleFromFileName(const char* path, char* title);
+void composeOutputName(const char* title, char* outputName);
+std::array<std::uint8_t, 44> buildWavHeader(std::int32_t sampleRate, std::int32_t channelCount,
+                                            std::int32_t bitsPerSample, std::uint32_t dataSize);
+int writeWavHeader(std::FILE* file, std::int32_t sampleRate, std::int32_t channelCount,
+                   std::int32_t bitsPerSample, std::uint32_t dataSize);
+void interleaveSamples(const std::int16_t* const* channels, int channelCount,
+                       std::uint32_t frameCount, std::int16_t* destination);
+int writeSoundFile(std::FILE* file, const ChannelTable& channels, int channelCount,
+                   std::uint64_t dataBytes, const char* outputName);
+
+// ---- Run control -----------------------------------------------------------
+
+void applyArgumentWord(const char* word);
+
+int PrintHeader();
+void PrintBanner(int columns);
+void PrintNotice(const char* programName);
+void PrintSummary(std::uint64_t endTime);
+void PrintNoteTableHeader();
+void PrintNoteColumns(const NoteEvent& note, double cents);
+
+// ---- Numeric conversions, defined for every input ----------------------------
+
+// Truncates toward zero; NaN gives 0 and values beyond the range saturate.
+inline std::int32_t truncateToInt32(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(x);
+}
+
+// Truncates toward zero; NaN and negatives give 0, values beyond the range saturate.
+inline std::uint32_t truncateToUint32(double x) {
+    if (!(x > 0.0)) return 0;
+    if (x >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(x);
+}
+
+// Adds to a sample modulo 2^16: the sum wraps, it never saturates.
+inline void addWrapped16(std::int16_t& sample, std::int32_t contribution) {
+    const auto sum = static_cast<std::uint32_t>(sample) + static_cast<std::uint32_t>(contribution);
+    sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum));
+}

@@ -1,0 +1,97 @@
+// What a run shows on the terminal: banner, usage notice, settings summary, note table.
+#include <cinttypes>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "velkaresonyth.h"
+
+namespace {
+
+constexpr const char* TitleBoxText = "│ Velkaresonyth 1.0 │";  // 25 bytes, 21 columns
+constexpr const char* Subtitle = "Music Synthesis Interface";
+constexpr const char* CreditText = "Twelve tunings, one tone";  // 24 columns
+constexpr const char* AffiliationText = "A tuning synthesiser";  // 20 columns
+constexpr const char* Rule = "───────────────────";  // 19 box-drawing columns
+constexpr int CreditTextBytes = 24;
+constexpr int TitleBoxTextBytes = 25;
+constexpr int ColumnsWhenNoTerminal = 80;
+
+int terminalColumns() {
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0) return ColumnsWhenNoTerminal;
+    return window.ws_col;
+}
+
+const char* temperamentName() { return Tunings[static_cast<std::size_t>(MusicalTuning)].name; }
+
+}  // namespace
+
+int PrintHeader() {
+    const int columns = terminalColumns();
+    PrintBanner(columns);
+    return columns;
+}
+
+void PrintBanner(int columns) {
+    const int W = columns + 2 - CreditTextBytes - TitleBoxTextBytes;  // width of the gaps
+    std::printf("\033[1;1H\033[2J");
+    std::printf("┌%s┐%*s%s\n", Rule, W, " ", Subtitle);
+    std::printf("%s   A₄ %3.2f Hz%*s%s\n", TitleBoxText, static_cast<double>(PitchStandard), W - 14, " ", CreditText);
+    std::printf("└%s┘     %*s%s\n", Rule, W, " ", AffiliationText);
+}
+
+void PrintNotice(const char* programName) {
+    std::printf("\nUsage:\n\n %s <...> <filename.txt>\t\t\t(default)\n \t\t<PitchStandard>        220 to 880\t   440 \n\t\t<ReferencePitch>        Ab to G#\t    C\n\t\t<HighSharp>\t      -6.0 to +6.0\t   0.0\n\t\t<Tempo>\t               1/8 to 8/1\t   1/1\n\n", programName);
+    std::printf("\t\t<MusicalTuning>         J P M W\t\t   Equal-Temperament\n\n");
+    std::printf("\t\tJust Intonation            J\n");
+    std::printf("\t\tPythagorean Tuning         P\n");
+    std::printf("\t\tBoulliau (1373)            P1\n");
+    std::printf("\t\tGrammateus (1518)          P2\n");
+    std::printf("\t\tPietro Aaron (1523)        M\n");
+    std::printf("\t\tChristiaan Huygens (1661)  M1\n");
+    std::printf("\t\tGottfried Keller (1707)    M2\n");
+    std::printf("\t\tWerckmeister III (1691)    W\n");
+    std::printf("\t\tVallotti (1791)            W1\n");
+    std::printf("\t\tVallotti-Young (1799)      W2\n");
+    std::printf("\t\tKirnberger III (1808)      W3\n");
+    std::printf("\n\n\n");
+}
+
+void PrintSummary(std::uint64_t endTime) {
+    std::printf(" Sampling %7d Hz", SampleRate);
+    const auto stretch = static_cast<double>(HighSharp);
+    if (HighSharp == 0.0f) {
+        std::printf("\n");
+    } else if (HighSharp > 1.0f || HighSharp < -1.0f) {
+        std::printf("    High Sharp %+1.1f cents/octave\n", stretch);
+    } else {
+        std::printf("    High Sharp %+1.1f cent/octave\n", stretch);
+    }
+    std::printf(" Duration %7" PRIu64 " ms", endTime);
+    if (ReferencePitch != 0) {
+        std::printf("    Reference Pitch %02d\n", ReferencePitch);
+    } else {
+        std::printf("    %s\n", temperamentName());
+    }
+    if (Tempo == 1.0f) return;
+    const bool slower = Tempo > 1.0f;
+    std::printf(" Tempo %.3fx ", slower ? static_cast<double>(Tempo) : 1.0 / static_cast<double>(Tempo));
+    std::printf(slower ? "slower" : "faster");
+    if (ReferencePitch != 0) {
+        std::printf("    %s\n", temperamentName());
+    } else {
+        std::printf("\n\n");
+    }
+}
+
+void PrintNoteTableHeader() { std::printf("\n\t\t\tMIDI       cents       frequency   samples\n"); }
+
+void PrintNoteColumns(const NoteEvent& note, double cents) {
+    std::printf(" %8u  %6u ms   ", note.onset, note.duration);
+    if (note.note < 128.0f) {
+        std::printf(" Note%3d   (%.2f)    ", truncateToInt32(note.note), cents);
+    } else {
+        std::printf("(Note%3d)   %.2f     ", truncateToInt32(note.note / 100.0f), cents);
+    }
+}
