@@ -67,6 +67,7 @@ using ChannelBuffer = std::vector<std::int16_t>;
 using ChannelTable = std::vector<ChannelBuffer>;
 
 int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
+std::int16_t backgroundFloorSample(std::uint64_t i, int r);  // sample i with the draw r
 void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 void renderNotes(const NoteList& noteList, ChannelTable& channels);
 void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency,

@@ -1,0 +1,106 @@
+// Reading note lists: field boundaries, channels, tempo, end time, capacity and refused times.
+#include <cmath>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+struct Note {
+    std::uint32_t onset;
+    float note;
+    std::uint32_t duration;
+    std::int32_t channel;
+};
+
+struct ReadCase {
+    const char* name;
+    const char* text;
+    float tempo;
+    int result;
+    std::vector<Note> notes;
+    std::uint64_t endTime;
+    int totalChannels;
+};
+
+class NoteListRead : public FreshSettings {};
+
+TEST_F(NoteListRead, TextsGiveTheirLists) {
+    const ReadCase cases[] = {
+        {"four notes, one right, one in cents", "0 60 500\n500 64 500\n1000 -67 500\n1500 6900 1000\n", 1.0f, 0,
+         {{0, 60, 500, 0}, {500, 64, 500, 0}, {1000, 67, 500, 1}, {1500, 6900, 1000, 0}}, 2500, 2},
+        {"tempo 3/2 scales onsets, durations and the end", "0 60 500\n500 -64 500\n1000 6900 250\n", 1.5f, 0,
+         {{0, 60, 750, 0}, {750, 64, 750, 1}, {1500, 6900, 375, 0}}, 1875, 2},
+        {"a point ends the onset", "100.5 60 500", 1.0f, 0, {{100, 0.5f, 60, 0}}, 160, 1},
+        {"line breaks are blanks", "0\n60\n\t500 500 62 100", 1.0f, 0, {{0, 60, 500, 0}, {500, 62, 100, 0}}, 600, 1},
+        {"out of order", "1000 60 500\n0 62 200\n", 1.0f, 0, {{1000, 60, 500, 0}, {0, 62, 200, 0}}, 1500, 1},
+        {"negative zero stays left", "0 -0 100", 1.0f, 0, {{0, -0.0f, 100, 0}}, 100, 1},
+        {"127.9 and 128", "0 127.9 10 0 128 10", 1.0f, 0, {{0, 127.9f, 10, 0}, {0, 128, 10, 0}}, 10, 1},
+        {"a last note without its duration is dropped", "0 60 500\n500 62", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"a word ends the reading", "0 60 500\nend 500 62 100", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"a plus sign is read", "+5 +60 +5", 1.0f, 0, {{5, 60, 5, 0}}, 10, 1},
+        {"exponent and hexadecimal values", "0 6.9e3 5 0 0x10 5", 1.0f, 0, {{0, 6900, 5, 0}, {0, 16, 5, 0}}, 5, 1},
+        {"tempo 7/3 truncates 62.999996", "27 60 3", 7.0f / 3.0f, 0, {{62, 60, 7, 0}}, 69, 1},
+        {"16777217 rounds to single precision", "16777217 60 1", 1.0f, 0, {{16777216, 60, 1, 0}}, 16777217, 1},
+        {"largest time that stays in 32 bits", "4294967040 60 0", 1.0f, 0, {{4294967040u, 60, 0, 0}}, 4294967040u, 1},
+        {"empty file", "", 1.0f, -1, {}, 0, 1},
+        {"header line of words", "onset note duration\n0 60 500\n", 1.0f, -1, {}, 0, 1},
+        {"commas", "0, 60, 500\n", 1.0f, -1, {}, 0, 1},
+        {"onset 0 and duration 0", "0 60 0", 1.0f, -1, {{0, 60, 0, 0}}, 0, 1},
+        {"tempo 1/2 shortens duration 1 to 0", "0 60 1", 0.5f, -1, {{0, 60, 0, 0}}, 0, 1},
+        {"a note value that does not convert whole", "0 60 500 500 6e 100", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"nan and infinities are values", "0 nan 5 5 -inf 5 10 INFINITY 5", 1.0f, 0,
+         {{0, NAN, 5, 0}, {5, INFINITY, 5, 1}, {10, INFINITY, 5, 0}}, 15, 2},
+        {"refused: minus sign on an onset", "0 60 500\n-1 -60 500\n", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"refused: minus sign on a duration", "0 60 500\n0 -60 -1\n", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"refused: onset above 32 bits", "0 60 500\n4294967296 -60 1\n", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"refused: 10^30", "0 60 500\n0 -60 1000000000000000000000000000000\n", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"refused: 4294967295 rounds up to 2^32", "0 60 500\n4294967295 -60 0\n", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"refused: tempo scaling leaves 32 bits", "0 60 500\n500000000 -60 1\n", 9.0f, 0, {{0, 60, 4500, 0}}, 4500, 1},
+        {"refused: onset + duration leaves 32 bits", "0 60 500\n4000000000 -60 400000000\n", 1.0f, 0,
+         {{0, 60, 500, 0}}, 500, 1},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSettings();
+        Tempo = c.tempo;
+        static NoteList list;
+        EXPECT_EQ(readNoteText(c.text, list), c.result);
+        if (c.result == 0) {
+            ASSERT_EQ(list.count, static_cast<int>(c.notes.size()));
+        }
+        EXPECT_EQ(list.endTime, c.endTime);
+        EXPECT_EQ(TotalChannels, c.totalChannels);
+        for (std::size_t i = 0; i < c.notes.size() && i < static_cast<std::size_t>(list.count); ++i) {
+            const NoteEvent& got = list.notes[i];
+            EXPECT_EQ(got.onset, c.notes[i].onset) << "note " << i;
+            EXPECT_EQ(got.duration, c.notes[i].duration) << "note " << i;
+            EXPECT_EQ(got.channel, c.notes[i].channel) << "note " << i;
+            if (std::isnan(c.notes[i].note)) {
+                EXPECT_TRUE(std::isnan(got.note)) << "note " << i;
+            } else {
+                EXPECT_EQ(got.note, c.notes[i].note) << "note " << i;
+                EXPECT_EQ(std::signbit(got.note), std::signbit(c.notes[i].note)) << "note " << i;
+            }
+        }
+    }
+}
+
+TEST_F(NoteListRead, NoteValueGoesStraightToSinglePrecision) {
+    // Through a double first this would round twice and land one step lower.
+    NoteList list;
+    ASSERT_EQ(readNoteText("0 1.00000005960464477539062500000000001 1", list), 0);
+    EXPECT_EQ(list.notes[0].note, std::nextafter(1.0f, 2.0f));
+}
+
+TEST_F(NoteListRead, StopsAtCapacity) {
+    std::string text;
+    for (int i = 0; i < 1030; ++i) text += std::to_string(i) + (i >= 1024 ? " -60 " : " 60 ") + "10\n";
+    static NoteList list;
+    ASSERT_EQ(readNoteText(text, list), 0);
+    EXPECT_EQ(list.count, 1024);
+    EXPECT_EQ(list.endTime, 1033u);
+    EXPECT_EQ(TotalChannels, 1);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The WAV header byte for byte, the frame order and the bytes that reach the file.
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::uint8_t> readAll(std::FILE* file) {
+    std::rewind(file);
+    std::vector<std::uint8_t> bytes;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(static_cast<std::uint8_t>(c));
+    return bytes;
+}
+
+TEST(WavHeader, MonoOneSecondIsTheseBytes) {
+    const std::array<std::uint8_t, 44> expected = {
+        0x52, 0x49, 0x46, 0x46, 0x64, 0x1F, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74,
+        0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0xA0, 0x0F, 0x00, 0x00, 0x40, 0x1F,
+        0x00, 0x00, 0x02, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x40, 0x1F, 0x00, 0x00};
+    EXPECT_EQ(buildWavHeader(4000, 1, 16, 8000), expected);
+}
+
+TEST(WavHeader, StereoFields) {
+    const auto h = buildWavHeader(4000, 2, 16, 16000);
+    const auto le32 = [&h](std::size_t at) { return h[at] | h[at + 1] << 8 | h[at + 2] << 16 | std::uint32_t{h[at + 3]} << 24; };
+    const auto le16 = [&h](std::size_t at) { return h[at] | h[at + 1] << 8; };
+    EXPECT_EQ(le32(4), 16036u);
+    EXPECT_EQ(le16(22), 2);
+    EXPECT_EQ(le32(28), 16000u);
+    EXPECT_EQ(le16(32), 4);
+    EXPECT_EQ(le32(40), 16000u);
+}
+
+TEST(WavHeader, ChunkSizeWrapsIn32Bits) {
+    const auto h = buildWavHeader(4000, 1, 16, 0xFFFFFFF0u);
+    EXPECT_EQ(h[4], 0x14);  // 0xFFFFFFF0 + 36 modulo 2^32 = 0x14
+    EXPECT_EQ(h[7], 0x00);
+}
+
+TEST(Interleave, LeftSampleFirst) {
+    const std::int16_t left[] = {1, 2, 3};
+    const std::int16_t right[] = {-1, -2, -3};
+    const std::int16_t* channels[] = {left, right};
+    std::int16_t frames[6] = {};
+    interleaveSamples(channels, 2, 3, frames);
+    EXPECT_EQ(std::vector<std::int16_t>(frames, frames + 6), (std::vector<std::int16_t>{1, -1, 2, -2, 3, -3}));
+}
+
+class SoundFile : public FreshSettings {};
+
+TEST_F(SoundFile, StereoBytesAreTheWholeBufferInterleaving) {
+    // Longer than one write block, and not a multiple of it.
+    constexpr std::uint64_t Frames = 40000;
+    ChannelTable channels(2, ChannelBuffer(Frames));
+    for (std::uint64_t i = 0; i < Frames; ++i) {
+        channels[0][i] = static_cast<std::int16_t>(i * 7);
+        channels[1][i] = static_cast<std::int16_t>(-static_cast<std::int64_t>(i) * 3 - 1);
+    }
+    std::FILE* file = std::tmpfile();
+    const int fd = dup(fileno(file));
+    std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 2, Frames * 4, "piece.wav"), 0); });
+    EXPECT_EQ(report, "\n    WAV file written successfully:\n\n    piece.wav\n\n\n");
+    std::FILE* reread = fdopen(fd, "rb");
+    const auto bytes = readAll(reread);
+    std::fclose(reread);
+    ASSERT_EQ(bytes.size(), 44 + Frames * 4);
+    const auto header = buildWavHeader(4000, 2, 16, Frames * 4);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
+    std::vector<std::int16_t> whole(Frames * 2);
+    const std::int16_t* table[] = {channels[0].data(), channels[1].data()};
+    interleaveSamples(table, 2, Frames, whole.data());
+    EXPECT_EQ(0, std::memcmp(whole.data(), bytes.data() + 44, Frames * 4));
+}
+
+TEST_F(SoundFile, MonoWritesChannelZeroUnchanged) {
+    ChannelTable channels(1, ChannelBuffer{1, -2, 300, -32768});
+    std::FILE* file = std::tmpfile();
+    const int fd = dup(fileno(file));
+    printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 1, 8, "m.wav"), 0); });
+    std::FILE* reread = fdopen(fd, "rb");
+    const auto bytes = readAll(reread);
+    std::fclose(reread);
+    const std::vector<std::uint8_t> samples(bytes.begin() + 44, bytes.end());
+    EXPECT_EQ(samples, (std::vector<std::uint8_t>{0x01, 0x00, 0xFE, 0xFF, 0x2C, 0x01, 0x00, 0x80}));
+}
+
+TEST_F(SoundFile, FullDeviceIsReportedAsFailure) {
+    std::FILE* file = std::fopen("/dev/full", "wb");
+    ASSERT_NE(file, nullptr);
+    ChannelTable channels(1, ChannelBuffer(4000));
+    std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 1, 8000, "x.wav"), -1); });
+    EXPECT_EQ(report, "Error while writing WAV file.\n\n\n");
+}
+
+}  // namespace
