@@ -1,0 +1,74 @@
+// Running the built program as a user would: in a fresh directory, with its output captured.
+#include "run_support.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string quoted(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+bool sanitizedBuild() { return std::getenv("VELKARESONYTH_SANITIZED") != nullptr; }
+
+void ProgramRun::SetUp() {
+    char pattern[] = "/tmp/velkaresonyth-run-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+}
+
+void ProgramRun::TearDown() {
+    std::error_code ignored;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(dir, ignored);
+}
+
+void ProgramRun::writeFile(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name, std::ios::binary) << text;
+}
+
+std::vector<std::string> ProgramRun::filesHere() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RunResult ProgramRun::run(const std::vector<std::string>& words, const std::string& shellPrelude) const {
+    const std::filesystem::path out = dir.string() + ".out";
+    const std::filesystem::path err = dir.string() + ".err";
+    std::string command = "cd " + quoted(dir) + " && ";
+    if (!shellPrelude.empty()) command += shellPrelude + "; ";
+    command += "exec " + quoted(VELKARESONYTH_BINARY);
+    for (const std::string& word : words) command.append(" ").append(quoted(word));
+    command += " >" + quoted(out) + " 2>" + quoted(err);
+    RunResult result;
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readWhole(out);
+    result.err = readWhole(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
+}

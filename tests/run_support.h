@@ -1,0 +1,30 @@
+// Running the built program as a user would: in a fresh directory, with its output captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// A directory of its own for each test, removed afterwards.
+class ProgramRun : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    void writeFile(const std::string& name, const std::string& text) const;
+    std::vector<std::string> filesHere() const;
+    // Runs the program with these words in dir; shellPrelude runs there first, in a shell.
+    RunResult run(const std::vector<std::string>& words, const std::string& shellPrelude = "") const;
+};
+
+bool sanitizedBuild();

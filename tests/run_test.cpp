@@ -1,0 +1,239 @@
+// The built program end to end: failure messages, exit statuses and the files a run leaves.
+#include <cstdlib>
+#include <fstream>
+
+#include "run_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Banner80 = [] {
+    const std::string rule = "───────────────────";
+    return "\033[1;1H\033[2J┌" + rule + "┐" + std::string(33, ' ') + "Music Synthesis Interface\n" +
+           "│ Velkaresonyth 1.0 │   A₄ 440.00 Hz" + std::string(19, ' ') + "Twelve tunings, one tone\n" + "└" + rule +
+           "┘" + std::string(38, ' ') + "A tuning synthesiser\n";
+}();
+
+const std::string DefaultSummary1s = " Sampling    4000 Hz\n Duration    1000 ms    Equal-Temperament\n";
+
+const std::string Notice =
+    "\nUsage:\n\n velkaresonyth <...> <filename.txt>\t\t\t(default)\n \t\t<PitchStandard>        220 to 880\t   440 \n"
+    "\t\t<ReferencePitch>        Ab to G#\t    C\n\t\t<HighSharp>\t      -6.0 to +6.0\t   0.0\n"
+    "\t\t<Tempo>\t               1/8 to 8/1\t   1/1\n\n"
+    "\t\t<MusicalTuning>         J P M W\t\t   Equal-Temperament\n\n"
+    "\t\tJust Intonation            J\n"
+    "\t\tPythagorean Tuning         P\n"
+    "\t\tBoulliau (1373)            P1\n"
+    "\t\tGrammateus (1518)          P2\n"
+    "\t\tPietro Aaron (1523)        M\n"
+    "\t\tChristiaan Huygens (1661)  M1\n"
+    "\t\tGottfried Keller (1707)    M2\n"
+    "\t\tWerckmeister III (1691)    W\n"
+    "\t\tVallotti (1791)            W1\n"
+    "\t\tVallotti-Young (1799)      W2\n"
+    "\t\tKirnberger III (1808)      W3\n"
+    "\n\n\n";
+
+using Files = std::vector<std::string>;
+
+class Run : public ProgramRun {};
+
+TEST_F(Run, WithoutWordsShowsTheUsageNotice) {
+    // Run through a shell alias so that word 0 is the plain program name.
+    const RunResult r = run({}, "PATH=\"$(dirname " VELKARESONYTH_BINARY "):$PATH\"");
+    EXPECT_EQ(r.status, 1);
+    const RunResult named = [&] {
+        RunResult result;
+        const std::string command = "cd " + dir.string() + " && PATH=\"$(dirname " VELKARESONYTH_BINARY
+                                    "):$PATH\" velkaresonyth >out.txt 2>&1; echo $? >status.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream out(dir / "out.txt");
+        result.out.assign(std::istreambuf_iterator<char>(out), {});
+        std::ifstream(dir / "status.txt") >> result.status;
+        fs::remove(dir / "out.txt");
+        fs::remove(dir / "status.txt");
+        return result;
+    }();
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.out, Banner80 + Notice);
+    EXPECT_EQ(filesHere(), Files{});
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> words;
+    std::string noteText;  // written as notes.txt unless empty and absent
+    bool writeNotes;
+    std::string out;
+    Files filesAfter;
+};
+
+TEST_F(Run, FailuresEndWithOneMessage) {
+    const std::string longPath = [] {
+        std::string path;
+        while (path.size() < 520 - 9) path += "./";
+        return path + "notes.txt";
+    }();
+    const FailureCase cases[] = {
+        {"missing note list", {"missing.txt"}, "", false, "Could not open the file for reading: (missing.txt).\n", {}},
+        {"the last word is the path", {"notes.txt", "440"}, "0 60 500\n", true,
+         "Could not open the file for reading: (440).\n", {"notes.txt"}},
+        {"empty note list", {"notes.txt"}, "", true, "Could not read the data.\n", {"notes.txt"}},
+        {"no sounding length", {"notes.txt"}, "0 60 0\n", true, "Could not read the data.\n", {"notes.txt"}},
+        {"a note list that is a directory", {"."}, "", false, "Could not read the data.\n", {}},
+        {"path of 520 bytes", {longPath}, "0 60 1000\n", true, "Could not read the filename.\n", {"notes.txt"}},
+        {"empty title", {".txt"}, "", false, "", {}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : filesHere()) fs::remove_all(dir / name);
+        if (c.writeNotes) writeFile("notes.txt", c.noteText);
+        if (std::string(c.name) == "empty title") {
+            writeFile(".txt", "0 60 1000\n");
+            const RunResult r = run({".txt"});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, Banner80 + DefaultSummary1s + "Could not open the file for writing.\n");
+            EXPECT_EQ(filesHere(), Files{".txt"});
+            continue;
+        }
+        const RunResult r = run(c.words);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(filesHere(), c.filesAfter);
+    }
+}
+
+TEST_F(Run, WorkingDirectoryThatIsGone) {
+    writeFile("notes.txt", "0 60 1000\n");
+    const RunResult r = run({(dir / "notes.txt").string()}, "mkdir gone && cd gone && rmdir ../gone");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Unable to get current working directory: No such file or directory\n");
+    EXPECT_EQ(filesHere(), Files{"notes.txt"});
+}
+
+TEST_F(Run, OutputThatCannotBeOpened) {
+    writeFile("notes.txt", "0 60 1000\n");
+    fs::create_directory(dir / "notes_Equal-Temperament.wav");
+    const RunResult r = run({"notes.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Banner80 + DefaultSummary1s + "Could not open the file for writing.\n");
+}
+
+TEST_F(Run, TitleOf200BytesGivesNoName) {
+    const std::string title(200, 't');
+    writeFile(title + ".txt", "0 60 1000\n");
+    const RunResult r = run({title + ".txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Banner80 + DefaultSummary1s + "Could not open the file for writing.\n");
+    EXPECT_EQ(filesHere(), Files{title + ".txt"});
+    fs::rename(dir / (title + ".txt"), dir / (title.substr(1) + ".txt"));
+    EXPECT_EQ(run({title.substr(1) + ".txt"}).status, 0);
+    EXPECT_TRUE(fs::exists(dir / (title.substr(1) + "_Equal-Temperament.wav")));
+}
+
+TEST_F(Run, PiecesTooLongForAWavFileStopBeforeOpening) {
+    struct Case {
+        const char* notes;
+        const char* duration;
+    };
+    // One millisecond over the limit; single precision holds these times exactly.
+    const Case cases[] = {{"0 60 536870880\n536870880 60 28\n", "536870908"},
+                          {"0 -60 268435440\n268435440 60 14\n", "268435454"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notes);
+        writeFile("notes.txt", c.notes);
+        const RunResult r = run({"notes.txt"}, "ulimit -v 1000000");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, Banner80 + " Sampling    4000 Hz\n Duration " + c.duration +
+                             " ms    Equal-Temperament\nThe piece is too long for a WAV file.\n");
+        EXPECT_EQ(filesHere(), Files{"notes.txt"});
+    }
+}
+
+TEST_F(Run, RefusedAllocationRemovesTheEmptyFile) {
+    if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    struct Case {
+        const char* notes;
+        const char* duration;
+    };
+    // The longest pieces that fit a WAV file: 4 GiB of samples, far over the limit below.
+    const Case cases[] = {{"0 60 536870880\n536870880 60 27\n", "536870907"},
+                          {"0 -60 268435440\n268435440 60 13\n", "268435453"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notes);
+        writeFile("notes.txt", c.notes);
+        const RunResult r = run({"notes.txt"}, "ulimit -v 300000");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, Banner80 + " Sampling    4000 Hz\n Duration " + c.duration +
+                             " ms    Equal-Temperament\nNot enough memory for the samples of this piece.\n");
+        EXPECT_EQ(filesHere(), Files{"notes.txt"});
+    }
+}
+
+TEST_F(Run, WriteFailureIsAFailure) {
+    writeFile("notes.txt", "0 60 1000\n");
+    fs::create_symlink("/dev/full", dir / "notes_Equal-Temperament.wav");
+    const RunResult r = run({"notes.txt"});
+    EXPECT_EQ(r.status, 1);
+    const std::string ending = "Error while writing WAV file.\n\n\n";
+    ASSERT_GE(r.out.size(), ending.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - ending.size()), ending);
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Run, StereoPieceWithTempo) {
+    writeFile("notes.txt", "0 60 500\n500 -64 500\n1000 6900 250\n");
+    const RunResult r = run({"3/2", "notes.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, Banner80.size()), Banner80);
+    const std::string wav = readBytes(dir / "notes_Equal-Temperament.wav");
+    ASSERT_EQ(wav.size(), 44u + 30000u);
+    EXPECT_EQ(wav[22], 2);
+    const std::string afterBanner = r.out.substr(Banner80.size());
+    EXPECT_EQ(afterBanner,
+              " Sampling    4000 Hz\n Duration    1875 ms    Equal-Temperament\n Tempo 1.500x slower\n\n"
+              "\n\t\t\tMIDI       cents       frequency   samples\n"
+              "        0     750 ms    Note 60   (6000.00)    261.63 Hz  (λ ≈  15)\n"
+              "      750     750 ms    Note 64   (6400.00)    329.63 Hz  (λ ≈  12)\n"
+              "     1500     375 ms   (Note 69)   6900.00     440.00 Hz  (λ ≈   9)\n"
+              "\n    WAV file written successfully:\n\n    notes_Equal-Temperament.wav\n\n\n");
+}
+
+TEST_F(Run, LeftChannelOfARightOnlyPieceIsTheFloor) {
+    writeFile("notes.txt", "0 -69 1000\n");
+    ASSERT_EQ(run({"notes.txt"}).status, 0);
+    const std::string wav = readBytes(dir / "notes_Equal-Temperament.wav");
+    ASSERT_EQ(wav.size(), 44u + 16000u);
+    int loudestLeft = 0;
+    int loudestRight = 0;
+    for (std::size_t frame = 0; frame < 4000; ++frame) {
+        const auto sample = [&](std::size_t at) {
+            return static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8);
+        };
+        loudestLeft = std::max(loudestLeft, std::abs(sample(44 + frame * 4)));
+        loudestRight = std::max(loudestRight, std::abs(sample(44 + frame * 4 + 2)));
+    }
+    EXPECT_LE(loudestLeft, 3);
+    EXPECT_GT(loudestRight, 9000);
+}
+
+TEST_F(Run, BannerFollowsTheTerminalWidth) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is not installed";
+    writeFile("notes.txt", "0 69 10\n");
+    const RunResult r = run({}, "script -qec 'stty cols 62 rows 24; " VELKARESONYTH_BINARY " notes.txt' /dev/null > "
+                                "terminal.txt; exit");
+    const std::string terminal = readBytes(dir / "terminal.txt");
+    const std::string rule = "───────────────────";
+    EXPECT_NE(terminal.find("┌" + rule + "┐" + std::string(15, ' ') + "Music Synthesis Interface\r\n"), std::string::npos)
+        << terminal;
+    EXPECT_NE(terminal.find("A₄ 440.00 Hz Twelve tunings, one tone\r\n"), std::string::npos);
+}
+
+}  // namespace
