@@ -145,7 +145,8 @@ TEST_F(Run, PiecesTooLongForAWavFileStopBeforeOpening) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notes);
         writeFile("notes.txt", c.notes);
-        const RunResult r = run({"notes.txt"}, "ulimit -v 1000000");
+        // Under a small address-space limit: the check comes before any allocation.
+        const RunResult r = run({"notes.txt"}, sanitizedBuild() ? "" : "ulimit -v 100000");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, Banner80 + " Sampling    4000 Hz\n Duration " + c.duration +
                              " ms    Equal-Temperament\nThe piece is too long for a WAV file.\n");

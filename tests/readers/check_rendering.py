@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Reads rendered WAV files with tools that share no code with the program.
+
+usage: check_rendering.py BINARY EXAMPLES_DIR wave|soxi|pitch
+Exit status 77 means the tool that a check needs is not installed.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import wave
+
+SKIP = 77
+
+
+def render(binary, workdir, words, notes_name):
+    result = subprocess.run([binary, *words, notes_name], cwd=workdir, capture_output=True, check=True)
+    output = result.stdout.decode("utf-8")
+    written = re.search(r"WAV file written successfully:\n\n    (.*)\n", output)
+    if not written:
+        raise SystemExit(f"no success report in:\n{output}")
+    return os.path.join(workdir, written.group(1)), output
+
+
+def end_time_ms(output):
+    return int(re.search(r" Duration +(\d+) ms", output).group(1))
+
+
+def check_wave(binary, workdir, pieces):
+    for notes, channels in pieces:
+        path, output = render(binary, workdir, [], notes)
+        with wave.open(path, "rb") as wav:
+            frames = wav.readframes(wav.getnframes())
+            expected = (channels, 2, 4000, end_time_ms(output) * 4)
+            got = (wav.getnchannels(), wav.getsampwidth(), wav.getframerate(), wav.getnframes())
+            if got != expected:
+                raise SystemExit(f"{notes}: wave reads {got}, expected {expected}")
+            if len(frames) != wav.getnframes() * channels * 2:
+                raise SystemExit(f"{notes}: {len(frames)} data bytes for {wav.getnframes()} frames")
+    print(f"wave: {len(pieces)} files read")
+
+
+def check_soxi(binary, workdir, pieces):
+    if not shutil.which("soxi") or not shutil.which("sox"):
+        print("soxi is not installed: skipped")
+        return SKIP
+    for notes, channels in pieces:
+        path, output = render(binary, workdir, [], notes)
+        info = {flag: subprocess.run(["soxi", flag, path], capture_output=True, text=True, check=True).stdout.strip()
+                for flag in ("-c", "-r", "-s", "-b", "-e")}
+        expected = {"-c": str(channels), "-r": "4000", "-s": str(end_time_ms(output) * 4), "-b": "16",
+                    "-e": "Signed Integer PCM"}
+        if info != expected:
+            raise SystemExit(f"{notes}: soxi reads {info}, expected {expected}")
+        stat = subprocess.run(["sox", path, "-n", "stat"], capture_output=True, text=True, check=True)
+        if "WARN" in stat.stderr:
+            raise SystemExit(f"{notes}: sox warns:\n{stat.stderr}")
+    print(f"soxi: {len(pieces)} files read")
+    return 0
+
+
+def measured_peak_hz(samples, rate=4000):
+    import numpy as np
+
+    padded = 1 << 21
+    window = np.hanning(len(samples))
+    spectrum = np.abs(np.fft.rfft(samples * window, padded))
+    k = int(np.argmax(spectrum[1:])) + 1
+    a, b, c = np.log(spectrum[k - 1:k + 2] + 1e-12)
+    offset = 0.5 * (a - c) / (a - 2 * b + c)
+    return (k + offset) * rate / padded
+
+
+def check_pitch(binary, workdir):
+    try:
+        import numpy as np
+    except ImportError:
+        print("numpy is not installed: skipped")
+        return SKIP
+    with open(os.path.join(workdir, "tone.txt"), "w") as notes:
+        notes.write("0 64 2000\n")
+    with open(os.path.join(workdir, "a4.txt"), "w") as notes:
+        notes.write("0 69 2000\n")
+    checked = 0
+    for words in ([], ["J"], ["W"], ["M1", "D"], ["415", "P"], ["442", "3.5"]):
+        for notes in ("tone.txt", "a4.txt"):
+            path, output = render(binary, workdir, words, notes)
+            printed_hz = float(re.search(r"([0-9.]+) Hz  \(", output).group(1))
+            with wave.open(path, "rb") as wav:
+                samples = np.frombuffer(wav.readframes(wav.getnframes()), dtype="<i2").astype(float)
+            measured = measured_peak_hz(samples)
+            if abs(measured - printed_hz) > 0.01:
+                raise SystemExit(f"{words} {notes}: printed {printed_hz} Hz, measured {measured:.4f} Hz")
+            checked += 1
+    print(f"pitch: {checked} renderings measured within 0.01 Hz of their printed frequency")
+    return 0
+
+
+def main():
+    binary, examples, mode = sys.argv[1:4]
+    with tempfile.TemporaryDirectory() as workdir:
+        pieces = []
+        for name in sorted(os.listdir(examples)):
+            if name.endswith(".txt"):
+                shutil.copy(os.path.join(examples, name), workdir)
+                with open(os.path.join(examples, name)) as text:
+                    stereo = re.search(r"(^|\s)-\d", text.read()) is not None
+                pieces.append((name, 2 if stereo else 1))
+        with open(os.path.join(workdir, "mono.txt"), "w") as notes:
+            notes.write("0 60 500\n500 6900 250\n")
+        pieces.append(("mono.txt", 1))
+        if mode == "wave":
+            check_wave(binary, workdir, pieces)
+            return 0
+        if mode == "soxi":
+            return check_soxi(binary, workdir, pieces)
+        return check_pitch(binary, workdir)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
