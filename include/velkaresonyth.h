@@ -68,10 +68,14 @@ using ChannelTable = std::vector<ChannelBuffer>;
 
 int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 std::int16_t backgroundFloorSample(std::uint64_t i, int r);  // sample i with the draw r
+void seedNoiseDraws(unsigned seed);  // the same draws as rand() after srand(seed)
+void drawNoise(int* draws, std::size_t count);
+void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count);
 void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 void renderNotes(const NoteList& noteList, ChannelTable& channels);
+// sines, when given, holds sin(step × k) for the note's k, computed once per frequency.
 void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency,
-                      double amplitude);
+                      double amplitude, const double* sines = nullptr);
 
 // ---- Sound file ------------------------------------------------------------
 

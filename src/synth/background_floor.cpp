@@ -1,8 +1,27 @@
 // The background floor under every note: a 16 Hz hum of amplitude 2 plus integer noise.
-#include <cstdlib>
 #include <ctime>
 
 #include "velkaresonyth.h"
+
+namespace {
+
+constexpr unsigned HumPeriod = 250;  // samples: 4000 / 16
+
+using FloorValues = std::array<std::array<std::int16_t, 5>, HumPeriod>;
+
+FloorValues buildFloorValues() {
+    FloorValues values{};
+    for (unsigned p = 0; p < HumPeriod; ++p) {
+        for (int m = 0; m < 5; ++m) values[p][static_cast<std::size_t>(m)] = backgroundFloorSample(p, m);
+    }
+    return values;
+}
+
+// Finished floor values by hum phase and r mod 5. Away from the hum's zeros the truncation
+// does not depend on the angle's last bits, so one period serves the whole piece.
+const FloorValues FloorByPhase = buildFloorValues();
+
+}  // namespace
 
 std::int16_t backgroundFloorSample(std::uint64_t i, int r) {
     const double noise = static_cast<double>(r % 5) + -2.0;
@@ -11,10 +30,29 @@ std::int16_t backgroundFloorSample(std::uint64_t i, int r) {
     return static_cast<std::int16_t>(truncateToInt32(noise + hum));
 }
 
+// At the hum's zeros (phases 0 and 125) its rounding residue decides the sign, so those
+// samples take the exact formula; the runs between them come from the table.
+void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
+    constexpr unsigned Zero = HumPeriod / 2;
+    std::array<int, Zero> draws;
+    for (std::uint64_t k = 0; k < count;) {
+        const std::uint64_t i = first + k;
+        const auto p = static_cast<unsigned>(i % HumPeriod);
+        if (p % Zero == 0) {
+            drawNoise(draws.data(), 1);
+            samples[k++] = backgroundFloorSample(i, draws[0] % 5);
+            continue;
+        }
+        const auto run = static_cast<unsigned>(std::min<std::uint64_t>(Zero - p % Zero, count - k));
+        drawNoise(draws.data(), run);
+        for (unsigned j = 0; j < run; ++j) samples[k + j] = FloorByPhase[p + j][static_cast<std::size_t>(draws[j] % 5)];
+        k += run;
+    }
+}
+
 void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
-    std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
+    seedNoiseDraws(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
     for (int channel = 0; channel < channelCount; ++channel) {
-        std::int16_t* samples = channels[static_cast<std::size_t>(channel)].data();
-        for (std::uint64_t i = 0; i < totalSamples; ++i) samples[i] = backgroundFloorSample(i, std::rand());
+        fillFloorSamples(channels[static_cast<std::size_t>(channel)].data(), 0, totalSamples);
     }
 }

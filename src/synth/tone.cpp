@@ -1,4 +1,7 @@
 // Rendering the notes: each one an enveloped sine tone added into its channel buffer.
+#include <bit>
+#include <unordered_map>
+
 #include "velkaresonyth.h"
 
 namespace {
@@ -13,34 +16,63 @@ double centsOf(float noteValue) {
     return static_cast<double>(noteValue);
 }
 
-}  // namespace
+double angularStep(double frequency) { return (frequency * 6.283185307179586) * 0.00025; }
+
+// Every note's phase starts at 0, so notes of one frequency share their values sin(step × k).
+struct SineCache {
+    static constexpr std::size_t MaxEntries = (64u << 20) / sizeof(double);  // 64 MiB
+    std::unordered_map<std::uint64_t, std::vector<double>> sinesByStep;
+    std::size_t entries = 0;
+};
+
+// The first n values sin(step × k), or nullptr once the cache would pass its cap.
+const double* cachedSines(SineCache& cache, double step, std::uint32_t n) {
+    std::vector<double>& sines = cache.sinesByStep[std::bit_cast<std::uint64_t>(step)];
+    if (sines.size() >= n) return sines.data();
+    if (cache.entries + (n - sines.size()) > SineCache::MaxEntries) return nullptr;
+    cache.entries += n - sines.size();
+    sines.reserve(n);
+    for (std::size_t k = sines.size(); k < n; ++k) sines.push_back(std::sin(step * static_cast<double>(k)));
+    return sines.data();
+}
 
 //  gain  A |     ______________
 //          |    /              \        attack 8P, sustain, release 4P;
 //        0 |___/________________\___    every range clipped to the note's n samples
-void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency,
-                      double amplitude) {
-    const double step = (frequency * 6.283185307179586) * 0.00025;  // radians per sample
-    const std::uint32_t P = periodInSamples(frequency);
-    const std::uint64_t n = sampleCount;
+template <typename SineOf>
+void addEnvelopedTone(std::int16_t* target, std::uint64_t n, std::uint32_t P, double A, SineOf sineOf) {
     const std::uint64_t attackEnd = std::min<std::uint64_t>(8ull * P, n);
     const std::uint64_t releaseStart = n >= 4ull * P ? n - 4ull * P : 0;
-    const auto add = [&](std::uint64_t k, double gain) {
-        addWrapped16(target[k], truncateToInt32(gain * std::sin(step * static_cast<double>(k))));
-    };
     for (std::uint64_t k = 0; k < attackEnd; ++k) {
-        add(k, (amplitude / 8.0) * (static_cast<double>(k + 1) / P));
+        const double gain = (A / 8.0) * (static_cast<double>(k + 1) / P);
+        addWrapped16(target[k], truncateToInt32(gain * sineOf(k)));
     }
     for (std::uint64_t k = 8ull * P; k < releaseStart; ++k) {
-        add(k, amplitude);
+        addWrapped16(target[k], truncateToInt32(A * sineOf(k)));
     }
     for (std::uint64_t k = releaseStart; k < n; ++k) {
-        add(k, amplitude * (static_cast<double>(n - k) / (P * 4.0)));
+        const double gain = A * (static_cast<double>(n - k) / (P * 4.0));
+        addWrapped16(target[k], truncateToInt32(gain * sineOf(k)));
+    }
+}
+
+}  // namespace
+
+void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude,
+                      const double* sines) {
+    const double step = angularStep(frequency);
+    const std::uint32_t P = periodInSamples(frequency);  // the tone's period in whole samples
+    if (sines != nullptr) {
+        addEnvelopedTone(target, sampleCount, P, amplitude, [sines](std::uint64_t k) { return sines[k]; });
+    } else {
+        addEnvelopedTone(target, sampleCount, P, amplitude,
+                         [step](std::uint64_t k) { return std::sin(step * static_cast<double>(k)); });
     }
     std::printf("%4.2f Hz  (λ ≈%4d)\n", frequency, static_cast<int>(P));
 }
 
 void renderNotes(const NoteList& noteList, ChannelTable& channels) {
+    SineCache cache;
     for (std::int32_t i = 0; i < noteList.count; ++i) {
         const NoteEvent& note = noteList.notes[static_cast<std::size_t>(i)];
         const double cents = centsOf(note.note);
@@ -50,6 +82,7 @@ void renderNotes(const NoteList& noteList, ChannelTable& channels) {
         const std::uint64_t samplesLeft = buffer.size() - sampleOffset;
         const auto sampleCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(note.duration * 4ull, samplesLeft));
         PrintNoteColumns(note, cents);
-        generateSineWave(buffer.data() + sampleOffset, sampleCount, frequency, NoteAmplitude);
+        generateSineWave(buffer.data() + sampleOffset, sampleCount, frequency, NoteAmplitude,
+                         cachedSines(cache, angularStep(frequency), sampleCount));
     }
 }

@@ -1,0 +1,101 @@
+// The fast paths give the bytes of the direct formulas: noise draws, floor, tones, whole files.
+#include <cstdlib>
+#include <ctime>
+
+#include "test_support.h"
+
+namespace {
+
+TEST(NoiseDraws, SameAsRandAfterSrand) {
+    for (unsigned seed : {0u, 1u, 42u, 1766381234u, 4294967295u}) {
+        SCOPED_TRACE(seed);
+        seedNoiseDraws(seed);
+        std::srand(seed);
+        std::vector<int> draws(1000);
+        for (int block = 0; block < 1000; ++block) {
+            drawNoise(draws.data(), draws.size());
+            for (int r : draws) ASSERT_EQ(r, std::rand()) << "block " << block;
+        }
+    }
+}
+
+// The direct formula with rand(), sample by sample, against the table-driven fill.
+void expectFloorMatchesDirectFormula(std::uint64_t first, std::uint64_t count) {
+    constexpr std::uint64_t Chunk = 1 << 20;
+    std::vector<std::int16_t> fast(Chunk);
+    seedNoiseDraws(20261222);
+    std::srand(20261222);
+    for (std::uint64_t start = first; start < first + count; start += Chunk) {
+        const std::uint64_t n = std::min(Chunk, first + count - start);
+        fillFloorSamples(fast.data(), start, n);
+        for (std::uint64_t k = 0; k < n; ++k) {
+            ASSERT_EQ(fast[k], backgroundFloorSample(start + k, std::rand())) << "sample " << start + k;
+        }
+    }
+}
+
+TEST(FloorExactness, FirstHundredMillionSamples) { expectFloorMatchesDirectFormula(0, 100'000'000); }
+
+TEST(FloorExactness, TenMillionSamplesEndingAtTheLongestMonoPiece) {
+    const std::uint64_t last = 2147483627;
+    expectFloorMatchesDirectFormula(last + 1 - 10'000'000, 10'000'000);
+}
+
+TEST(FloorExactness, ShortRunsFromEveryPhase) {
+    for (std::uint64_t first : {0ull, 1ull, 124ull, 125ull, 126ull, 249ull, 250ull, 251ull, 999'999'875ull}) {
+        for (std::uint64_t count : {0ull, 1ull, 2ull, 126ull, 600ull}) {
+            SCOPED_TRACE(testing::Message() << first << "+" << count);
+            expectFloorMatchesDirectFormula(first, count);
+        }
+    }
+}
+
+// A straightforward renderer: direct floor with rand(), direct sines, no cache.
+ChannelTable renderDirectly(const NoteList& list, unsigned seed) {
+    ChannelTable channels(static_cast<std::size_t>(TotalChannels), ChannelBuffer(list.endTime * 4));
+    std::srand(seed);
+    for (ChannelBuffer& buffer : channels) {
+        for (std::uint64_t i = 0; i < buffer.size(); ++i) buffer[i] = backgroundFloorSample(i, std::rand());
+    }
+    for (int i = 0; i < list.count; ++i) {
+        const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
+        const double cents = note.note < 128.0f ? tune(truncateToInt32(note.note)) : static_cast<double>(note.note);
+        ChannelBuffer& buffer = channels[static_cast<std::size_t>(note.channel)];
+        PrintNoteColumns(note, cents);
+        generateSineWave(buffer.data() + note.onset * 4ull, note.duration * 4, f(cents), NoteAmplitude);
+    }
+    return channels;
+}
+
+class WholePiece : public FreshSettings {};
+
+TEST_F(WholePiece, RenderedLikeTheDirectFormulas) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        const int note = 48 + (i * 7) % 30;
+        text += std::to_string(i * 97) + " " + (i % 3 == 0 ? "-" : "") + std::to_string(note) + " " +
+                std::to_string(50 + (i * 131) % 2000) + "\n";
+    }
+    text += "100 6950 3000\n200 -7000.5 40\n";
+    static NoteList list;
+    selectTuning(11, 4);
+    HighSharp = 1.5f;
+    ASSERT_EQ(readNoteText(text, list), 0);
+    ChannelTable fast;
+    std::time_t before = 0;
+    std::time_t after = 0;
+    do {
+        before = std::time(nullptr);
+        ASSERT_EQ(allocateChannels(fast, TotalChannels, list.endTime * 4), 0);
+        fillBackgroundFloor(fast, TotalChannels, list.endTime * 4);
+        after = std::time(nullptr);
+    } while (before != after);
+    const std::string fastLines = printed([&] { renderNotes(list, fast); });
+    ChannelTable direct;
+    const std::string directLines = printed([&] { direct = renderDirectly(list, static_cast<unsigned>(before)); });
+    EXPECT_EQ(fastLines, directLines);
+    ASSERT_EQ(fast.size(), 2u);
+    EXPECT_TRUE(fast == direct);
+}
+
+}  // namespace
