@@ -1,0 +1,146 @@
+// Throughput of the floor, single tones of each envelope shape, a dense piece and the write.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "velkaresonyth.h"
+
+namespace {
+
+constexpr std::uint64_t FloorSamples = 1 << 20;
+
+void BM_Floor(benchmark::State& state) {
+    std::vector<std::int16_t> samples(FloorSamples);
+    seedNoiseDraws(1);
+    for (auto _ : state) {
+        fillFloorSamples(samples.data(), 0, samples.size());
+        benchmark::DoNotOptimize(samples.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * FloorSamples));
+}
+BENCHMARK(BM_Floor);
+
+// The floor as the formula reads, with rand(): what the table-driven fill replaces.
+void BM_FloorDirectFormula(benchmark::State& state) {
+    std::vector<std::int16_t> samples(FloorSamples);
+    std::srand(1);
+    for (auto _ : state) {
+        for (std::uint64_t i = 0; i < samples.size(); ++i) samples[i] = backgroundFloorSample(i, std::rand());
+        benchmark::DoNotOptimize(samples.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * FloorSamples));
+}
+BENCHMARK(BM_FloorDirectFormula);
+
+// One tone: args are the sample count and the frequency in Hz (shapes by P = 4000 / Hz).
+void BM_Tone(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    const auto hz = static_cast<double>(state.range(1));
+    std::vector<std::int16_t> samples(n);
+    for (auto _ : state) {
+        generateSineWave(samples.data(), n, hz, NoteAmplitude);
+        benchmark::DoNotOptimize(samples.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_Tone)
+    ->Args({20, 440})      // shorter than the release: attack and release overlap throughout
+    ->Args({90, 440})      // attack and release overlap, no sustain
+    ->Args({40000, 440})   // attack, sustain, release
+    ->Args({40000, 5000})  // above 4000 Hz: all sustain
+    ->ArgNames({"samples", "hz"});
+
+NoteList denseNotes() {
+    NoteList list{};
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < MaxNotes; ++i) {
+        NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
+        note = {next() % 55000, static_cast<float>(48 + next() % 37), 500 + next() % 4500, 0};
+        list.endTime = std::max<std::uint64_t>(list.endTime, note.onset + note.duration);
+    }
+    list.count = MaxNotes;
+    return list;
+}
+
+// 1024 overlapping notes in 60 s, against a loop that only computes one sin per sounding sample.
+void BM_DensePiece(benchmark::State& state) {
+    static const NoteList list = denseNotes();
+    ChannelTable channels(1, ChannelBuffer(list.endTime * 4));
+    std::uint64_t sounding = 0;
+    for (int i = 0; i < list.count; ++i) sounding += list.notes[static_cast<std::size_t>(i)].duration * 4ull;
+    for (auto _ : state) {
+        renderNotes(list, channels);
+        benchmark::DoNotOptimize(channels[0].data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sounding));
+}
+BENCHMARK(BM_DensePiece)->Unit(benchmark::kMillisecond);
+
+void BM_DensePieceSinOnly(benchmark::State& state) {
+    static const NoteList list = denseNotes();
+    std::uint64_t sounding = 0;
+    for (auto _ : state) {
+        double sum = 0.0;
+        sounding = 0;
+        for (int i = 0; i < list.count; ++i) {
+            const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
+            const double step = (f(tune(static_cast<int>(note.note))) * 6.283185307179586) * 0.00025;
+            for (std::uint64_t k = 0; k < note.duration * 4ull; ++k) sum += std::sin(step * static_cast<double>(k));
+            sounding += note.duration * 4ull;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sounding));
+}
+BENCHMARK(BM_DensePieceSinOnly)->Unit(benchmark::kMillisecond);
+
+// A whole mono piece of consecutive notes, floor included: the cost per sample should not
+// depend on the piece's length.
+void BM_WholePiece(benchmark::State& state) {
+    const auto totalMs = static_cast<std::uint32_t>(state.range(0) * 60 * 1000);
+    NoteList list{};
+    list.count = static_cast<std::int32_t>(std::min<std::uint32_t>(MaxNotes, totalMs / 500));
+    const std::uint32_t step = totalMs / static_cast<std::uint32_t>(list.count);
+    const float scale[] = {60, 62, 64, 65, 67, 69, 71, 72};
+    for (int i = 0; i < list.count; ++i) {
+        list.notes[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(i) * step, scale[i % 8], step, 0};
+    }
+    list.endTime = std::uint64_t{step} * static_cast<std::uint32_t>(list.count);
+    ChannelTable channels;
+    for (auto _ : state) {
+        allocateChannels(channels, 1, list.endTime * 4);
+        fillBackgroundFloor(channels, 1, list.endTime * 4);
+        renderNotes(list, channels);
+        benchmark::DoNotOptimize(channels[0].data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * list.endTime * 4));
+}
+BENCHMARK(BM_WholePiece)->ArgName("minutes")->Arg(1)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond);
+
+void BM_WriteStereo(benchmark::State& state) {
+    const std::uint64_t frames = 4000 * 60;
+    ChannelTable channels(2, ChannelBuffer(frames, 1));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen("/dev/null", "wb");
+        writeSoundFile(file, channels, 2, frames * 4, "/dev/null");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frames * 4));
+}
+BENCHMARK(BM_WriteStereo)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The note lines and close reports are not what is measured: the table goes to stderr.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    reporter.SetOutputStream(&std::cerr);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
