@@ -24,6 +24,13 @@ std::string quoted(const std::string& word) {
 
 }  // namespace
 
+const std::string Banner80 = [] {
+    const std::string rule = "───────────────────";
+    return "\033[1;1H\033[2J┌" + rule + "┐" + std::string(33, ' ') + "Music Synthesis Interface\n" +
+           "│ Velkaresonyth 1.0 │   A₄ 440.00 Hz" + std::string(19, ' ') + "Twelve tunings, one tone\n" + "└" + rule +
+           "┘" + std::string(38, ' ') + "A tuning synthesiser\n";
+}();
+
 bool sanitizedBuild() { return std::getenv("VELKARESONYTH_SANITIZED") != nullptr; }
 
 void ProgramRun::SetUp() {
@@ -49,18 +56,15 @@ std::vector<std::string> ProgramRun::filesHere() const {
     return names;
 }
 
-RunResult ProgramRun::run(const std::vector<std::string>& words, const std::string& shellPrelude) const {
+// Runs a shell command whose standard output and error are sent to files, and reads them back.
+RunResult ProgramRun::execute(const std::string& command) const {
     const std::filesystem::path out = dir.string() + ".out";
     const std::filesystem::path err = dir.string() + ".err";
-    std::string command = "cd " + quoted(dir) + " && ";
-    if (!shellPrelude.empty()) command += shellPrelude + "; ";
-    command += "exec " + quoted(VELKARESONYTH_BINARY);
-    for (const std::string& word : words) command.append(" ").append(quoted(word));
-    command += " >" + quoted(out) + " 2>" + quoted(err);
+    const std::string redirected = "(" + command + ") >" + quoted(out) + " 2>" + quoted(err);
     RunResult result;
     const pid_t child = fork();
     if (child == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        execl("/bin/sh", "sh", "-c", redirected.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -71,4 +75,17 @@ RunResult ProgramRun::run(const std::vector<std::string>& words, const std::stri
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return result;
+}
+
+RunResult ProgramRun::run(const std::vector<std::string>& words, const std::string& shellPrelude) const {
+    std::string command = "cd " + quoted(dir) + " && ";
+    if (!shellPrelude.empty()) command += shellPrelude + "; ";
+    command += "exec " + quoted(VELKARESONYTH_BINARY);
+    for (const std::string& word : words) command.append(" ").append(quoted(word));
+    return execute(command);
+}
+
+RunResult ProgramRun::runShell(const std::string& commandLine) const {
+    return execute("cd " + quoted(dir) + " && BIN=" + quoted(VELKARESONYTH_BINARY) + " exec bash -c " +
+                   quoted(commandLine));
 }

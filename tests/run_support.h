@@ -21,10 +21,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    RunResult execute(const std::string& command) const;
     void writeFile(const std::string& name, const std::string& text) const;
     std::vector<std::string> filesHere() const;
     // Runs the program with these words in dir; shellPrelude runs there first, in a shell.
     RunResult run(const std::vector<std::string>& words, const std::string& shellPrelude = "") const;
+    // Runs a bash command line in dir, with the program's path in $BIN.
+    RunResult runShell(const std::string& commandLine) const;
 };
 
 bool sanitizedBuild();
+
+// The banner as a run whose output is not a terminal prints it.
+extern const std::string Banner80;

@@ -8,13 +8,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Banner80 = [] {
-    const std::string rule = "───────────────────";
-    return "\033[1;1H\033[2J┌" + rule + "┐" + std::string(33, ' ') + "Music Synthesis Interface\n" +
-           "│ Velkaresonyth 1.0 │   A₄ 440.00 Hz" + std::string(19, ' ') + "Twelve tunings, one tone\n" + "└" + rule +
-           "┘" + std::string(38, ' ') + "A tuning synthesiser\n";
-}();
-
 const std::string DefaultSummary1s = " Sampling    4000 Hz\n Duration    1000 ms    Equal-Temperament\n";
 
 const std::string Notice =
@@ -120,68 +113,6 @@ TEST_F(Run, OutputThatCannotBeOpened) {
     const RunResult r = run({"notes.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, Banner80 + DefaultSummary1s + "Could not open the file for writing.\n");
-}
-
-TEST_F(Run, TitleOf200BytesGivesNoName) {
-    const std::string title(200, 't');
-    writeFile(title + ".txt", "0 60 1000\n");
-    const RunResult r = run({title + ".txt"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, Banner80 + DefaultSummary1s + "Could not open the file for writing.\n");
-    EXPECT_EQ(filesHere(), Files{title + ".txt"});
-    fs::rename(dir / (title + ".txt"), dir / (title.substr(1) + ".txt"));
-    EXPECT_EQ(run({title.substr(1) + ".txt"}).status, 0);
-    EXPECT_TRUE(fs::exists(dir / (title.substr(1) + "_Equal-Temperament.wav")));
-}
-
-TEST_F(Run, PiecesTooLongForAWavFileStopBeforeOpening) {
-    struct Case {
-        const char* notes;
-        const char* duration;
-    };
-    // One millisecond over the limit; single precision holds these times exactly.
-    const Case cases[] = {{"0 60 536870880\n536870880 60 28\n", "536870908"},
-                          {"0 -60 268435440\n268435440 60 14\n", "268435454"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.notes);
-        writeFile("notes.txt", c.notes);
-        // Under a small address-space limit: the check comes before any allocation.
-        const RunResult r = run({"notes.txt"}, sanitizedBuild() ? "" : "ulimit -v 100000");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, Banner80 + " Sampling    4000 Hz\n Duration " + c.duration +
-                             " ms    Equal-Temperament\nThe piece is too long for a WAV file.\n");
-        EXPECT_EQ(filesHere(), Files{"notes.txt"});
-    }
-}
-
-TEST_F(Run, RefusedAllocationRemovesTheEmptyFile) {
-    if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-    struct Case {
-        const char* notes;
-        const char* duration;
-    };
-    // The longest pieces that fit a WAV file: 4 GiB of samples, far over the limit below.
-    const Case cases[] = {{"0 60 536870880\n536870880 60 27\n", "536870907"},
-                          {"0 -60 268435440\n268435440 60 13\n", "268435453"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.notes);
-        writeFile("notes.txt", c.notes);
-        const RunResult r = run({"notes.txt"}, "ulimit -v 300000");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, Banner80 + " Sampling    4000 Hz\n Duration " + c.duration +
-                             " ms    Equal-Temperament\nNot enough memory for the samples of this piece.\n");
-        EXPECT_EQ(filesHere(), Files{"notes.txt"});
-    }
-}
-
-TEST_F(Run, WriteFailureIsAFailure) {
-    writeFile("notes.txt", "0 60 1000\n");
-    fs::create_symlink("/dev/full", dir / "notes_Equal-Temperament.wav");
-    const RunResult r = run({"notes.txt"});
-    EXPECT_EQ(r.status, 1);
-    const std::string ending = "Error while writing WAV file.\n\n\n";
-    ASSERT_GE(r.out.size(), ending.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - ending.size()), ending);
 }
 
 std::string readBytes(const fs::path& path) {

@@ -1,0 +1,59 @@
+// A whole run in memory: words, note list, floor, notes and the WAV file, checked against its header.
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz_input.h"
+#include "velkaresonyth.h"
+
+namespace {
+
+constexpr std::uint64_t MaxEndTimeMs = 4000;  // keeps each run fast
+
+void require(bool holds) {
+    if (!holds) std::abort();
+}
+
+std::uint32_t le32(const char* bytes) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+    require(quiet);
+    resetSettings();
+    const FuzzInput input = splitFuzzInput(data, size);
+    for (std::size_t i = 0; i + 1 < input.words.size(); ++i) applyArgumentWord(input.words[i].c_str());
+    std::FILE* notes = std::tmpfile();
+    std::fwrite(input.noteText.data(), 1, input.noteText.size(), notes);
+    std::rewind(notes);
+    static NoteList list;
+    const int read = readNoteList(notes, list);
+    std::fclose(notes);
+    if (read != 0 || list.endTime > MaxEndTimeMs) return 0;
+
+    const std::uint64_t totalSamples = list.endTime * SampleRate / 1000;
+    const std::uint64_t dataBytes = totalSamples * static_cast<std::uint64_t>(TotalChannels) * 2;
+    PrintHeader();
+    PrintSummary(list.endTime);
+    ChannelTable channels;
+    require(allocateChannels(channels, TotalChannels, totalSamples) == 0);
+    fillBackgroundFloor(channels, TotalChannels, totalSamples);
+    PrintNoteTableHeader();
+    renderNotes(list, channels);
+
+    char* wav = nullptr;
+    std::size_t wavSize = 0;
+    std::FILE* memory = open_memstream(&wav, &wavSize);
+    require(writeSoundFile(memory, channels, TotalChannels, dataBytes, "memory.wav") == 0);
+    require(wavSize == 44 + dataBytes);
+    require(std::memcmp(wav, "RIFF", 4) == 0 && std::memcmp(wav + 8, "WAVEfmt ", 8) == 0);
+    require(le32(wav + 4) == dataBytes + 36 && le32(wav + 40) == dataBytes);
+    require(static_cast<unsigned char>(wav[22]) == TotalChannels);
+    if (TotalChannels == 1) require(std::memcmp(wav + 44, channels[0].data(), dataBytes) == 0);
+    std::free(wav);
+    return 0;
+}
