@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads rendered WAV files with tools that share no code with the program.
 
-usage: check_rendering.py BINARY EXAMPLES_DIR wave|soxi|pitch
+usage: check_rendering.py BINARY EXAMPLES_DIR wave|soxi|sndfile|pitch|octave
 Exit status 77 means the tool that a check needs is not installed.
 """
 import os
@@ -61,6 +61,23 @@ def check_soxi(binary, workdir, pieces):
     return 0
 
 
+def check_sndfile(binary, workdir, pieces):
+    if not shutil.which("sndfile-info"):
+        print("sndfile-info is not installed: skipped")
+        return SKIP
+    for notes, channels in pieces:
+        path, output = render(binary, workdir, [], notes)
+        info = subprocess.run(["sndfile-info", path], capture_output=True, text=True, check=True).stdout
+        if "should be" in info:
+            raise SystemExit(f"{notes}: libsndfile complains:\n{info}")
+        frames = int(re.search(r"Frames\s*:\s*(\d+)", info).group(1))
+        got_channels = int(re.search(r"Channels\s*:\s*(\d+)", info).group(1))
+        if (frames, got_channels) != (end_time_ms(output) * 4, channels):
+            raise SystemExit(f"{notes}: libsndfile reads {frames} frames, {got_channels} channels")
+    print(f"sndfile-info: {len(pieces)} files read")
+    return 0
+
+
 def measured_peak_hz(samples, rate=4000):
     import numpy as np
 
@@ -98,8 +115,31 @@ def check_pitch(binary, workdir):
     return 0
 
 
+def check_octave(binary, workdir, examples):
+    """Every note of the chromatic octave, found by an FFT within 0.5 Hz of its printed frequency."""
+    try:
+        import numpy as np
+    except ImportError:
+        print("numpy is not installed: skipped")
+        return SKIP
+    checked = 0
+    for words in (["440"], ["J"], ["W3"], ["415", "M"], ["415", "W"], ["415"]):
+        path, output = render(binary, workdir, words, "chromatic.txt")
+        lines = re.findall(r"^ +(\d+) +(\d+) ms .* ([0-9.]+) Hz  \(", output, re.MULTILINE)
+        with wave.open(path, "rb") as wav:
+            samples = np.frombuffer(wav.readframes(wav.getnframes()), dtype="<i2").astype(float)
+        for onset, duration, printed in lines:
+            first, count = int(onset) * 4, int(duration) * 4
+            measured = measured_peak_hz(samples[first:first + count])
+            if abs(measured - float(printed)) > 0.5:
+                raise SystemExit(f"{words} note at {onset} ms: printed {printed} Hz, measured {measured:.3f} Hz")
+            checked += 1
+    print(f"octave: {checked} notes within 0.5 Hz of their printed frequency")
+    return 0
+
+
 def main():
-    binary, examples, mode = sys.argv[1:4]
+    binary, examples, mode = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     with tempfile.TemporaryDirectory() as workdir:
         pieces = []
         for name in sorted(os.listdir(examples)):
@@ -116,6 +156,10 @@ def main():
             return 0
         if mode == "soxi":
             return check_soxi(binary, workdir, pieces)
+        if mode == "sndfile":
+            return check_sndfile(binary, workdir, pieces)
+        if mode == "octave":
+            return check_octave(binary, workdir, examples)
         return check_pitch(binary, workdir)
 
 
