@@ -77,7 +77,7 @@ void PrintSummary(std::uint64_t endTime) {
     if (Tempo == 1.0f) return;
     const bool slower = Tempo > 1.0f;
     std::printf(" Tempo %.3fx ", slower ? static_cast<double>(Tempo) : 1.0 / static_cast<double>(Tempo));
-    std::printf(slower ? "slower" : "faster");
+    std::printf("%s", slower ? "slower" : "faster");
     if (ReferencePitch != 0) {
         std::printf("    %s\n", temperamentName());
     } else {
