@@ -98,4 +98,24 @@ TEST_F(WholePiece, RenderedLikeTheDirectFormulas) {
     EXPECT_TRUE(fast == direct);
 }
 
+TEST_F(WholePiece, NotesPastTheSineCacheCapRenderDirectly) {
+    // 4 M samples fill half the 64 MiB cache; the 9 M-sample note of the same pitch cannot be cached.
+    static NoteList list;
+    ASSERT_EQ(readNoteText("0 69 1000000\n0 69 2250000\n0 -72 10\n", list), 0);
+    ChannelTable fast(2, ChannelBuffer(list.endTime * 4));
+    ChannelTable direct = fast;
+    const std::string fastLines = printed([&] { renderNotes(list, fast); });
+    const std::string directLines = printed([&] {
+        for (int i = 0; i < list.count; ++i) {
+            const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
+            const double cents = tune(truncateToInt32(note.note));
+            PrintNoteColumns(note, cents);
+            generateSineWave(direct[static_cast<std::size_t>(note.channel)].data(), note.duration * 4, f(cents),
+                             NoteAmplitude);
+        }
+    });
+    EXPECT_EQ(fastLines, directLines);
+    EXPECT_TRUE(fast == direct);
+}
+
 }  // namespace
