@@ -224,6 +224,16 @@ TEST_F(Faults, RefusedAllocationRemovesTheEmptyFile) {
     }
 }
 
+TEST_F(Faults, NoMemoryLeftForSharedSinesStillRenders) {
+    if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    // 16 MB of samples fit under the limit; the 64 MB of this note's shared sines do not.
+    writeFile("notes.txt", "0 69 2000000\n");
+    const RunResult r = run({"notes.txt"}, "ulimit -v 60000");
+    EXPECT_EQ(r.status, 0);
+    expectEnding(r.out, "440.00 Hz  (λ ≈   9)\n" + Written);
+    EXPECT_EQ(wavBytes().size(), 44u + 16000000u);
+}
+
 TEST_F(Faults, ClosedOrBrokenStandardOutputStillWritesTheFile) {
     std::string notes;
     for (int i = 0; i < 1024; ++i) notes += std::to_string(i) + " " + std::to_string(40 + i % 50) + " 1\n";

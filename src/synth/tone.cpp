@@ -1,5 +1,6 @@
 // Rendering the notes: each one an enveloped sine tone added into its channel buffer.
 #include <bit>
+#include <new>
 #include <unordered_map>
 
 #include "velkaresonyth.h"
@@ -25,15 +26,20 @@ struct SineCache {
     std::size_t entries = 0;
 };
 
-// The first n values sin(step × k), or nullptr once the cache would pass its cap.
+// The first n values sin(step × k), or nullptr once the cache would pass its cap or memory
+// runs out: the caller then computes them directly.
 const double* cachedSines(SineCache& cache, double step, std::uint32_t n) {
-    std::vector<double>& sines = cache.sinesByStep[std::bit_cast<std::uint64_t>(step)];
-    if (sines.size() >= n) return sines.data();
-    if (cache.entries + (n - sines.size()) > SineCache::MaxEntries) return nullptr;
-    cache.entries += n - sines.size();
-    sines.reserve(n);
-    for (std::size_t k = sines.size(); k < n; ++k) sines.push_back(std::sin(step * static_cast<double>(k)));
-    return sines.data();
+    try {
+        std::vector<double>& sines = cache.sinesByStep[std::bit_cast<std::uint64_t>(step)];
+        if (sines.size() >= n) return sines.data();
+        if (cache.entries + (n - sines.size()) > SineCache::MaxEntries) return nullptr;
+        sines.reserve(n);
+        cache.entries += n - sines.size();
+        for (std::size_t k = sines.size(); k < n; ++k) sines.push_back(std::sin(step * static_cast<double>(k)));
+        return sines.data();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 //  gain  A |     ______________
