@@ -224,6 +224,21 @@ TEST_F(Faults, RefusedAllocationRemovesTheEmptyFile) {
     }
 }
 
+TEST_F(Faults, NoteValueTooLongToHoldEndsTheReading) {
+    if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    {
+        std::ofstream notes(dir / "notes.txt", std::ios::binary);
+        notes << "0 60 1000\n0 -";
+        const std::string block(1 << 20, '7');
+        for (int i = 0; i < 80; ++i) notes << block;
+        notes << " 100\n";
+    }
+    const RunResult r = run({"notes.txt"}, "ulimit -v 60000");
+    EXPECT_EQ(r.status, 0);
+    expectEnding(r.out, Written);
+    EXPECT_EQ(wavBytes().size(), 44u + 8000u) << "one mono second: the long note is not read";
+}
+
 TEST_F(Faults, NoMemoryLeftForSharedSinesStillRenders) {
     if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
     // 16 MB of samples fit under the limit; the 64 MB of this note's shared sines do not.

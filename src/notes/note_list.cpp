@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -105,9 +106,18 @@ bool scaleByTempo(std::uint32_t timeMs, std::uint32_t& scaledMs) {
     return true;
 }
 
+// A note value too long to hold in memory does not convert either.
+bool readNoteFieldWithinMemory(std::FILE* stream, float& value) {
+    try {
+        return readNoteField(stream, value);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 bool readNote(std::FILE* stream, NoteEvent& note) {
     if (!readTimeField(stream, note.onset)) return false;
-    if (!readNoteField(stream, note.note)) return false;
+    if (!readNoteFieldWithinMemory(stream, note.note)) return false;
     if (!readTimeField(stream, note.duration)) return false;
     if (!scaleByTempo(note.onset, note.onset)) return false;
     if (!scaleByTempo(note.duration, note.duration)) return false;
