@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "velkaresonyth.h"
 
@@ -16,9 +17,8 @@ void require(bool holds) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     resetSettings();
     Tempo = size > 0 ? static_cast<float>((data[0] % 9 + 1) / static_cast<double>(data[size - 1] % 9 + 1)) : 1.0f;
-    std::FILE* stream = std::tmpfile();
-    std::fwrite(data, 1, size, stream);
-    std::rewind(stream);
+    std::vector<std::uint8_t> bytes(data, data + size);
+    std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "r");
     static NoteList list;
     const int result = readNoteList(stream, list);
     std::fclose(stream);

@@ -27,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resetSettings();
     const FuzzInput input = splitFuzzInput(data, size);
     for (std::size_t i = 0; i + 1 < input.words.size(); ++i) applyArgumentWord(input.words[i].c_str());
-    std::FILE* notes = std::tmpfile();
-    std::fwrite(input.noteText.data(), 1, input.noteText.size(), notes);
-    std::rewind(notes);
+    std::string noteText = input.noteText;
+    std::FILE* notes = fmemopen(noteText.data(), noteText.size(), "r");
     static NoteList list;
     const int read = readNoteList(notes, list);
     std::fclose(notes);

@@ -15,11 +15,10 @@ protected:
     void TearDown() override { resetSettings(); }
 };
 
-// The note list read from text through a stream; returns readNoteList's result.
+// The note list read from text through an in-memory stream; returns readNoteList's result.
 inline int readNoteText(const std::string& text, NoteList& noteList) {
-    std::FILE* stream = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::rewind(stream);
+    std::string bytes = text;
+    std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "r");
     const int result = readNoteList(stream, noteList);
     std::fclose(stream);
     return result;
