@@ -88,7 +88,6 @@ TEST(Tone, OverlapsWrapInsteadOfClipping) {
     const double hz = 1000.0;  // P = 4, sustain from sample 32
     const GuardedTone tone(64, hz, 30000);
     const double step = (hz * 6.283185307179586) * 0.00025;
-    EXPECT_EQ(step * 33, 33 * step);
     const std::int32_t peak = truncateToInt32(10000.0 * std::sin(step * 33));
     ASSERT_EQ(peak, 10000);
     EXPECT_EQ(tone[33], -25536);
