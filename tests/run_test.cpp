@@ -33,23 +33,11 @@ using Files = std::vector<std::string>;
 class Run : public ProgramRun {};
 
 TEST_F(Run, WithoutWordsShowsTheUsageNotice) {
-    // Run through a shell alias so that word 0 is the plain program name.
-    const RunResult r = run({}, "PATH=\"$(dirname " VELKARESONYTH_BINARY "):$PATH\"");
+    // Found through PATH, so that word 0 is the plain program name.
+    const RunResult r = runShell("PATH=\"$(dirname \"$BIN\"):$PATH\" velkaresonyth");
     EXPECT_EQ(r.status, 1);
-    const RunResult named = [&] {
-        RunResult result;
-        const std::string command = "cd " + dir.string() + " && PATH=\"$(dirname " VELKARESONYTH_BINARY
-                                    "):$PATH\" velkaresonyth >out.txt 2>&1; echo $? >status.txt";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        std::ifstream out(dir / "out.txt");
-        result.out.assign(std::istreambuf_iterator<char>(out), {});
-        std::ifstream(dir / "status.txt") >> result.status;
-        fs::remove(dir / "out.txt");
-        fs::remove(dir / "status.txt");
-        return result;
-    }();
-    EXPECT_EQ(named.status, 1);
-    EXPECT_EQ(named.out, Banner80 + Notice);
+    EXPECT_EQ(r.out, Banner80 + Notice);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(filesHere(), Files{});
 }
 
