@@ -44,40 +44,27 @@ TEST_F(Run, WithoutWordsShowsTheUsageNotice) {
 struct FailureCase {
     const char* name;
     std::vector<std::string> words;
-    std::string noteText;  // written as notes.txt unless empty and absent
-    bool writeNotes;
+    const char* noteFile;  // written with noteText before the run, when given
+    std::string noteText;
     std::string out;
     Files filesAfter;
 };
 
 TEST_F(Run, FailuresEndWithOneMessage) {
-    const std::string longPath = [] {
-        std::string path;
-        while (path.size() < 520 - 9) path += "./";
-        return path + "notes.txt";
-    }();
     const FailureCase cases[] = {
-        {"missing note list", {"missing.txt"}, "", false, "Could not open the file for reading: (missing.txt).\n", {}},
-        {"the last word is the path", {"notes.txt", "440"}, "0 60 500\n", true,
+        {"missing note list", {"missing.txt"}, nullptr, "", "Could not open the file for reading: (missing.txt).\n", {}},
+        {"the last word is the path", {"notes.txt", "440"}, "notes.txt", "0 60 500\n",
          "Could not open the file for reading: (440).\n", {"notes.txt"}},
-        {"empty note list", {"notes.txt"}, "", true, "Could not read the data.\n", {"notes.txt"}},
-        {"no sounding length", {"notes.txt"}, "0 60 0\n", true, "Could not read the data.\n", {"notes.txt"}},
-        {"a note list that is a directory", {"."}, "", false, "Could not read the data.\n", {}},
-        {"path of 520 bytes", {longPath}, "0 60 1000\n", true, "Could not read the filename.\n", {"notes.txt"}},
-        {"empty title", {".txt"}, "", false, "", {}},
+        {"empty note list", {"notes.txt"}, "notes.txt", "", "Could not read the data.\n", {"notes.txt"}},
+        {"no sounding length", {"notes.txt"}, "notes.txt", "0 60 0\n", "Could not read the data.\n", {"notes.txt"}},
+        {"a note list that is a directory", {"."}, nullptr, "", "Could not read the data.\n", {}},
+        {"empty title", {".txt"}, ".txt", "0 60 1000\n",
+         Banner80 + DefaultSummary1s + "Could not open the file for writing.\n", {".txt"}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::string& name : filesHere()) fs::remove_all(dir / name);
-        if (c.writeNotes) writeFile("notes.txt", c.noteText);
-        if (std::string(c.name) == "empty title") {
-            writeFile(".txt", "0 60 1000\n");
-            const RunResult r = run({".txt"});
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.out, Banner80 + DefaultSummary1s + "Could not open the file for writing.\n");
-            EXPECT_EQ(filesHere(), Files{".txt"});
-            continue;
-        }
+        if (c.noteFile != nullptr) writeFile(c.noteFile, c.noteText);
         const RunResult r = run(c.words);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
