@@ -46,12 +46,12 @@ struct EarlyCase {
 
 TEST_F(Faults, BadNoteListsEndWithOneMessage) {
     std::string garbage;
-    for (int i = 0; i < 1024; ++i) garbage += static_cast<char>((i * 37 + 11) % 256 == '0' ? 'x' : (i * 37 + 11) % 256);
-    garbage[0] = '\x01';
+    for (int i = 0; i < 1024; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
+    garbage[0] = '\x01';  // not a digit: the first field cannot convert
     const EarlyCase cases[] = {
-        {"a directory", "", {"."}, "Could not read the data.\n", {}},
+        {"a directory", "", {"."}, "Could not read the data.\n", {"notes.txt"}},
         {"an empty file", "", {"notes.txt"}, "Could not read the data.\n", {"notes.txt"}},
-        {"/dev/null", "", {"/dev/null"}, "Could not read the data.\n", {}},
+        {"/dev/null", "", {"/dev/null"}, "Could not read the data.\n", {"notes.txt"}},
         {"binary garbage", garbage, {"notes.txt"}, "Could not read the data.\n", {"notes.txt"}},
         {"a path of 520 bytes", "0 60 1000\n", {pathOfLength(520)}, "Could not read the filename.\n", {"notes.txt"}},
         {"a path of 4000 bytes", "0 60 1000\n", {pathOfLength(4000)}, "Could not read the filename.\n", {"notes.txt"}},
@@ -61,7 +61,7 @@ TEST_F(Faults, BadNoteListsEndWithOneMessage) {
     for (const EarlyCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::string& name : filesHere()) fs::remove_all(dir / name);
-        if (c.name != std::string("a directory") && c.name != std::string("/dev/null")) writeFile("notes.txt", c.notesText);
+        writeFile("notes.txt", c.notesText);
         const RunResult r = run(c.words);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
