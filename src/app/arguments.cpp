@@ -6,7 +6,7 @@
 namespace {
 
 struct KeyLetter {
-    char upper;
+    unsigned char upper;
     int pitchClass;
 };
 
@@ -16,7 +16,7 @@ constexpr std::array<KeyLetter, 7> KeyLetters = {{
 
 // The row a temperament word selects by its second character; -1 keeps the current row.
 struct TemperamentLetter {
-    char upper;
+    unsigned char upper;
     std::array<int, 5> rowBySecond;  // word ends, "1", "2", "3", anything else
 };
 
