@@ -50,13 +50,8 @@ TEST(FloorExactness, ShortRunsFromEveryPhase) {
     }
 }
 
-// A straightforward renderer: direct floor with rand(), direct sines, no cache.
-ChannelTable renderDirectly(const NoteList& list, unsigned seed) {
-    ChannelTable channels(static_cast<std::size_t>(TotalChannels), ChannelBuffer(list.endTime * 4));
-    std::srand(seed);
-    for (ChannelBuffer& buffer : channels) {
-        for (std::uint64_t i = 0; i < buffer.size(); ++i) buffer[i] = backgroundFloorSample(i, std::rand());
-    }
+// Every note by the direct formula, no shared sines, each with its console line.
+void addNotesDirectly(const NoteList& list, ChannelTable& channels) {
     for (int i = 0; i < list.count; ++i) {
         const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
         const double cents = note.note < 128.0f ? tune(truncateToInt32(note.note)) : static_cast<double>(note.note);
@@ -64,6 +59,16 @@ ChannelTable renderDirectly(const NoteList& list, unsigned seed) {
         PrintNoteColumns(note, cents);
         generateSineWave(buffer.data() + note.onset * 4ull, note.duration * 4, f(cents), NoteAmplitude);
     }
+}
+
+// A straightforward renderer: direct floor with rand(), direct sines, no cache.
+ChannelTable renderDirectly(const NoteList& list, unsigned seed) {
+    ChannelTable channels(static_cast<std::size_t>(TotalChannels), ChannelBuffer(list.endTime * 4));
+    std::srand(seed);
+    for (ChannelBuffer& buffer : channels) {
+        for (std::uint64_t i = 0; i < buffer.size(); ++i) buffer[i] = backgroundFloorSample(i, std::rand());
+    }
+    addNotesDirectly(list, channels);
     return channels;
 }
 
@@ -105,15 +110,7 @@ TEST_F(WholePiece, NotesPastTheSineCacheCapRenderDirectly) {
     ChannelTable fast(2, ChannelBuffer(list.endTime * 4));
     ChannelTable direct = fast;
     const std::string fastLines = printed([&] { renderNotes(list, fast); });
-    const std::string directLines = printed([&] {
-        for (int i = 0; i < list.count; ++i) {
-            const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
-            const double cents = tune(truncateToInt32(note.note));
-            PrintNoteColumns(note, cents);
-            generateSineWave(direct[static_cast<std::size_t>(note.channel)].data(), note.duration * 4, f(cents),
-                             NoteAmplitude);
-        }
-    });
+    const std::string directLines = printed([&] { addNotesDirectly(list, direct); });
     EXPECT_EQ(fastLines, directLines);
     EXPECT_TRUE(fast == direct);
 }
