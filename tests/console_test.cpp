@@ -21,16 +21,11 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-const std::string Rule = "───────────────────";
-const std::string ClearScreen = "\033[1;1H\033[2J";
-
 class Banner : public FreshSettings {};
 
 TEST_F(Banner, EightyColumns) {
     const std::string text = printed([] { PrintBanner(80); });
-    EXPECT_EQ(text, ClearScreen + "┌" + Rule + "┐" + std::string(33, ' ') + "Music Synthesis Interface\n" +
-                        "│ Velkaresonyth 1.0 │   A₄ 440.00 Hz" + std::string(19, ' ') + "Twelve tunings, one tone\n" +
-                        "└" + Rule + "┘" + std::string(5 + 33, ' ') + "A tuning synthesiser\n");
+    EXPECT_EQ(text, Banner80);
 }
 
 TEST_F(Banner, LineWidthsByTerminalWidth) {

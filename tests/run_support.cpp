@@ -24,13 +24,6 @@ std::string quoted(const std::string& word) {
 
 }  // namespace
 
-const std::string Banner80 = [] {
-    const std::string rule = "───────────────────";
-    return "\033[1;1H\033[2J┌" + rule + "┐" + std::string(33, ' ') + "Music Synthesis Interface\n" +
-           "│ Velkaresonyth 1.0 │   A₄ 440.00 Hz" + std::string(19, ' ') + "Twelve tunings, one tone\n" + "└" + rule +
-           "┘" + std::string(38, ' ') + "A tuning synthesiser\n";
-}();
-
 bool sanitizedBuild() { return std::getenv("VELKARESONYTH_SANITIZED") != nullptr; }
 
 void ProgramRun::SetUp() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal
     std::string out;
@@ -31,6 +33,3 @@ protected:
 };
 
 bool sanitizedBuild();
-
-// The banner as a run whose output is not a terminal prints it.
-extern const std::string Banner80;

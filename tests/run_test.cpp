@@ -137,8 +137,7 @@ TEST_F(Run, BannerFollowsTheTerminalWidth) {
     const RunResult r = run({}, "script -qec 'stty cols 62 rows 24; " VELKARESONYTH_BINARY " notes.txt' /dev/null > "
                                 "terminal.txt; exit");
     const std::string terminal = readBytes(dir / "terminal.txt");
-    const std::string rule = "───────────────────";
-    EXPECT_NE(terminal.find("┌" + rule + "┐" + std::string(15, ' ') + "Music Synthesis Interface\r\n"), std::string::npos)
+    EXPECT_NE(terminal.find("┌" + BannerRule + "┐" + std::string(15, ' ') + "Music Synthesis Interface\r\n"), std::string::npos)
         << terminal;
     EXPECT_NE(terminal.find("A₄ 440.00 Hz Twelve tunings, one tone\r\n"), std::string::npos);
 }

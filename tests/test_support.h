@@ -8,6 +8,15 @@
 
 #include "velkaresonyth.h"
 
+inline const std::string ClearScreen = "\033[1;1H\033[2J";
+inline const std::string BannerRule = "───────────────────";
+
+// The banner laid out for 80 columns, as a run whose output is not a terminal prints it.
+inline const std::string Banner80 = ClearScreen + "┌" + BannerRule + "┐" + std::string(33, ' ') +
+                                    "Music Synthesis Interface\n" + "│ Velkaresonyth 1.0 │   A₄ 440.00 Hz" +
+                                    std::string(19, ' ') + "Twelve tunings, one tone\n" + "└" + BannerRule + "┘" +
+                                    std::string(5 + 33, ' ') + "A tuning synthesiser\n";
+
 // Every test starts and ends with the settings at their start values.
 class FreshSettings : public ::testing::Test {
 protected:
