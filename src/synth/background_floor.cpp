@@ -40,7 +40,7 @@ void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t 
         const auto p = static_cast<unsigned>(i % HumPeriod);
         if (p % Zero == 0) {
             drawNoise(draws.data(), 1);
-            samples[k++] = backgroundFloorSample(i, draws[0] % 5);
+            samples[k++] = backgroundFloorSample(i, draws[0]);
             continue;
         }
         const auto run = static_cast<unsigned>(std::min<std::uint64_t>(Zero - p % Zero, count - k));
