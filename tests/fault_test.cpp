@@ -9,7 +9,6 @@ namespace {
 
 using Files = std::vector<std::string>;
 
-const std::string Summary1s = " Sampling    4000 Hz\n Duration    1000 ms    Equal-Temperament\n";
 const std::string OpenFailure = Banner80 + Summary1s + "Could not open the file for writing.\n";
 const std::string Written = "\n    WAV file written successfully:\n\n    notes_Equal-Temperament.wav\n\n\n";
 
@@ -26,10 +25,7 @@ std::string summaryLine(const std::string& duration) {
 
 class Faults : public ProgramRun {
 protected:
-    std::string wavBytes() const {
-        std::ifstream in(dir / "notes_Equal-Temperament.wav", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string wavBytes() const { return readFileBytes(dir / "notes_Equal-Temperament.wav"); }
     void expectEnding(const std::string& out, const std::string& ending) const {
         ASSERT_GE(out.size(), ending.size()) << out;
         EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
@@ -42,6 +38,7 @@ struct EarlyCase {
     std::vector<std::string> words;
     std::string out;
     Files filesAfter;
+    std::size_t pathBytes = 0;  // the length of the path this case is about, when it is one
 };
 
 TEST_F(Faults, BadNoteListsEndWithOneMessage) {
@@ -49,17 +46,19 @@ TEST_F(Faults, BadNoteListsEndWithOneMessage) {
     for (int i = 0; i < 1024; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
     garbage[0] = '\x01';  // not a digit: the first field cannot convert
     const EarlyCase cases[] = {
-        {"a directory", "", {"."}, "Could not read the data.\n", {"notes.txt"}},
-        {"an empty file", "", {"notes.txt"}, "Could not read the data.\n", {"notes.txt"}},
         {"/dev/null", "", {"/dev/null"}, "Could not read the data.\n", {"notes.txt"}},
         {"binary garbage", garbage, {"notes.txt"}, "Could not read the data.\n", {"notes.txt"}},
-        {"a path of 520 bytes", "0 60 1000\n", {pathOfLength(520)}, "Could not read the filename.\n", {"notes.txt"}},
-        {"a path of 4000 bytes", "0 60 1000\n", {pathOfLength(4000)}, "Could not read the filename.\n", {"notes.txt"}},
+        {"a path of 520 bytes", "0 60 1000\n", {pathOfLength(520)}, "Could not read the filename.\n", {"notes.txt"}, 520},
+        {"a path of 4000 bytes", "0 60 1000\n", {pathOfLength(4000)}, "Could not read the filename.\n", {"notes.txt"},
+         4000},
         {"a path of 519 bytes: its title is too long for a name", "0 60 1000\n", {pathOfLength(519)}, OpenFailure,
-         {"notes.txt"}},
+         {"notes.txt"}, 519},
     };
     for (const EarlyCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.pathBytes != 0) {
+            ASSERT_EQ(c.words.back().size(), c.pathBytes) << "the length the case is about";
+        }
         for (const std::string& name : filesHere()) fs::remove_all(dir / name);
         writeFile("notes.txt", c.notesText);
         const RunResult r = run(c.words);
@@ -67,10 +66,6 @@ TEST_F(Faults, BadNoteListsEndWithOneMessage) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(filesHere(), c.filesAfter);
     }
-}
-
-TEST_F(Faults, PathLengthsAreExact) {
-    for (std::size_t bytes : {519u, 520u, 4000u}) EXPECT_EQ(pathOfLength(bytes).size(), bytes);
 }
 
 TEST_F(Faults, TitlesOf199And200Bytes) {
@@ -89,13 +84,24 @@ TEST_F(Faults, TitlesOf199And200Bytes) {
 }
 
 TEST_F(Faults, OutputOntoAFullDevice) {
-    writeFile("notes.txt", "0 60 1000\n");
+    struct Case {
+        const char* notes;
+        const char* lastLine;
+    };
+    // A 1 ms note gives a 52-byte file that fits the stream's buffer: only the close can fail.
+    const Case cases[] = {
+        {"0 60 1000\n", "        0    1000 ms    Note 60   (6000.00)    261.63 Hz  (λ ≈  15)\n"},
+        {"0 60 1\n", "        0       1 ms    Note 60   (6000.00)    261.63 Hz  (λ ≈  15)\n"},
+    };
     fs::create_symlink("/dev/full", dir / "notes_Equal-Temperament.wav");
-    const RunResult r = run({"notes.txt"});
-    EXPECT_EQ(r.status, 1);
-    expectEnding(r.out, "        0    1000 ms    Note 60   (6000.00)    261.63 Hz  (λ ≈  15)\n"
-                        "Error while writing WAV file.\n\n\n");
-    EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notes);
+        writeFile("notes.txt", c.notes);
+        const RunResult r = run({"notes.txt"});
+        EXPECT_EQ(r.status, 1);
+        expectEnding(r.out, std::string(c.lastLine) + "Error while writing WAV file.\n\n\n");
+        EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
+    }
 }
 
 TEST_F(Faults, OutputNameThatIsADirectory) {
@@ -181,9 +187,7 @@ TEST_F(Faults, NoteValuesThatAreNotFinite) {
         const std::string wav = wavBytes();
         ASSERT_EQ(wav.size(), 44u + 8000u * c.channels);
         for (std::size_t at = 44; at < wav.size(); at += 2) {
-            const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) |
-                                                          static_cast<unsigned char>(wav[at + 1]) << 8);
-            ASSERT_LE(std::abs(sample), 3) << "only the floor sounds, at byte " << at;
+            ASSERT_LE(std::abs(sampleAt(wav, at)), 3) << "only the floor sounds, at byte " << at;
         }
     }
 }

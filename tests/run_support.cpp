@@ -2,19 +2,11 @@
 #include "run_support.h"
 
 #include <fstream>
-#include <sstream>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-std::string readWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string quoted(const std::string& word) {
     std::string q = "'";
@@ -25,6 +17,17 @@ std::string quoted(const std::string& word) {
 }  // namespace
 
 bool sanitizedBuild() { return std::getenv("VELKARESONYTH_SANITIZED") != nullptr; }
+
+std::string readFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::int16_t sampleAt(const std::string& bytes, std::size_t at) {
+    const auto low = static_cast<unsigned char>(bytes.at(at));
+    const auto high = static_cast<unsigned char>(bytes.at(at + 1));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+}
 
 void ProgramRun::SetUp() {
     char pattern[] = "/tmp/velkaresonyth-run-XXXXXX";
@@ -63,8 +66,8 @@ RunResult ProgramRun::execute(const std::string& command) const {
     int status = 0;
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readWhole(out);
-    result.err = readWhole(err);
+    result.out = readFileBytes(out);
+    result.err = readFileBytes(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return result;

@@ -33,3 +33,12 @@ protected:
 };
 
 bool sanitizedBuild();
+
+// The whole file as bytes; empty when it cannot be read.
+std::string readFileBytes(const std::filesystem::path& path);
+
+// The signed 16-bit little-endian sample whose first byte is bytes[at].
+std::int16_t sampleAt(const std::string& bytes, std::size_t at);
+
+// The settings summary of a one-second piece with every setting at its default.
+inline const std::string Summary1s = " Sampling    4000 Hz\n Duration    1000 ms    Equal-Temperament\n";

@@ -8,8 +8,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string DefaultSummary1s = " Sampling    4000 Hz\n Duration    1000 ms    Equal-Temperament\n";
-
 const std::string Notice =
     "\nUsage:\n\n velkaresonyth <...> <filename.txt>\t\t\t(default)\n \t\t<PitchStandard>        220 to 880\t   440 \n"
     "\t\t<ReferencePitch>        Ab to G#\t    C\n\t\t<HighSharp>\t      -6.0 to +6.0\t   0.0\n"
@@ -59,7 +57,7 @@ TEST_F(Run, FailuresEndWithOneMessage) {
         {"no sounding length", {"notes.txt"}, "notes.txt", "0 60 0\n", "Could not read the data.\n", {"notes.txt"}},
         {"a note list that is a directory", {"."}, nullptr, "", "Could not read the data.\n", {}},
         {"empty title", {".txt"}, ".txt", "0 60 1000\n",
-         Banner80 + DefaultSummary1s + "Could not open the file for writing.\n", {".txt"}},
+         Banner80 + Summary1s + "Could not open the file for writing.\n", {".txt"}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,25 +80,12 @@ TEST_F(Run, WorkingDirectoryThatIsGone) {
     EXPECT_EQ(filesHere(), Files{"notes.txt"});
 }
 
-TEST_F(Run, OutputThatCannotBeOpened) {
-    writeFile("notes.txt", "0 60 1000\n");
-    fs::create_directory(dir / "notes_Equal-Temperament.wav");
-    const RunResult r = run({"notes.txt"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, Banner80 + DefaultSummary1s + "Could not open the file for writing.\n");
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(Run, StereoPieceWithTempo) {
     writeFile("notes.txt", "0 60 500\n500 -64 500\n1000 6900 250\n");
     const RunResult r = run({"3/2", "notes.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, Banner80.size()), Banner80);
-    const std::string wav = readBytes(dir / "notes_Equal-Temperament.wav");
+    const std::string wav = readFileBytes(dir / "notes_Equal-Temperament.wav");
     ASSERT_EQ(wav.size(), 44u + 30000u);
     EXPECT_EQ(wav[22], 2);
     const std::string afterBanner = r.out.substr(Banner80.size());
@@ -116,30 +101,43 @@ TEST_F(Run, StereoPieceWithTempo) {
 TEST_F(Run, LeftChannelOfARightOnlyPieceIsTheFloor) {
     writeFile("notes.txt", "0 -69 1000\n");
     ASSERT_EQ(run({"notes.txt"}).status, 0);
-    const std::string wav = readBytes(dir / "notes_Equal-Temperament.wav");
+    const std::string wav = readFileBytes(dir / "notes_Equal-Temperament.wav");
     ASSERT_EQ(wav.size(), 44u + 16000u);
     int loudestLeft = 0;
     int loudestRight = 0;
     for (std::size_t frame = 0; frame < 4000; ++frame) {
-        const auto sample = [&](std::size_t at) {
-            return static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8);
-        };
-        loudestLeft = std::max(loudestLeft, std::abs(sample(44 + frame * 4)));
-        loudestRight = std::max(loudestRight, std::abs(sample(44 + frame * 4 + 2)));
+        loudestLeft = std::max(loudestLeft, std::abs(sampleAt(wav, 44 + frame * 4)));
+        loudestRight = std::max(loudestRight, std::abs(sampleAt(wav, 44 + frame * 4 + 2)));
     }
     EXPECT_LE(loudestLeft, 3);
     EXPECT_GT(loudestRight, 9000);
 }
 
+// On a terminal the banner takes the reported width; a width of 0 counts as no answer.
 TEST_F(Run, BannerFollowsTheTerminalWidth) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is not installed";
+    struct Case {
+        int columns;
+        int gap;  // blanks before the subtitle
+        std::string creditLine;
+    };
+    const Case cases[] = {
+        {62, 15, "A₄ 440.00 Hz Twelve tunings, one tone\r\n"},
+        {0, 33, "A₄ 440.00 Hz" + std::string(19, ' ') + "Twelve tunings, one tone\r\n"},
+    };
     writeFile("notes.txt", "0 69 10\n");
-    const RunResult r = run({}, "script -qec 'stty cols 62 rows 24; " VELKARESONYTH_BINARY " notes.txt' /dev/null > "
-                                "terminal.txt; exit");
-    const std::string terminal = readBytes(dir / "terminal.txt");
-    EXPECT_NE(terminal.find("┌" + BannerRule + "┐" + std::string(15, ' ') + "Music Synthesis Interface\r\n"), std::string::npos)
-        << terminal;
-    EXPECT_NE(terminal.find("A₄ 440.00 Hz Twelve tunings, one tone\r\n"), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        const RunResult r = runShell("script -qec 'stty cols " + std::to_string(c.columns) +
+                                     " rows 24; \"$BIN\" notes.txt' /dev/null");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("┌" + BannerRule + "┐" + std::string(c.gap, ' ') + "Music Synthesis Interface\r\n"),
+                  std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.creditLine), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("WAV file written successfully:"), std::string::npos) << r.out;
+        EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
+        fs::remove(dir / "notes_Equal-Temperament.wav");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The WAV header byte for byte, the frame order and the bytes that reach the file.
-#include <cstring>
 #include <vector>
 
 #include <unistd.h>
@@ -51,14 +50,40 @@ TEST(Interleave, LeftSampleFirst) {
 
 class SoundFile : public FreshSettings {};
 
-TEST_F(SoundFile, StereoBytesAreTheWholeBufferInterleaving) {
+// Little-endian bytes appended one field at a time, independently of the writer's own helpers.
+void appendLe(std::vector<std::uint8_t>& bytes, std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void appendTag(std::vector<std::uint8_t>& bytes, const char* tag) { bytes.insert(bytes.end(), tag, tag + 4); }
+
+TEST_F(SoundFile, StereoFileIsHeaderThenLeftRightFrames) {
     // Longer than one write block, and not a multiple of it.
-    constexpr std::uint64_t Frames = 40000;
+    constexpr std::uint32_t Frames = 40000;
     ChannelTable channels(2, ChannelBuffer(Frames));
-    for (std::uint64_t i = 0; i < Frames; ++i) {
+    for (std::uint32_t i = 0; i < Frames; ++i) {
         channels[0][i] = static_cast<std::int16_t>(i * 7);
         channels[1][i] = static_cast<std::int16_t>(-static_cast<std::int64_t>(i) * 3 - 1);
     }
+    std::vector<std::uint8_t> expected;
+    appendTag(expected, "RIFF");
+    appendLe(expected, 36 + Frames * 4, 4);
+    appendTag(expected, "WAVE");
+    appendTag(expected, "fmt ");
+    appendLe(expected, 16, 4);
+    appendLe(expected, 1, 2);      // PCM
+    appendLe(expected, 2, 2);      // channels
+    appendLe(expected, 4000, 4);   // samples per second
+    appendLe(expected, 16000, 4);  // bytes per second
+    appendLe(expected, 4, 2);      // bytes per frame
+    appendLe(expected, 16, 2);     // bits per sample
+    appendTag(expected, "data");
+    appendLe(expected, Frames * 4, 4);
+    for (std::uint32_t i = 0; i < Frames; ++i) {
+        appendLe(expected, static_cast<std::uint16_t>(channels[0][i]), 2);
+        appendLe(expected, static_cast<std::uint16_t>(channels[1][i]), 2);
+    }
+
     std::FILE* file = std::tmpfile();
     const int fd = dup(fileno(file));
     std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 2, Frames * 4, "piece.wav"), 0); });
@@ -66,13 +91,8 @@ TEST_F(SoundFile, StereoBytesAreTheWholeBufferInterleaving) {
     std::FILE* reread = fdopen(fd, "rb");
     const auto bytes = readAll(reread);
     std::fclose(reread);
-    ASSERT_EQ(bytes.size(), 44 + Frames * 4);
-    const auto header = buildWavHeader(4000, 2, 16, Frames * 4);
-    EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
-    std::vector<std::int16_t> whole(Frames * 2);
-    const std::int16_t* table[] = {channels[0].data(), channels[1].data()};
-    interleaveSamples(table, 2, Frames, whole.data());
-    EXPECT_EQ(0, std::memcmp(whole.data(), bytes.data() + 44, Frames * 4));
+    ASSERT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected);
 }
 
 TEST_F(SoundFile, MonoWritesChannelZeroUnchanged) {
@@ -88,11 +108,15 @@ TEST_F(SoundFile, MonoWritesChannelZeroUnchanged) {
 }
 
 TEST_F(SoundFile, FullDeviceIsReportedAsFailure) {
-    std::FILE* file = std::fopen("/dev/full", "wb");
-    ASSERT_NE(file, nullptr);
-    ChannelTable channels(1, ChannelBuffer(4000));
-    std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 1, 8000, "x.wav"), -1); });
-    EXPECT_EQ(report, "Error while writing WAV file.\n\n\n");
+    // 4 samples make a 52-byte file that stays in the stream's buffer until the close.
+    for (const std::uint64_t samples : {4000u, 4u}) {
+        SCOPED_TRACE(samples);
+        std::FILE* file = std::fopen("/dev/full", "wb");
+        ASSERT_NE(file, nullptr);
+        ChannelTable channels(1, ChannelBuffer(samples));
+        std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 1, samples * 2, "x.wav"), -1); });
+        EXPECT_EQ(report, "Error while writing WAV file.\n\n\n");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What a run shows on the terminal: banner, usage notice, settings summary, note table.
 #include <cinttypes>
+#include <string>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -13,8 +14,8 @@ constexpr const char* Subtitle = "Music Synthesis Interface";
 constexpr const char* CreditText = "Twelve tunings, one tone";  // 24 columns
 constexpr const char* AffiliationText = "A tuning synthesiser";  // 20 columns
 constexpr const char* Rule = "───────────────────";  // 19 box-drawing columns
-constexpr int CreditTextBytes = 24;
-constexpr int TitleBoxTextBytes = 25;
+constexpr int CreditTextBytes = static_cast<int>(std::char_traits<char>::length(CreditText));
+constexpr int TitleBoxTextBytes = static_cast<int>(std::char_traits<char>::length(TitleBoxText));
 constexpr int ColumnsWhenNoTerminal = 80;
 
 int terminalColumns() {
