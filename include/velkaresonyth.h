@@ -34,11 +34,11 @@ void resetSettings();
 
 struct TuningEntry {
     const char* name;
-    std::array<float, 12> offsets;  // cents, by scale degree
+    std::array<float, 12> offsets;  // cents from equal temperament by scale degree; positive is sharper
 };
 
 extern const std::array<TuningEntry, 12> Tunings;
-extern std::array<float, 12> Tuning;  // active offsets in cents, by pitch class
+extern std::array<float, 12> Tuning;  // active offsets in cents by pitch class, added by tune
 
 int selectTuning(int tuningIndex, int referencePitch);
 double tune(int noteNumber);

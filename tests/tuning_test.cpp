@@ -1,5 +1,7 @@
 // The temperament table, selectTuning, and the conversions to cents and Hz.
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "test_support.h"
 
@@ -17,9 +19,10 @@ struct TableCase {
 TEST_F(Temperaments, WorkedTables) {
     const TableCase cases[] = {
         {1, 0, {15.641, 27.372, 19.551, 31.282, 1.955, 13.686, 5.865, 17.596, 29.327, 0, 11.731, 3.91}, 5e-4},
-        {1, 2, {15.641, 27.372, -1.955, 9.776, 1.955, 13.686, 25.417, -3.91, 7.821, 0, 11.731, 23.462}, 5e-4},
+        {1, 2, {-5.865, -13.686, -1.955, 9.776, 1.955, 13.686, -15.641, -3.91, -11.731, 0, 11.731, -17.596}, 5e-4},
         {8, 0, {11.73, 1.955, 3.91, 5.865, 1.955, 9.775, 0, 7.82, 3.91, 0, 7.82, 3.91}, 5e-4},
-        {11, 9, {-5.865, 2.44343, -1.955, -4.39971, 1.955, -5.86628, 5.865, -3.91, -0.97814, 0, -7.82128, 3.91}, 5e-6},
+        {11, 9, {10.26471, 0.48971, 3.42157, 4.39971, -3.42157, 8.30971, -1.46529, 6.84314, 2.44471, 0, 6.35471, -1.46657},
+         5e-6},
     };
     for (const TableCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " reference " << c.reference);
@@ -30,11 +33,29 @@ TEST_F(Temperaments, WorkedTables) {
     }
 }
 
-TEST_F(Temperaments, SumRuleInSinglePrecision) {
-    // Row 1, reference 2: D takes degree 4 and the normalising degree is 11.
+TEST_F(Temperaments, KeyTakesDegreeZeroInSinglePrecision) {
+    // Row 1 in D: D takes degree 0, A degree 7, and B flat degree 8.
     selectTuning(1, 2);
-    EXPECT_EQ(Tuning[2], -13.686f - -11.731f);
-    EXPECT_EQ(Tuning[10], 0.0f - -11.731f);
+    EXPECT_EQ(Tuning[2], 0.0f - 1.955f);
+    EXPECT_EQ(Tuning[10], 13.686f - 1.955f);
+    EXPECT_EQ(Tuning[0], -3.91f - 1.955f);
+}
+
+TEST_F(Temperaments, KeysOutsideTheOctaveFoldIntoIt) {
+    for (int row : {1, 5, 11}) {
+        for (int reference = 0; reference < 12; ++reference) {
+            selectTuning(row, reference);
+            const auto inOctave = Tuning;
+            for (int folded : {reference + 12, reference - 12, reference - 24}) {
+                selectTuning(row, folded);
+                EXPECT_EQ(Tuning, inOctave) << row << " " << reference << " as " << folded;
+            }
+        }
+    }
+    for (int extreme : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        selectTuning(2, extreme);
+        EXPECT_EQ(Tuning[9], 0.0f);
+    }
 }
 
 TEST_F(Temperaments, ListedValuesThatLookLikeSlips) {
@@ -88,21 +109,21 @@ TEST_F(Pitch, WorkedExamples) {
         {0, 0, 440, 0, 0, 0, 8.1758},          {0, 0, 440, 0, 21, 2100, 27.5},
         {0, 0, 440, 0, 57, 5700, 220},         {0, 0, 440, 0, 60, 6000, 261.6256},
         {0, 0, 440, 0, 69, 6900, 440},         {0, 0, 440, 0, 81, 8100, 880},
-        {0, 0, 440, 0, 127, 12700, 12543.854}, {1, 0, 440, 0, 0, -15.641, 0},
-        {1, 0, 440, 0, 60, 5984.359, 259.2725}, {1, 0, 440, 0, 62, 6180.449, 290.367},
-        {1, 0, 440, 0, 64, 6398.045, 329.2555}, {1, 0, 440, 0, 65, 6486.314, 346.4783},
-        {1, 0, 440, 0, 67, 6682.404, 388.0314}, {1, 0, 440, 0, 69, 6900, 440},
-        {1, 0, 440, 0, 71, 7096.09, 492.7691},  {1, 0, 440, 0, 72, 7184.359, 518.5451},
-        {1, 2, 440, 0, 58, 5788.269, 231.5078}, {1, 2, 440, 0, 62, 6201.955, 293.9966},
-        {1, 2, 440, 0, 66, 6574.583, 364.6021}, {1, 2, 440, 0, 69, 6900, 440},
-        {1, 2, 440, 0, 70, 6988.269, 463.0157}, {1, 2, 440, 0, 74, 7401.955, 587.9932},
+        {0, 0, 440, 0, 127, 12700, 12543.854}, {1, 0, 440, 0, 0, 15.641, 8.25},
+        {1, 0, 440, 0, 60, 6015.641, 264},      {1, 0, 440, 0, 62, 6219.551, 297},
+        {1, 0, 440, 0, 64, 6401.955, 330},      {1, 0, 440, 0, 65, 6513.686, 351.9999},
+        {1, 0, 440, 0, 67, 6717.596, 395.9999}, {1, 0, 440, 0, 69, 6900, 440},
+        {1, 0, 440, 0, 71, 7103.910, 495},      {1, 0, 440, 0, 72, 7215.641, 527.9999},
+        {1, 2, 440, 0, 58, 5811.731, 234.6666}, {1, 2, 440, 0, 62, 6198.045, 293.3333},
+        {1, 2, 440, 0, 66, 6584.359, 366.6667}, {1, 2, 440, 0, 69, 6900, 440},
+        {1, 2, 440, 0, 70, 7011.731, 469.3333}, {1, 2, 440, 0, 74, 7398.045, 586.6667},
         {0, 0, 440, 5, 0, -28.75, 0},          {0, 0, 440, 5, 45, 4490, 109.3664},
         {0, 0, 440, 5, 57, 5695, 219.3655},    {0, 0, 440, 5, 60, 5996.25, 261.0595},
         {0, 0, 440, 5, 69, 6900, 440},         {0, 0, 440, 5, 81, 8105, 882.5452},
         {0, 0, 440, 5, 93, 9310, 1770.1956},   {0, 0, 415, 0, 57, 5700, 207.5},
         {0, 0, 415, 0, 60, 6000, 246.7605},    {0, 0, 415, 0, 69, 6900, 415},
-        {8, 0, 415, 2, 60, 5986.77, 244.8819}, {8, 0, 415, 2, 64, 6397.212, 310.3984},
-        {8, 0, 415, 2, 67, 6691.847, 367.9858}, {8, 0, 415, 2, 69, 6900, 415},
+        {8, 0, 415, 2, 60, 6010.230, 248.2229}, {8, 0, 415, 2, 64, 6401.122, 311.1002},
+        {8, 0, 415, 2, 67, 6707.487, 371.3253}, {8, 0, 415, 2, 69, 6900, 415},
     };
     for (const PitchCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " R " << c.reference << " A4 " << c.pitchStandard
@@ -136,6 +157,119 @@ TEST_F(Pitch, ExactValuesAndEdges) {
         selectTuning(row, row % 12);
         HighSharp = -7.25f;
         EXPECT_EQ(tune(69), 6900.0) << row;
+    }
+}
+
+// Pure intervals and commas from their ratios, as the historical constructions define them.
+const double PureFifth = 1200.0 * std::log2(3.0 / 2.0);  // 701.955
+const double PureThird = 1200.0 * std::log2(5.0 / 4.0);  // 386.314
+const double PythagoreanComma = 12 * PureFifth - 7 * 1200.0;
+const double SyntonicComma = 4 * PureFifth - 2 * 1200.0 - PureThird;
+
+class Intervals : public FreshSettings {};
+
+TEST_F(Intervals, JustScalesOnTheirKeyAtTheirRatios) {
+    struct Case {
+        int reference;
+        double tonicHz;  // the key's note in octave 4, a just interval from A = 440
+        std::array<int, 8> notes;
+    };
+    const double ratios[] = {1.0, 9.0 / 8, 5.0 / 4, 4.0 / 3, 3.0 / 2, 5.0 / 3, 15.0 / 8, 2.0};
+    const Case cases[] = {
+        {0, 440.0 * 3 / 5, {60, 62, 64, 65, 67, 69, 71, 72}},  // 264, 297, 330, 352, 396, 440, 495, 528
+        {2, 440.0 * 2 / 3, {62, 64, 66, 67, 69, 71, 73, 74}},
+    };
+    for (const Case& c : cases) {
+        selectTuning(1, c.reference);
+        for (std::size_t degree = 0; degree < 8; ++degree) {
+            EXPECT_NEAR(f(tune(c.notes[degree])), c.tonicHz * ratios[degree], 2e-4)
+                << "key " << c.reference << " note " << c.notes[degree];
+        }
+    }
+}
+
+struct FifthsCase {
+    int row;
+    std::array<double, 12> fifths;  // from C, C#, ... B to the note seven semitones above
+};
+
+double intervalInKey(int from, int semitones) { return tune(from + semitones) - tune(from); }
+
+// Every temperament as its circle of fifths in key C; each major third is then four of its
+// fifths less two octaves.
+TEST_F(Intervals, FifthsAndThirdsOfEveryRowInKeyC) {
+    const double P5 = PureFifth;
+    const double PC = PythagoreanComma;
+    const double SC = SyntonicComma;
+    const double Schisma = PC - SC;
+    const double Meantone = P5 - SC / 4;         // quarter-comma: four fifths make a pure third
+    const double Tone31 = 18 * 1200.0 / 31;      // the fifth of 31 equal steps
+    const double Keller = 700.0 - 2.7216;        // eleven equal fifths as the row lists them
+    const double HuygensSlip = 3.266 - 3.226;    // the row's G, 0.04 below its mirror of F
+    const auto wolf = [](double fifth) { return 7 * 1200.0 - 11 * fifth; };
+    const FifthsCase cases[] = {
+        //         C                C#             D              D#             E              F
+        //         F#               G              G#             A              A#             B
+        {0, {700, 700, 700, 700, 700, 700, 700, 700, 700, 700, 700, 700}},
+        {1, {P5, P5, P5 - SC, P5 - SC, P5, P5, P5 - PC + 2 * SC, P5, P5, P5, P5, P5}},
+        {2, {P5, P5, P5, wolf(P5), P5, P5, P5, P5, P5, P5, P5, P5}},
+        {3, {P5, P5, P5, P5, P5, P5, P5 - 8.730, P5 - PC + 8.730, P5, P5, P5, P5}},
+        {4, {P5, P5 - PC / 2, P5 - PC / 2, P5, P5, P5, P5, P5, P5, P5, P5, P5}},
+        {5, {Meantone, Meantone, Meantone, Meantone, Meantone, Meantone, Meantone, Meantone, Meantone, Meantone,
+             Meantone, wolf(Meantone)}},
+        {6, {Tone31 - HuygensSlip, Tone31, Tone31, Tone31, Tone31, Tone31, Tone31, Tone31 + HuygensSlip, Tone31,
+             Tone31, Tone31, wolf(Tone31)}},
+        {7, {Keller, Keller, Keller, Keller, Keller, Keller, Keller, Keller, Keller, Keller, Keller, wolf(Keller)}},
+        {8, {P5 - PC / 4, P5, P5 - PC / 4, P5, P5, P5, P5, P5 - PC / 4, P5, P5, P5, P5 - PC / 4}},
+        {9, {P5 - PC / 6, P5, P5, P5 - PC / 6, P5, P5 - PC / 6, P5, P5 - PC / 6, P5 - PC / 6, P5, P5 - PC / 6, P5}},
+        {10, {P5 - PC / 6, P5, P5 - PC / 6, P5 - PC / 6, P5, P5 - PC / 6, P5, P5 - PC / 6, P5, P5, P5 - PC / 6, P5}},
+        {11, {Meantone, P5, P5 - Schisma, Meantone, P5, Meantone, P5, P5, P5, P5, Meantone, P5}},
+    };
+    for (const FifthsCase& c : cases) {
+        SCOPED_TRACE(Tunings[static_cast<std::size_t>(c.row)].name);
+        selectTuning(c.row, 0);
+        for (int p = 0; p < 12; ++p) {
+            EXPECT_NEAR(intervalInKey(60 + p, 7), c.fifths[static_cast<std::size_t>(p)], 0.002) << "fifth on " << p;
+            double fourFifths = 0;
+            for (int step = 0; step < 4; ++step) fourFifths += c.fifths[static_cast<std::size_t>((p + 7 * step) % 12)];
+            EXPECT_NEAR(intervalInKey(60 + p, 4), fourFifths - 2400.0, 0.002) << "third on " << p;
+        }
+    }
+}
+
+TEST_F(Intervals, PureThirdsWhereTheConstructionPutsThem) {
+    struct Case {
+        int row;
+        std::vector<int> pureThirdsOn;
+    };
+    const Case cases[] = {
+        {1, {0, 5, 7}},                  // C-E, F-A, G-B
+        {5, {0, 1, 3, 5, 6, 7, 8, 10}},  // eight pure thirds; the four across the wolf are wide
+        {11, {3}},                        // E flat-G, which key A moves onto C-E
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Tunings[static_cast<std::size_t>(c.row)].name);
+        selectTuning(c.row, 0);
+        for (int p : c.pureThirdsOn) EXPECT_NEAR(intervalInKey(60 + p, 4), PureThird, 0.002) << "third on " << p;
+    }
+}
+
+TEST_F(Intervals, EveryKeyTransposesTheTemperament) {
+    for (int row = 0; row < 12; ++row) {
+        std::array<double, 12 * 12> inC{};
+        selectTuning(row, 0);
+        for (int p = 0; p < 12; ++p) {
+            for (int k = 0; k < 12; ++k) inC[static_cast<std::size_t>(p * 12 + k)] = intervalInKey(48 + p, k);
+        }
+        for (int R = 1; R < 12; ++R) {
+            selectTuning(row, R);
+            for (int p = 0; p < 12; ++p) {
+                for (int k = 0; k < 12; ++k) {
+                    ASSERT_NEAR(intervalInKey(48 + (p + R) % 12, k), inC[static_cast<std::size_t>(p * 12 + k)], 1e-4)
+                        << "row " << row << " key " << R << " from " << p << " by " << k;
+                }
+            }
+        }
     }
 }
 

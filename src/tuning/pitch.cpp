@@ -4,7 +4,8 @@
 double tune(int noteNumber) {
     if (noteNumber < 0 || noteNumber > 127) return 0.0;
     const double n = noteNumber;
-    const double tempered = n * 100.0 - static_cast<double>(Tuning[static_cast<std::size_t>(noteNumber % 12)]);
+    // A positive offset raises its pitch class.
+    const double tempered = n * 100.0 + static_cast<double>(Tuning[static_cast<std::size_t>(noteNumber % 12)]);
     return tempered + static_cast<double>(HighSharp) * ((n - 69.0) / 12.0);
 }
 

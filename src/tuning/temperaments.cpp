@@ -21,19 +21,16 @@ const std::array<TuningEntry, 12> Tunings = {{
 
 std::array<float, 12> Tuning{};
 
-// Pitch class i takes degree (i + R) mod 12; the offsets are shifted so that A (class 9) is 0.
+// Degree 0 falls on the key's own pitch class R: pitch class i takes degree (i − R) mod 12, and
+// the offsets are shifted so that A (class 9) is 0.
 int selectTuning(int tuningIndex, int referencePitch) {
     if (tuningIndex < 0 || tuningIndex > 11) return -1;
     ReferencePitch = referencePitch;
     MusicalTuning = tuningIndex;
-    const auto degreeOf = [referencePitch](int pitchClass) {
-        const int degree = (pitchClass + referencePitch % 12) % 12;
-        return degree < 0 ? degree + 12 : degree;
-    };
+    const int R = referencePitch % 12;  // -11..11, so i - R + 12 cannot overflow
+    const auto degreeOf = [R](int pitchClass) { return static_cast<std::size_t>((pitchClass - R + 12) % 12); };
     const auto& offsets = Tunings[static_cast<std::size_t>(tuningIndex)].offsets;
-    const float a = offsets[static_cast<std::size_t>(degreeOf(9))];
-    for (int i = 0; i < 12; ++i) {
-        Tuning[static_cast<std::size_t>(i)] = offsets[static_cast<std::size_t>(degreeOf(i))] - a;
-    }
+    const float a = offsets[degreeOf(9)];
+    for (int i = 0; i < 12; ++i) Tuning[static_cast<std::size_t>(i)] = offsets[degreeOf(i)] - a;
     return tuningIndex;
 }
