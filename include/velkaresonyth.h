@@ -1,6 +1,7 @@
 // Shared settings, constants, records and numeric conversions of one synthesis run.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -72,10 +73,11 @@ void seedNoiseDraws(unsigned seed);  // the same draws as rand() after srand(see
 void drawNoise(int* draws, std::size_t count);
 void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count);
 void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
-void renderNotes(const NoteList& noteList, ChannelTable& channels);
-// sines, when given, holds sin(step × k) for the note's k, computed once per frequency.
-void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency,
-                      double amplitude, const double* sines = nullptr);
+// Each sample is the floor plus every note sounding there, saturated once to 16 bits; the result
+// holds, per channel, how many samples were saturated.
+std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels);
+// Adds one tone to the samples from target on, each sum saturated to 16 bits.
+void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude);
 
 // ---- Sound file ------------------------------------------------------------
 
@@ -118,8 +120,7 @@ inline std::uint32_t truncateToUint32(double x) {
     return static_cast<std::uint32_t>(x);
 }
 
-// Adds to a sample modulo 2^16: the sum wraps, it never saturates.
-inline void addWrapped16(std::int16_t& sample, std::int32_t contribution) {
-    const auto sum = static_cast<std::uint32_t>(sample) + static_cast<std::uint32_t>(contribution);
-    sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum));
+// A true sum stored as a 16-bit sample: beyond the range it saturates, it never wraps.
+inline std::int16_t saturateToInt16(std::int64_t sum) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(sum, -32768, 32767));
 }

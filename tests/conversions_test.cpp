@@ -1,4 +1,4 @@
-// Conversions to integers and the modulo-2^16 store, for every kind of input.
+// Conversions to integers and the saturating 16-bit store, for every kind of input.
 #include <gtest/gtest.h>
 
 #include "velkaresonyth.h"
@@ -33,20 +33,16 @@ TEST(Conversions, TruncateTowardZeroAndSaturate) {
     }
 }
 
-TEST(Conversions, AddWrapsModulo65536) {
+TEST(Conversions, SumsSaturateAtSixteenBits) {
     struct Case {
+        std::int64_t sum;
         std::int16_t sample;
-        std::int32_t contribution;
-        std::int16_t sum;
     };
     const Case cases[] = {
-        {30000, 10000, -25536}, {-30000, -10000, 25536}, {5, -7, -2}, {0, 65536 + 3, 3}, {-1, 1, 0},
+        {40000, 32767},  {-40000, -32768}, {32767, 32767}, {32768, 32767},   {-32768, -32768},
+        {-32769, -32768}, {-2, -2},        {65536 + 3, 32767}, {std::numeric_limits<std::int64_t>::min(), -32768},
     };
-    for (const auto& c : cases) {
-        std::int16_t sample = c.sample;
-        addWrapped16(sample, c.contribution);
-        EXPECT_EQ(sample, c.sum) << c.sample << " + " << c.contribution;
-    }
+    for (const auto& c : cases) EXPECT_EQ(saturateToInt16(c.sum), c.sample) << c.sum;
 }
 
 }  // namespace

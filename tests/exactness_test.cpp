@@ -1,4 +1,5 @@
 // The fast paths give the bytes of the direct formulas: noise draws, floor, tones, whole files.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -50,14 +51,23 @@ TEST(FloorExactness, ShortRunsFromEveryPhase) {
     }
 }
 
-// Every note by the direct formula, no shared sines, each with its console line.
+// Every note by the direct formula, no shared values, each with its console line; the sums
+// are kept in 64 bits and saturated once, at the end.
 void addNotesDirectly(const NoteList& list, ChannelTable& channels) {
+    std::vector<std::vector<std::int64_t>> sums;
+    for (const ChannelBuffer& buffer : channels) sums.emplace_back(buffer.begin(), buffer.end());
     for (int i = 0; i < list.count; ++i) {
         const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
         const double cents = note.note < 128.0f ? tune(truncateToInt32(note.note)) : static_cast<double>(note.note);
-        ChannelBuffer& buffer = channels[static_cast<std::size_t>(note.channel)];
         PrintNoteColumns(note, cents);
-        generateSineWave(buffer.data() + note.onset * 4ull, note.duration * 4, f(cents), NoteAmplitude);
+        std::vector<std::int16_t> tone(note.duration * 4ull);  // one note alone stays within 16 bits
+        generateSineWave(tone.data(), note.duration * 4, f(cents), NoteAmplitude);
+        std::vector<std::int64_t>& channel = sums[static_cast<std::size_t>(note.channel)];
+        for (std::size_t k = 0; k < tone.size(); ++k) channel[note.onset * 4ull + k] += tone[k];
+    }
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        std::transform(sums[c].begin(), sums[c].end(), channels[c].begin(),
+                       [](std::int64_t sum) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(sum, -32768, 32767)); });
     }
 }
 

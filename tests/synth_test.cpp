@@ -1,4 +1,5 @@
 // The background floor, the enveloped tone and the placement of notes in their channels.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -83,14 +84,17 @@ TEST(Tone, SilentFrequenciesAddNothing) {
     }
 }
 
-TEST(Tone, OverlapsWrapInsteadOfClipping) {
+TEST(Tone, SumsSaturateInsteadOfWrapping) {
     // Full amplitude near the sine's peak, on top of 30000 already there.
     const double hz = 1000.0;  // P = 4, sustain from sample 32
     const GuardedTone tone(64, hz, 30000);
     const double step = (hz * 6.283185307179586) * 0.00025;
     const std::int32_t peak = truncateToInt32(10000.0 * std::sin(step * 33));
     ASSERT_EQ(peak, 10000);
-    EXPECT_EQ(tone[33], -25536);
+    EXPECT_EQ(tone[33], 32767);
+    const GuardedTone below(64, hz, -30000);
+    EXPECT_EQ(below[33], -20000);
+    EXPECT_EQ(below[35], -32768);
 }
 
 TEST(Tone, ShortNotesStayWithinTheirSamples) {
@@ -171,6 +175,86 @@ TEST_F(Render, NotesSitAtTheirSamplesInTheirChannels) {
             ASSERT_EQ(channels[0][i], expected) << "left " << i;
         }
         ASSERT_EQ(channels[1][i], i < 200 ? a4[i] : 0) << "right " << i;
+    }
+}
+
+// The floor under every mixing case: -3 to 3.
+std::int16_t floorAt(std::size_t i) { return static_cast<std::int16_t>(static_cast<int>(i % 7) - 3); }
+
+// Floor plus every note of the list, summed without bound, by channel and sample.
+struct TrueSums {
+    std::vector<std::vector<std::int64_t>> total;
+    std::size_t backInRange = 0;  // samples whose running sum in file order left the range and came back
+};
+
+TrueSums trueSums(const NoteList& list, std::size_t samples) {
+    TrueSums sums;
+    std::vector<std::vector<bool>> leftRange(2, std::vector<bool>(samples));
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        sums.total.emplace_back(samples);
+        for (std::size_t i = 0; i < samples; ++i) sums.total[channel][i] = floorAt(i);
+    }
+    for (int n = 0; n < list.count; ++n) {
+        const NoteEvent& note = list.notes[static_cast<std::size_t>(n)];
+        const GuardedTone tone(note.duration * 4, f(tune(static_cast<int>(note.note))));
+        const auto channel = static_cast<std::size_t>(note.channel);
+        for (std::size_t k = 0; k < note.duration * 4u; ++k) {
+            std::int64_t& sum = sums.total[channel][note.onset * 4u + k];
+            sum += tone[k];
+            if (sum > 32767 || sum < -32768) leftRange[channel][note.onset * 4u + k] = true;
+        }
+    }
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        for (std::size_t i = 0; i < samples; ++i) {
+            const std::int64_t sum = sums.total[channel][i];
+            sums.backInRange += leftRange[channel][i] && sum <= 32767 && sum >= -32768;
+        }
+    }
+    return sums;
+}
+
+TEST_F(Render, EachSampleIsTheTrueSumSaturatedOnce) {
+    const std::string unison = "0 69 100\n";
+    struct Case {
+        const char* name;
+        std::string notes;
+        bool clipsLeft;
+        bool clipsRight;
+        bool someComeBack;  // a later note brings a sum that passed the limit back into range
+    };
+    const Case cases[] = {
+        {"three in unison", unison + unison + unison, false, false, false},
+        {"four in unison", unison + unison + unison + unison, true, false, false},
+        {"four on the right, three on the left", "0 -69 100\n0 -69 100\n" + unison + unison + unison +
+                                                      "0 -69 100\n0 -69 100\n", false, true, false},
+        {"three short notes, attack and release overlapping", "0 69 25\n0 69 25\n0 69 25\n", true, false, false},
+        {"four, then one a millisecond later", unison + unison + unison + unison + "1 69 99\n", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        static NoteList list;
+        ASSERT_EQ(readNoteText(c.notes, list), 0);
+        const std::size_t samples = list.endTime * 4;
+        ChannelTable channels(2, ChannelBuffer(samples));
+        for (ChannelBuffer& buffer : channels) {
+            for (std::size_t i = 0; i < samples; ++i) buffer[i] = floorAt(i);
+        }
+        std::vector<std::uint64_t> clipped;
+        printed([&] { clipped = renderNotes(list, channels); });
+        const TrueSums sums = trueSums(list, samples);
+        ASSERT_EQ(clipped.size(), 2u);
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            std::uint64_t outOfRange = 0;
+            for (std::size_t i = 0; i < samples; ++i) {
+                const std::int64_t sum = sums.total[channel][i];
+                outOfRange += sum > 32767 || sum < -32768;
+                ASSERT_EQ(channels[channel][i], std::clamp<std::int64_t>(sum, -32768, 32767))
+                    << "channel " << channel << " sample " << i << " true sum " << sum;
+            }
+            EXPECT_EQ(clipped[channel], outOfRange) << "channel " << channel;
+            EXPECT_EQ(outOfRange > 0, channel == 0 ? c.clipsLeft : c.clipsRight) << "channel " << channel;
+        }
+        EXPECT_EQ(sums.backInRange > 0, c.someComeBack);
     }
 }
 
