@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads rendered WAV files with tools that share no code with the program.
 
-usage: check_rendering.py BINARY EXAMPLES_DIR wave|soxi|sndfile|pitch|octave
+usage: check_rendering.py BINARY EXAMPLES_DIR wave|soxi|sndfile|pitch|octave|just
 Exit status 77 means the tool that a check needs is not installed.
 """
 import os
@@ -138,6 +138,38 @@ def check_octave(binary, workdir, examples):
     return 0
 
 
+JUST_RATIOS = [1, 9 / 8, 5 / 4, 4 / 3, 3 / 2, 5 / 3, 15 / 8, 2]
+
+
+def check_just(binary, workdir):
+    """Just intonation in C and in D: every note of the major scale at its ratio to the key's note."""
+    try:
+        import numpy as np
+    except ImportError:
+        print("numpy is not installed: skipped")
+        return SKIP
+    # The key's note lies a just major sixth (C) or a just fifth (D) below A4.
+    scales = [([], "C", 60, 440 * 3 / 5), (["D"], "D", 62, 440 * 2 / 3)]
+    checked = 0
+    for words, key, tonic, tonic_hz in scales:
+        notes = [tonic + step for step in (0, 2, 4, 5, 7, 9, 11, 12)]
+        name = f"scale_{key}.txt"
+        with open(os.path.join(workdir, name), "w") as out:
+            out.writelines(f"{i * 1000} {note} 1000\n" for i, note in enumerate(notes))
+        path, _ = render(binary, workdir, ["J", *words], name)
+        with wave.open(path, "rb") as wav:
+            samples = np.frombuffer(wav.readframes(wav.getnframes()), dtype="<i2").astype(float)
+        for i, ratio in enumerate(JUST_RATIOS):
+            expected = tonic_hz * ratio
+            measured = measured_peak_hz(samples[i * 4000:(i + 1) * 4000])
+            if abs(measured - expected) > 0.02:
+                raise SystemExit(f"J {key}: note {notes[i]} measured {measured:.4f} Hz, "
+                                 f"the just scale has {expected:.4f}")
+            checked += 1
+    print(f"just: {checked} notes of the just scales on C and D within 0.02 Hz of their ratios")
+    return 0
+
+
 def main():
     binary, examples, mode = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     with tempfile.TemporaryDirectory() as workdir:
@@ -160,6 +192,8 @@ def main():
             return check_sndfile(binary, workdir, pieces)
         if mode == "octave":
             return check_octave(binary, workdir, examples)
+        if mode == "just":
+            return check_just(binary, workdir)
         return check_pitch(binary, workdir)
 
 
