@@ -2,13 +2,18 @@
 """Derives the tuning files and pictures of docs/ from the program's own output.
 
 usage: make_tuning_files.py BINARY          write docs/scl/*.scl, docs/scl/a4-440.kbm,
-                                            docs/temperament_deviations.csv and the PNG pictures
+                                            docs/temperament_deviations.csv,
+                                            docs/temperament_intervals.csv and the PNG pictures
        make_tuning_files.py BINARY --check  compare the committed .scl, .kbm and .csv files with
                                             what the program prints now; exit 1 on a difference
 
 The cents are read from the note table that the program prints while rendering
-examples/chromatic.txt (C4 to C5) in each temperament under the default key and A4 = 440 Hz.
+examples/chromatic.txt (C4 to C5) in each temperament at A4 = 440 Hz: in the default key C for
+the deviations and intervals, and in key A for the Scala steps. Key A puts each temperament's
+starting note on A, which always prints exactly 6900.00, so every step is read with a single
+rounding of the printed two decimals.
 """
+import math
 import os
 import re
 import shutil
@@ -20,26 +25,30 @@ DOCS = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(DOCS)
 CODES = ["", "J", "P", "P1", "P2", "M", "M1", "M2", "W", "W1", "W2", "W3"]
 PITCH_CLASSES = ["C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"]
+CIRCLE_OF_FIFTHS = [(7 * i) % 12 for i in range(12)]  # C G D A E B F# C# G# Eb Bb F
+PURE_FIFTH = 1200 * math.log2(3 / 2)
+PURE_THIRD = 1200 * math.log2(5 / 4)
 
 
-def chromatic_cents(binary, code, workdir):
-    """The temperament's name and the cents printed for notes 60 to 72."""
-    words = [code] if code else []
+def chromatic_cents(binary, words, workdir):
+    """The output's temperament name (printed in key C only) and the cents printed for notes 60 to 72."""
     output = subprocess.run([binary, *words, "chromatic.txt"], cwd=workdir, capture_output=True,
                             check=True).stdout.decode("utf-8")
-    name = re.search(r" Duration +\d+ ms    (\S+)\n", output).group(1)
+    name = re.search(r" Duration +\d+ ms    (\S+)\n", output)
     cents = [float(c) for c in re.findall(r" Note *\d+   \((-?[0-9.]+)\)", output)]
     if len(cents) != 13:
-        raise SystemExit(f"{name}: expected 13 notes, read {len(cents)}")
-    return name, cents
+        raise SystemExit(f"{words}: expected 13 notes, read {len(cents)}")
+    return name.group(1) if name else None, cents
 
 
 def file_stem(name):
     return name.replace("(", "-").replace(")", "")
 
 
-def scala_text(name, cents):
-    steps = [f"{c - cents[0]:.2f}" for c in cents[1:12]]
+def scala_text(name, cents_in_a):
+    """Degree k lies on pitch class 9 + k in key A: its step is k semitones plus its printed offset."""
+    offsets = [cents_in_a[(9 + k) % 12] - 100 * (60 + (9 + k) % 12) for k in range(12)]
+    steps = [f"{100 * k + offsets[k] - offsets[0]:.2f}" for k in range(1, 12)]
     lines = [f"! {file_stem(name)}.scl", "!", f"{name}, relative to C, as rendered by velkaresonyth",
              " 12", "!"] + [f" {s}" for s in steps] + [" 2/1"]
     return "\n".join(lines) + "\n"
@@ -72,10 +81,31 @@ def csv_text(rows):
     return header + body
 
 
-def expected_files(rows):
-    files = {os.path.join("scl", file_stem(name) + ".scl"): scala_text(name, cents) for name, cents in rows}
+def interval(cents, low, semitones):
+    """The size in cents from pitch class low up by the given semitones, within C4 to C5 and its octave."""
+    high = low + semitones
+    return cents[high % 12] + 1200 * (high // 12) - cents[low]
+
+
+def fifths_and_thirds(cents):
+    return [interval(cents, p, 7) for p in range(12)], [interval(cents, p, 4) for p in range(12)]
+
+
+def intervals_csv_text(rows):
+    header = ("temperament," + ",".join(f"fifth {p}" for p in PITCH_CLASSES) + "," +
+              ",".join(f"third {p}" for p in PITCH_CLASSES) + "\n")
+    body = ""
+    for name, cents in rows:
+        fifths, thirds = fifths_and_thirds(cents)
+        body += name + "," + ",".join(f"{size:.2f}" for size in fifths + thirds) + "\n"
+    return header + body
+
+
+def expected_files(rows, rows_in_a):
+    files = {os.path.join("scl", file_stem(name) + ".scl"): scala_text(name, cents) for name, cents in rows_in_a}
     files[os.path.join("scl", "a4-440.kbm")] = KBM_TEXT
     files["temperament_deviations.csv"] = csv_text(rows)
+    files["temperament_intervals.csv"] = intervals_csv_text(rows)
     return files
 
 
@@ -99,12 +129,33 @@ def draw_chart(rows, path):
     fig.savefig(path, dpi=80)
 
 
-def draw_spectrogram(binary, workdir, path):
-    shutil.copy(os.path.join(ROOT, "examples", "cadence_fsharp.txt"), workdir)
-    subprocess.run([binary, "M", "cadence_fsharp.txt"], cwd=workdir, capture_output=True, check=True)
-    wav = os.path.join(workdir, "cadence_fsharp_PietroAaron(1523).wav")
-    subprocess.run(["sox", wav, "-n", "remix", "-", "spectrogram", "-x", "800", "-y", "257", "-z", "90",
-                    "-t", "cadence_fsharp.txt in Pietro Aaron's meantone (M)", "-o", path], check=True)
+def draw_intervals(rows, path):
+    """Each temperament's twelve fifths and twelve major thirds against pure, round the circle of fifths."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    fig, axes = plt.subplots(4, 3, figsize=(12, 11), sharex=True, sharey=True)
+    positions = range(12)
+    for ax, (name, cents) in zip(axes.flat, rows):
+        fifths, thirds = fifths_and_thirds(cents)
+        ax.bar([x - 0.2 for x in positions], [fifths[p] - PURE_FIFTH for p in CIRCLE_OF_FIFTHS], width=0.4,
+               color="#3b6ea5", label="fifth")
+        ax.bar([x + 0.2 for x in positions], [thirds[p] - PURE_THIRD for p in CIRCLE_OF_FIFTHS], width=0.4,
+               color="#d08b2c", label="major third")
+        ax.axhline(0, color="black", linewidth=0.6)
+        ax.set_title(name, fontsize=10)
+        ax.set_xticks(positions, [PITCH_CLASSES[p] for p in CIRCLE_OF_FIFTHS], fontsize=8)
+        ax.grid(axis="y", linewidth=0.3)
+    for ax in axes[:, 0]:
+        ax.set_ylabel("cents from pure")
+    for ax in axes[-1, :]:
+        ax.set_xlabel("lower note, round the circle of fifths", fontsize=8)
+    axes[0, 0].legend(fontsize=8, loc="upper left")
+    fig.suptitle("Size of the fifth and the major third on each note against pure "
+                 f"({PURE_FIFTH:.3f} and {PURE_THIRD:.3f} cents), key C")
+    fig.tight_layout()
+    fig.savefig(path, dpi=80)
 
 
 def main():
@@ -112,8 +163,10 @@ def main():
     check = "--check" in sys.argv[2:]
     with tempfile.TemporaryDirectory() as workdir:
         shutil.copy(os.path.join(ROOT, "examples", "chromatic.txt"), workdir)
-        rows = [chromatic_cents(binary, code, workdir) for code in CODES]
-        files = expected_files(rows)
+        rows = [chromatic_cents(binary, [code] if code else [], workdir) for code in CODES]
+        rows_in_a = [(name, chromatic_cents(binary, [code, "A"] if code else ["A"], workdir)[1])
+                     for (name, _), code in zip(rows, CODES)]
+        files = expected_files(rows, rows_in_a)
         if check:
             differing = []
             for relative, text in files.items():
@@ -130,7 +183,7 @@ def main():
             with open(os.path.join(DOCS, relative), "w") as out:
                 out.write(text)
         draw_chart(rows, os.path.join(DOCS, "temperaments.png"))
-        draw_spectrogram(binary, workdir, os.path.join(DOCS, "spectrogram.png"))
+        draw_intervals(rows, os.path.join(DOCS, "fifths_and_thirds.png"))
     return 0
 
 
