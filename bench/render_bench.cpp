@@ -125,7 +125,8 @@ void BM_WriteStereo(benchmark::State& state) {
     ChannelTable channels(2, ChannelBuffer(frames, 1));
     for (auto _ : state) {
         std::FILE* file = std::fopen("/dev/null", "wb");
-        writeSoundFile(file, channels, 2, frames * 4, "/dev/null");
+        writeWavContents(file, channels, 2, frames * 4);
+        std::fclose(file);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frames * 4));
 }

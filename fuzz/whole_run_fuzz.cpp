@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* wav = nullptr;
     std::size_t wavSize = 0;
     std::FILE* memory = open_memstream(&wav, &wavSize);
-    require(writeSoundFile(memory, channels, TotalChannels, dataBytes, "memory.wav") == 0);
+    require(writeWavContents(memory, channels, TotalChannels, dataBytes) == 0);
+    require(std::fclose(memory) == 0);
     require(wavSize == 44 + dataBytes);
     require(std::memcmp(wav, "RIFF", 4) == 0 && std::memcmp(wav + 8, "WAVEfmt ", 8) == 0);
     require(le32(wav + 4) == dataBytes + 36 && le32(wav + 40) == dataBytes);

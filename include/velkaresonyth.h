@@ -81,6 +81,8 @@ void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double fr
 
 // ---- Sound file ------------------------------------------------------------
 
+struct ReplacementFile;  // replacement_file.h
+
 int getTitleFromFileName(const char* path, char* title);
 void composeOutputName(const char* title, char* outputName);
 std::array<std::uint8_t, 44> buildWavHeader(std::int32_t sampleRate, std::int32_t channelCount,
@@ -89,7 +91,10 @@ int writeWavHeader(std::FILE* file, std::int32_t sampleRate, std::int32_t channe
                    std::int32_t bitsPerSample, std::uint32_t dataSize);
 void interleaveSamples(const std::int16_t* const* channels, int channelCount,
                        std::uint32_t frameCount, std::int16_t* destination);
-int writeSoundFile(std::FILE* file, const ChannelTable& channels, int channelCount,
+// Header and samples at the stream's position; 0 when every write succeeded.
+int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelCount, std::uint64_t dataBytes);
+// The contents into the replacement, renamed into place, and the close report printed.
+int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
                    std::uint64_t dataBytes, const char* outputName);
 
 // ---- Run control -----------------------------------------------------------

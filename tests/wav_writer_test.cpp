@@ -1,8 +1,8 @@
 // The WAV header byte for byte, the frame order and the bytes that reach the file.
+#include <filesystem>
 #include <vector>
 
-#include <unistd.h>
-
+#include "replacement_file.h"
 #include "test_support.h"
 
 namespace {
@@ -85,12 +85,9 @@ TEST_F(SoundFile, StereoFileIsHeaderThenLeftRightFrames) {
     }
 
     std::FILE* file = std::tmpfile();
-    const int fd = dup(fileno(file));
-    std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 2, Frames * 4, "piece.wav"), 0); });
-    EXPECT_EQ(report, "\n    WAV file written successfully:\n\n    piece.wav\n\n\n");
-    std::FILE* reread = fdopen(fd, "rb");
-    const auto bytes = readAll(reread);
-    std::fclose(reread);
+    EXPECT_EQ(writeWavContents(file, channels, 2, Frames * 4), 0);
+    const auto bytes = readAll(file);
+    std::fclose(file);
     ASSERT_EQ(bytes.size(), expected.size());
     EXPECT_TRUE(bytes == expected);
 }
@@ -98,25 +95,61 @@ TEST_F(SoundFile, StereoFileIsHeaderThenLeftRightFrames) {
 TEST_F(SoundFile, MonoWritesChannelZeroUnchanged) {
     ChannelTable channels(1, ChannelBuffer{1, -2, 300, -32768});
     std::FILE* file = std::tmpfile();
-    const int fd = dup(fileno(file));
-    printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 1, 8, "m.wav"), 0); });
-    std::FILE* reread = fdopen(fd, "rb");
-    const auto bytes = readAll(reread);
-    std::fclose(reread);
+    EXPECT_EQ(writeWavContents(file, channels, 1, 8), 0);
+    const auto bytes = readAll(file);
+    std::fclose(file);
     const std::vector<std::uint8_t> samples(bytes.begin() + 44, bytes.end());
     EXPECT_EQ(samples, (std::vector<std::uint8_t>{0x01, 0x00, 0xFE, 0xFF, 0x2C, 0x01, 0x00, 0x80}));
 }
 
 TEST_F(SoundFile, FullDeviceIsReportedAsFailure) {
-    // 4 samples make a 52-byte file that stays in the stream's buffer until the close.
+    // 4 samples make a 52-byte file that stays in the stream's buffer until the flush.
     for (const std::uint64_t samples : {4000u, 4u}) {
         SCOPED_TRACE(samples);
         std::FILE* file = std::fopen("/dev/full", "wb");
         ASSERT_NE(file, nullptr);
         ChannelTable channels(1, ChannelBuffer(samples));
-        std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 1, samples * 2, "x.wav"), -1); });
-        EXPECT_EQ(report, "Error while writing WAV file.\n\n\n");
+        const bool written = writeWavContents(file, channels, 1, samples * 2) == 0 && std::fflush(file) == 0;
+        EXPECT_FALSE(written);
+        std::fclose(file);
     }
+}
+
+class SoundFileInPlace : public FreshSettings {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        FreshSettings::SetUp();
+        char pattern[] = "/tmp/velkaresonyth-wav-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        FreshSettings::TearDown();
+    }
+};
+
+TEST_F(SoundFileInPlace, ReportFollowsTheRename) {
+    const std::string name = (dir / "m.wav").string();
+    ReplacementFile file;
+    ASSERT_EQ(openReplacement(name.c_str(), file), 0);
+    ChannelTable channels(1, ChannelBuffer{1, -2});
+    const std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 1, 4, "m.wav"), 0); });
+    EXPECT_EQ(report, "\n    WAV file written successfully:\n\n    m.wav\n\n\n");
+    EXPECT_EQ(std::filesystem::file_size(name), 48u);
+    EXPECT_EQ(file.temporaryName[0], '\0');
+}
+
+TEST_F(SoundFileInPlace, FailedRenameIsReportedAndLeavesNoFile) {
+    const std::string name = (dir / "m.wav").string();
+    ReplacementFile file;
+    ASSERT_EQ(openReplacement(name.c_str(), file), 0);
+    std::filesystem::create_directory(name);
+    ChannelTable channels(1, ChannelBuffer{1, -2});
+    const std::string report = printed([&] { EXPECT_EQ(writeSoundFile(file, channels, 1, 4, "m.wav"), -1); });
+    EXPECT_EQ(report, "Error while writing WAV file.\n\n\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "only the directory";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "replacement_file.h"
 #include "velkaresonyth.h"
 
 namespace {
@@ -15,12 +16,17 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// A closed standard descriptor would be handed to the next file opened, and the
-// console text would land inside the sound file.
-void keepStandardDescriptorsOpen() {
+// A closed standard descriptor would be handed to the next file opened, and the console
+// text would land inside the sound file; -1 when one of them cannot be filled.
+int keepStandardDescriptorsOpen() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened == fd) continue;
+        if (opened >= 0) close(opened);
+        return -1;
     }
+    return 0;
 }
 
 bool workingDirectoryKnown() {
@@ -32,7 +38,7 @@ bool workingDirectoryKnown() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    keepStandardDescriptorsOpen();
+    if (keepStandardDescriptorsOpen() != 0) return 1;  // nothing can be shown, nothing is written
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe on the console must not stop the WAV file
     if (argc < 2) {
         PrintHeader();
@@ -72,8 +78,8 @@ int main(int argc, char* argv[]) {
         std::printf("The piece is too long for a WAV file.\n");
         return 1;
     }
-    File outputFile{std::fopen(outputName, "wb")};
-    if (!outputFile) {
+    ReplacementFile outputFile;  // removed again on every way out short of the rename
+    if (openReplacement(outputName, outputFile) != 0) {
         std::printf("Could not open the file for writing.\n");
         return 1;
     }
@@ -81,13 +87,11 @@ int main(int argc, char* argv[]) {
     ChannelTable channels;
     if (allocateChannels(channels, TotalChannels, totalSamples) != 0) {
         std::printf("Not enough memory for the samples of this piece.\n");
-        outputFile.reset();
-        std::remove(outputName);
         return 1;
     }
     fillBackgroundFloor(channels, TotalChannels, totalSamples);
     PrintNoteTableHeader();
     renderNotes(noteList, channels);
-    const int written = writeSoundFile(outputFile.release(), channels, TotalChannels, dataBytes, outputName);
+    const int written = writeSoundFile(outputFile, channels, TotalChannels, dataBytes, outputName);
     return written == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
-// The WAV file: the 44-byte header, the samples (stereo interleaved) and the close report.
+// The WAV file: the 44-byte header, the samples (stereo interleaved), the rename into place and
+// the close report.
 #include <bit>
 
+#include "replacement_file.h"
 #include "velkaresonyth.h"
 
 static_assert(std::endian::native == std::endian::little, "samples are written in host byte order");
@@ -79,17 +81,23 @@ void interleaveSamples(const std::int16_t* const* channels, int channelCount,
     }
 }
 
-int writeSoundFile(std::FILE* file, const ChannelTable& channels, int channelCount,
-                   std::uint64_t dataBytes, const char* outputName) {
+int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelCount, std::uint64_t dataBytes) {
     bool written = writeWavHeader(file, SampleRate, channelCount, 16, static_cast<std::uint32_t>(dataBytes)) == 0;
     if (written && channelCount == 1) written = writeSamples(file, channels[0].data(), dataBytes / 2);
     if (written && channelCount == 2) written = writeInterleaved(file, channels, channelCount, dataBytes / 4);
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed) {
+    return written ? 0 : -1;
+}
+
+int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
+                   std::uint64_t dataBytes, const char* outputName) {
+    const bool written = writeWavContents(file.stream, channels, channelCount, dataBytes) == 0 &&
+                         commitReplacement(file) == 0;
+    abandonReplacement(file);
+    if (written) {
         std::printf("\n    WAV file written successfully:\n\n    %s\n", outputName);
     } else {
         std::printf("Error while writing WAV file.\n");
     }
     std::printf("\n\n");
-    return written && closed ? 0 : -1;
+    return written ? 0 : -1;
 }
