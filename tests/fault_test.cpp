@@ -1,5 +1,14 @@
 // Hostile input and a failing environment, run as a user would: message, status, files left.
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <functional>
+#include <thread>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "run_support.h"
 
@@ -23,9 +32,19 @@ std::string summaryLine(const std::string& duration) {
     return Banner80 + " Sampling    4000 Hz\n Duration " + duration + " ms    Equal-Temperament\n";
 }
 
+struct StartedProgram {
+    pid_t pid = -1;
+    int out = -1;  // read ends of the program's standard output and error
+    int err = -1;
+};
+
 class Faults : public ProgramRun {
 protected:
     std::string wavBytes() const { return readFileBytes(dir / "notes_Equal-Temperament.wav"); }
+    // Starts the program in dir, for cases that act while it runs; prepare runs in the child just
+    // before the program, for limits and closed descriptors.
+    StartedProgram startProgram(const std::vector<std::string>& words, const std::function<void()>& prepare = {}) const;
+    RunResult finishProgram(const StartedProgram& started) const;
     void expectEnding(const std::string& out, const std::string& ending) const {
         ASSERT_GE(out.size(), ending.size()) << out;
         EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
@@ -40,6 +59,57 @@ struct EarlyCase {
     Files filesAfter;
     std::size_t pathBytes = 0;  // the length of the path this case is about, when it is one
 };
+
+// Output goes through pipes: a file-size limit on the program must not cut its own output.
+StartedProgram Faults::startProgram(const std::vector<std::string>& words, const std::function<void()>& prepare) const {
+    std::vector<std::string> arguments{VELKARESONYTH_BINARY};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : arguments) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    const pid_t child = fork();
+    if (child != 0) {
+        close(out[1]);
+        close(err[1]);
+        return {child, out[0], err[0]};
+    }
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    for (const int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    if (prepare) prepare();
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+RunResult Faults::finishProgram(const StartedProgram& started) const {
+    RunResult result;
+    pollfd streams[2] = {{started.out, POLLIN, 0}, {started.err, POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
+    for (int open = 2; open > 0;) {
+        poll(streams, 2, -1);
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            close(streams[i].fd);
+            streams[i].fd = -1;
+            --open;
+        }
+    }
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
 
 TEST_F(Faults, BadNoteListsEndWithOneMessage) {
     std::string garbage;
@@ -83,25 +153,33 @@ TEST_F(Faults, TitlesOf199And200Bytes) {
     EXPECT_EQ(filesHere(), (Files{title199 + ".txt", title199 + "_Equal-Temperament.wav"}));
 }
 
-TEST_F(Faults, OutputOntoAFullDevice) {
+TEST_F(Faults, LinkAtTheOutputNameIsReplacedNotFollowed) {
+    writeFile("notes.txt", "0 60 1000\n");
+    writeFile("target.wav", "someone else's file");
     struct Case {
-        const char* notes;
-        const char* lastLine;
+        const char* name;
+        fs::path target;
     };
-    // A 1 ms note gives a 52-byte file that fits the stream's buffer: only the close can fail.
     const Case cases[] = {
-        {"0 60 1000\n", "        0    1000 ms    Note 60   (6000.00)    261.63 Hz  (λ ≈  15)\n"},
-        {"0 60 1\n", "        0       1 ms    Note 60   (6000.00)    261.63 Hz  (λ ≈  15)\n"},
+        {"a link to another file", dir / "target.wav"},
+        {"a link to /dev/full", "/dev/full"},
+        {"a link into a missing directory", dir / "missing" / "x.wav"},
     };
-    fs::create_symlink("/dev/full", dir / "notes_Equal-Temperament.wav");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.notes);
-        writeFile("notes.txt", c.notes);
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "notes_Equal-Temperament.wav");
+        fs::create_symlink(c.target, dir / "notes_Equal-Temperament.wav");
         const RunResult r = run({"notes.txt"});
-        EXPECT_EQ(r.status, 1);
-        expectEnding(r.out, std::string(c.lastLine) + "Error while writing WAV file.\n\n\n");
-        EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
+        EXPECT_EQ(r.status, 0);
+        expectEnding(r.out, Written);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "notes_Equal-Temperament.wav")));
+        const std::string wav = wavBytes();
+        ASSERT_EQ(wav.size(), 44u + 8000u);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav", "target.wav"}));
     }
+    EXPECT_EQ(readFileBytes(dir / "target.wav"), "someone else's file");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST_F(Faults, OutputNameThatIsADirectory) {
@@ -212,7 +290,7 @@ TEST_F(Faults, PiecesJustOverTheWavLimitStopBeforeAnyAllocation) {
     }
 }
 
-TEST_F(Faults, RefusedAllocationRemovesTheEmptyFile) {
+TEST_F(Faults, RefusedAllocationLeavesNoFile) {
     if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
     // The longest pieces that fit a WAV file, just under the limit: 4 GiB of samples.
     const LimitCase cases[] = {{"0 60 536870880\n536870880 60 27\n", "536870907"},
@@ -274,6 +352,162 @@ TEST_F(Faults, ClosedOrBrokenStandardOutputStillWritesTheFile) {
         EXPECT_EQ(wav.substr(0, 4), "RIFF");
         fs::remove(dir / "notes_Equal-Temperament.wav");
     }
+}
+
+void limitResource(int resource, rlim_t limit) {
+    const rlimit limits{limit, limit};
+    if (setrlimit(resource, &limits) != 0) _exit(126);
+}
+
+enum class Failure { FileSizeLimit, AddressSpaceLimit, SignalWhileRendering, SignalWhileWriting };
+
+struct RerenderCase {
+    const char* name;
+    std::string notes;  // the re-rendered piece
+    Failure failure;
+    rlim_t limit;  // bytes, for the limits
+    int signal;    // for the signals
+    std::string ending;  // of standard output; empty for the signals
+    int status;
+};
+
+// The temporary file beside the WAV while a run is writing it, or an empty path.
+fs::path temporaryBeside(const fs::path& dir) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+        if (entry.path().filename().string().starts_with(".notes_Equal-Temperament.wav.")) return entry.path();
+    }
+    return {};
+}
+
+bool stillRunning(pid_t child) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Sends the signal once the run renders (its temporary file is still empty) or writes (the file
+// has grown); false when the run ended before that was seen.
+bool signalDuring(pid_t child, Failure phase, int signal, const fs::path& dir) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
+    while (stillRunning(child) && std::chrono::steady_clock::now() < deadline) {
+        const fs::path temporary = temporaryBeside(dir);
+        std::error_code missing;
+        const std::uintmax_t size = temporary.empty() ? 0 : fs::file_size(temporary, missing);
+        const bool inPhase = !temporary.empty() && !missing &&
+                             (phase == Failure::SignalWhileRendering ? size == 0 : size > 0);
+        if (inPhase) {
+            if (phase == Failure::SignalWhileRendering) std::this_thread::sleep_for(200ms);
+            kill(child, signal);
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// Each way a re-rendering can fail leaves the earlier WAV exactly as it was, and nothing else.
+TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
+    const std::string error = "Error while writing WAV file.\n\n\n";
+    const std::string memory = "Not enough memory for the samples of this piece.\n";
+    const std::string longPiece = "0 69 5000000\n0 -60 5000000\n";  // 80 MB of stereo samples
+    const RerenderCase cases[] = {
+        {"a 52-byte file over a 10-byte limit: the failure shows at the flush", "0 60 1\n",
+         Failure::FileSizeLimit, 10, 0, error, 1},
+        {"mono over a 100000-byte limit", "0 60 20000\n", Failure::FileSizeLimit, 100000, 0, error, 1},
+        {"stereo over a 100000-byte limit", "0 -60 20000\n", Failure::FileSizeLimit, 100000, 0, error, 1},
+        {"samples beyond the address space", "0 60 40000000\n", Failure::AddressSpaceLimit, 300000u * 1024, 0,
+         memory, 1},
+        {"SIGTERM while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGTERM, "", 128 + SIGTERM},
+        {"SIGINT while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGINT, "", 128 + SIGINT},
+        {"SIGHUP while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGHUP, "", 128 + SIGHUP},
+        {"SIGTERM while writing", longPiece, Failure::SignalWhileWriting, 0, SIGTERM, "", 128 + SIGTERM},
+        {"SIGINT while writing", longPiece, Failure::SignalWhileWriting, 0, SIGINT, "", 128 + SIGINT},
+    };
+    writeFile("notes.txt", "0 69 1000\n");
+    ASSERT_EQ(run({"notes.txt"}).status, 0);
+    const std::string earlier = wavBytes();
+    ASSERT_EQ(earlier.size(), 44u + 8000u);
+    for (const RerenderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.failure == Failure::AddressSpaceLimit && sanitizedBuild()) continue;  // the sanitizers need more
+        writeFile("notes.txt", c.notes);
+        RunResult r;
+        if (c.failure == Failure::FileSizeLimit || c.failure == Failure::AddressSpaceLimit) {
+            const int resource = c.failure == Failure::FileSizeLimit ? RLIMIT_FSIZE : RLIMIT_AS;
+            r = finishProgram(startProgram({"notes.txt"}, [&c, resource] { limitResource(resource, c.limit); }));
+        } else {
+            // A run that ends before the moment was seen is tried again; three misses fail the case.
+            bool signalled = false;
+            for (int attempt = 0; attempt < 3 && !signalled; ++attempt) {
+                const StartedProgram started = startProgram({"notes.txt"});
+                signalled = signalDuring(started.pid, c.failure, c.signal, dir);
+                r = finishProgram(started);
+                if (!signalled) writeFile("notes_Equal-Temperament.wav", earlier);
+            }
+            ASSERT_TRUE(signalled) << "the run never reached that moment while it was watched";
+        }
+        EXPECT_EQ(r.status, c.status) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
+        if (!c.ending.empty()) expectEnding(r.out, c.ending);
+        EXPECT_EQ(r.out.find("WAV file written successfully"), std::string::npos);
+        EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
+        EXPECT_TRUE(wavBytes() == earlier) << "the earlier WAV is byte-identical";
+    }
+}
+
+// song.txt and song.md share their output name; whichever renames last wins, whole.
+TEST_F(Faults, TwoRunsWritingOneNameLeaveOneCompleteFile) {
+    writeFile("song.txt", "0 60 2000000\n");   // mono, 16000000 data bytes
+    writeFile("song.md", "0 -62 1500000\n");   // stereo, 24000000 data bytes
+    const StartedProgram first = startProgram({"song.txt"});
+    const StartedProgram second = startProgram({"song.md"});
+    EXPECT_EQ(finishProgram(first).status, 0);
+    EXPECT_EQ(finishProgram(second).status, 0);
+    EXPECT_EQ(filesHere(), (Files{"song.md", "song.txt", "song_Equal-Temperament.wav"}));
+    const std::string wav = readFileBytes(dir / "song_Equal-Temperament.wav");
+    ASSERT_GE(wav.size(), 44u);
+    const auto le32 = [&wav](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(sampleAt(wav, at))) |
+               static_cast<std::uint32_t>(static_cast<std::uint16_t>(sampleAt(wav, at + 2))) << 16;
+    };
+    const int channels = wav[22];
+    ASSERT_TRUE(channels == 1 || channels == 2);
+    EXPECT_EQ(le32(40), channels == 1 ? 16000000u : 24000000u);
+    EXPECT_EQ(wav.size(), 44u + le32(40)) << "the header agrees with the length";
+    EXPECT_EQ(le32(4), le32(40) + 36);
+    const RunResult python = runShell(
+        "python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(w.getnchannels(), w.getnframes())' "
+        "song_Equal-Temperament.wav");
+    EXPECT_EQ(python.out, channels == 1 ? "1 8000000\n" : "2 6000000\n") << python.err;
+}
+
+TEST_F(Faults, NewFileHasTheModeOfAnOrdinaryCreation) {
+    struct Case {
+        const char* umask;
+        fs::perms mode;
+    };
+    const Case cases[] = {{"022", fs::perms(0644)}, {"077", fs::perms(0600)}, {"002", fs::perms(0664)}};
+    writeFile("notes.txt", "0 60 1000\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const RunResult r = run({"notes.txt"}, std::string("umask ") + c.umask);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(fs::status(dir / "notes_Equal-Temperament.wav").permissions(), c.mode);
+    }
+}
+
+// With descriptors 0 and 1 closed and room for one descriptor only, standard output cannot be
+// filled: the run must end before it creates anything.
+TEST_F(Faults, StandardOutputThatCannotBeFilledEndsTheRunFirst) {
+    if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers' runtime cannot start with a single descriptor";
+    writeFile("notes.txt", "0 60 1000\n");
+    const RunResult r = finishProgram(startProgram({"notes.txt"}, [] {
+        close(STDIN_FILENO);
+        close(STDOUT_FILENO);
+        limitResource(RLIMIT_NOFILE, 1);
+    }));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(filesHere(), Files{"notes.txt"});
 }
 
 }  // namespace

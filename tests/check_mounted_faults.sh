@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Faults that need mounts of their own, made in a private mount namespace: a really full disk
+# under an earlier WAV, and a system without /dev/null while standard output is closed.
+# Skipped (77) where mount namespaces or tmpfs mounts are not allowed, as for a user without root.
+# usage: check_mounted_faults.sh PROGRAM
+set -u
+if [ "${1:-}" != --inside ]; then
+  unshare --mount --propagation private true 2>/dev/null || { echo "no mount namespace: skipped"; exit 77; }
+  exec unshare --mount --propagation private "$0" --inside "$@"
+fi
+program=$2
+scratch=$(mktemp -d)
+trap 'umount "$scratch/disk" 2>/dev/null; rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+mkdir "$scratch/disk"
+mount -t tmpfs -o size=1m tmpfs "$scratch/disk" 2>/dev/null || { echo "no tmpfs mount: skipped"; exit 77; }
+
+# A full disk: the earlier WAV (8044 bytes) stays, the 1.6 MB re-rendering does not fit.
+cd "$scratch/disk"
+echo "0 69 1000" >notes.txt
+"$program" notes.txt >/dev/null || fail "the first rendering failed"
+cp notes_Equal-Temperament.wav "$scratch/earlier.wav"
+echo "0 60 200000" >notes.txt
+out=$("$program" notes.txt 2>"$scratch/err"; echo "status $?")
+case $out in
+  *"Error while writing WAV file."$'\n\n\n'"status 1") ;;
+  *) fail "full disk: expected the write failure and status 1, got: ${out: -80}" ;;
+esac
+earlier=unchanged
+cmp -s notes_Equal-Temperament.wav "$scratch/earlier.wav" || { earlier=changed; fail "full disk: the earlier WAV changed"; }
+left=$(ls -A | tr '\n' ' ')
+[ "$left" = "notes.txt notes_Equal-Temperament.wav " ] || fail "full disk: files left: $left"
+echo "full disk: ${out##*$'\n'}, earlier WAV $earlier, files left: $left"
+
+# No /dev/null: a closed standard output cannot be filled, so the run ends before it writes.
+mkdir "$scratch/nodev"
+cd "$scratch/nodev"
+echo "0 69 1000" >notes.txt
+mount -t tmpfs tmpfs /dev || { echo "cannot hide /dev: skipped"; exit 77; }
+"$program" notes.txt >&- 2>"$scratch/err"
+status=$?
+umount /dev
+[ "$status" = 1 ] || fail "no /dev/null: status $status instead of 1"
+left=$(ls -A | tr '\n' ' ')
+[ "$left" = "notes.txt " ] || fail "no /dev/null: files left: $left"
+echo "no /dev/null with standard output closed: status $status, files left: $left"
+
+exit $((failures > 0))
