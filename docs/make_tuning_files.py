@@ -7,16 +7,17 @@ usage: make_tuning_files.py BINARY          write docs/scl/*.scl, docs/scl/a4-44
        make_tuning_files.py BINARY --check  compare the committed .scl, .kbm and .csv files with
                                             what the program prints now; exit 1 on a difference
 
-The cents are read from the note table that the program prints while rendering
-examples/chromatic.txt (C4 to C5) in each temperament at A4 = 440 Hz: in the default key C for
-the deviations and intervals, and in key A for the Scala steps. Key A puts each temperament's
-starting note on A, which always prints exactly 6900.00, so every step is read with a single
-rounding of the printed two decimals.
+The deviations, the intervals and the pictures come from the note table that the program
+prints while rendering examples/chromatic.txt (C4 to C5) in each temperament at A4 = 440 Hz in
+key C. The Scala steps need more than the two decimals printed there, so they are computed from
+the program's own temperament table (src/tuning/temperaments.cpp) exactly as the program
+computes them in key C, in single precision, and checked against the printed cents.
 """
 import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,13 +46,53 @@ def file_stem(name):
     return name.replace("(", "-").replace(")", "")
 
 
-def scala_text(name, cents_in_a):
-    """Degree k lies on pitch class 9 + k in key A: its step is k semitones plus its printed offset."""
-    offsets = [cents_in_a[(9 + k) % 12] - 100 * (60 + (9 + k) % 12) for k in range(12)]
-    steps = [f"{100 * k + offsets[k] - offsets[0]:.2f}" for k in range(1, 12)]
+def single(x):
+    """The nearest single-precision value, as the program stores its offsets."""
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def temperament_table():
+    """The rows of the program's temperament table: name and twelve offsets in single precision."""
+    source = open(os.path.join(ROOT, "src", "tuning", "temperaments.cpp")).read()
+    rows = []
+    for name, values in re.findall(r'\{"([^"]+)",\s*\{\{([^}]*)\}\}\}', source):
+        offsets = [single(float(v.strip().rstrip("f"))) for v in values.split(",")]
+        if len(offsets) != 12:
+            raise SystemExit(f"{name}: expected 12 offsets, read {len(offsets)}")
+        rows.append((name, offsets))
+    if len(rows) != 12:
+        raise SystemExit(f"expected 12 temperaments in the table, read {len(rows)}")
+    return rows
+
+
+def scala_steps(offsets):
+    """The cents from C to each pitch class in key C: the active offsets are shifted so that A is 0."""
+    active = [single(o - offsets[9]) for o in offsets]
+    return [(100.0 * k + active[k]) - active[0] for k in range(12)]
+
+
+def decimals(cents):
+    """At least three decimals, and as many of five as the value needs."""
+    text = f"{cents:.5f}".rstrip("0")
+    whole, fraction = text.split(".")
+    return f"{whole}.{fraction.ljust(3, '0')}"
+
+
+def scala_text(name, steps):
     lines = [f"! {file_stem(name)}.scl", "!", f"{name}, relative to C, as rendered by velkaresonyth",
-             " 12", "!"] + [f" {s}" for s in steps] + [" 2/1"]
+             " 12", "!"] + [f" {decimals(s)}" for s in steps[1:]] + [" 2/1"]
     return "\n".join(lines) + "\n"
+
+
+def check_steps_against_printed(table, rows):
+    """Each step agrees with the printed cents of key C to within their rounding to two decimals."""
+    for (name, offsets), (printed_name, cents) in zip(table, rows):
+        if name != printed_name:
+            raise SystemExit(f"table row {name} is printed as {printed_name}")
+        printed_steps = [c - cents[0] for c in cents[:12]]
+        for k, (step, shown) in enumerate(zip(scala_steps(offsets), printed_steps)):
+            if abs(step - shown) > 0.01 + 1e-9:
+                raise SystemExit(f"{name} degree {k}: table gives {step:.5f}, the program prints {shown:.2f}")
 
 
 KBM_TEXT = """! a4-440.kbm
@@ -101,8 +142,9 @@ def intervals_csv_text(rows):
     return header + body
 
 
-def expected_files(rows, rows_in_a):
-    files = {os.path.join("scl", file_stem(name) + ".scl"): scala_text(name, cents) for name, cents in rows_in_a}
+def expected_files(rows, table):
+    files = {os.path.join("scl", file_stem(name) + ".scl"): scala_text(name, scala_steps(offsets))
+             for name, offsets in table}
     files[os.path.join("scl", "a4-440.kbm")] = KBM_TEXT
     files["temperament_deviations.csv"] = csv_text(rows)
     files["temperament_intervals.csv"] = intervals_csv_text(rows)
@@ -164,9 +206,9 @@ def main():
     with tempfile.TemporaryDirectory() as workdir:
         shutil.copy(os.path.join(ROOT, "examples", "chromatic.txt"), workdir)
         rows = [chromatic_cents(binary, [code] if code else [], workdir) for code in CODES]
-        rows_in_a = [(name, chromatic_cents(binary, [code, "A"] if code else ["A"], workdir)[1])
-                     for (name, _), code in zip(rows, CODES)]
-        files = expected_files(rows, rows_in_a)
+        table = temperament_table()
+        check_steps_against_printed(table, rows)
+        files = expected_files(rows, table)
         if check:
             differing = []
             for relative, text in files.items():
