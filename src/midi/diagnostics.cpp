@@ -1,0 +1,261 @@
+// Every diagnostic of the companion, as one line each on standard error.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "midi/midi.h"
+#include "scala/scala.h"
+
+namespace {
+
+// Arguments, in this order: path, byte offset, value, other.
+inline constexpr std::array<const char*, 13> MidiFaultFormats{{
+    "%s: byte %zu: not a MIDI file (no \"MThd\" header)",
+    "%s: byte %zu: a RIFF MIDI file without a \"data\" chunk",
+    "%s: byte %zu: a chunk of %llu bytes, but only %llu bytes remain",
+    "%s: byte %zu: the file ends inside a chunk header",
+    "%s: byte %zu: a header chunk of %llu bytes, 6 are needed",
+    "%s: byte %zu: format %llu, but only formats 0, 1 and 2 exist",
+    "%s: byte %zu: a time division of 0 ticks",
+    "%s: byte %zu: %llu frames per second, not 24, 25, 29.97 or 30",
+    "%s: byte %zu: a variable-length number of more than 4 bytes",
+    "%s: byte %zu: an event runs past the end of its track",
+    "%s: byte %zu: data byte 0x%02llX with no status byte before it",
+    "%s: byte %zu: status byte 0x%02llX does not belong in a MIDI file",
+    "%s: byte %zu: data byte 0x%02llX has its high bit set",
+}};
+static_assert(MidiFaultFormats.size() == static_cast<std::size_t>(MidiFault::HighDataByte) + 1);
+
+// Arguments, in this order: path, line, the keyboard-mapping field concerned.
+inline constexpr std::array<const char*, 15> ScalaFaultFormats{{
+    "%s:%d: the file is empty",
+    "%s:%d: the file ends before the count of pitches",
+    "%s:%d: the count of pitches is not a whole number",
+    "%s:%d: a scale of 0 pitches",
+    "%s:%d: fewer pitch lines follow than this count announces",
+    "%s:%d: not a pitch (cents with a point, or a ratio such as 3/2)",
+    "%s:%d: a negative ratio",
+    "%s:%d: a ratio of 0, or with a denominator of 0",
+    "%s:%d: the file ends before the %s",
+    "%s:%d: the %s is not a whole number of 0 or more",
+    "%s:%d: the %s is not a key from 0 to 127",
+    "%s:%d: the last key to retune is below the first",
+    "%s:%d: the reference frequency is not a number above 0",
+    "%s:%d: not a scale degree of 0 or more, nor x",
+    "%s:%d: the reference key is unmapped",
+}};
+static_assert(ScalaFaultFormats.size() == static_cast<std::size_t>(ScalaFault::UnmappedReference) + 1);
+
+inline constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
+    "map size", "first key to retune", "last key to retune", "middle key", "reference key",
+    "reference frequency", "octave degree", "mapping",
+}};
+static_assert(KeyboardMapFieldNames.size() == MappingField + 1);
+
+// Arguments, in this order: option, value.
+inline constexpr std::array<const char*, 12> UsageFaultFormats{{
+    "unknown option %s (see --help)",
+    "%s needs a value (see --help)",
+    "%s %s: not a list of track numbers from 1, such as 1,3-5",
+    "%s %s: not a list of channels from 1 to 16, such as 1,3-5",
+    "%s %s: not tracks as t2,3 nor channels as c2",
+    "%s %s: not a time in seconds or m:ss.s",
+    "%s %s: not a whole number from -127 to 127",
+    "no MIDI file given (see --help)",
+    "%s: one MIDI file at a time",
+    "%s must come after --from",
+    "%s needs --scl",
+    "%s %s: no such track in the file",
+}};
+static_assert(UsageFaultFormats.size() == static_cast<std::size_t>(UsageFault::TrackNotInFile) + 1);
+
+inline constexpr std::array<const char*, DropReasonCount> DropReasonTexts{{
+    "not in --tracks or --channels",
+    "on channel 10, the drums (--drums keeps them)",
+    "outside --from and --to",
+    "shorter than 1 ms",
+    "ending after 4294967295 ms",
+    "moved by --transpose outside keys 0 to 127",
+    "on keys the keyboard mapping leaves unmapped",
+    "retuned below 128 cents, which a note list reads as note numbers",
+    "retuned to 16777216 cents or more",
+}};
+
+void vprintDiagnostic(const char* format, std::va_list arguments) {
+    std::fprintf(stderr, "%s: ", ProgramName);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+}
+
+// The same, for a format taken from one of the tables above.
+void printFromTable(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    vprintDiagnostic(format, arguments);
+    va_end(arguments);
+}
+
+std::string channelList(std::uint32_t mask) {
+    std::string text;
+    for (int c = 0; c < MidiChannels; ++c) {
+        if ((mask >> c & 1u) == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(c + 1);
+    }
+    return text;
+}
+
+std::string tenthsOfSecond(std::uint64_t us) {
+    const std::uint64_t tenths = us / 100000;
+    std::array<char, 48> text{};
+    std::snprintf(text.data(), text.size(), "%llu:%02llu.%llu", static_cast<unsigned long long>(tenths / 600),
+                  static_cast<unsigned long long>(tenths / 10 % 60), static_cast<unsigned long long>(tenths % 10));
+    return text.data();
+}
+
+void printKeyPitch(const Retuning& retuning, const char* name, int key) {
+    double cents = 0.0;
+    if (!retuneKey(retuning, key, cents)) {
+        PrintDiagnostic("%s (key %d) is unmapped", name, key);
+        return;
+    }
+    PrintDiagnostic("%s (key %d) sounds at %.3f cents, %.3f Hz", name, key, cents, centsToHz(cents));
+}
+
+}  // namespace
+
+std::string formatTime(std::uint64_t ms) {
+    std::array<char, 48> text{};
+    std::snprintf(text.data(), text.size(), "%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
+                  static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+    return text.data();
+}
+
+void PrintDiagnostic(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    vprintDiagnostic(format, arguments);
+    va_end(arguments);
+}
+
+void PrintUsageError(const UsageError& error, std::size_t trackCount) {
+    printFromTable(UsageFaultFormats[static_cast<std::size_t>(error.fault)], error.option.c_str(), error.value.c_str());
+    if (error.fault == UsageFault::TrackNotInFile) PrintDiagnostic("the file has %zu tracks (see --list)", trackCount);
+}
+
+void PrintInputError(const char* path, InputResult result, int errorNumber) {
+    if (result == InputResult::TooLarge) {
+        PrintDiagnostic("%s: larger than %zu MiB, too large to read", path, MaxInputBytes >> 20);
+        return;
+    }
+    PrintDiagnostic("%s: %s", path, std::strerror(errorNumber));
+}
+
+void PrintMidiError(const char* path, const MidiError& error) {
+    printFromTable(MidiFaultFormats[static_cast<std::size_t>(error.fault)], path, error.offset,
+                   static_cast<unsigned long long>(error.value), static_cast<unsigned long long>(error.other));
+}
+
+void PrintMidiWarnings(const char* path, const MidiFile& file) {
+    for (const MidiWarning& w : file.warnings) {
+        const auto count = static_cast<unsigned long long>(w.count);
+        switch (w.kind) {
+            case MidiWarningKind::FirstSequenceOnly:
+                PrintDiagnostic("%s: format 2 with %llu sequences: only the first is taken", path,
+                                static_cast<unsigned long long>(w.value));
+                break;
+            case MidiWarningKind::TrackCountDiffers:
+                PrintDiagnostic("%s: %llu tracks announced, the file holds %llu", path,
+                                static_cast<unsigned long long>(w.value), static_cast<unsigned long long>(w.other));
+                break;
+            case MidiWarningKind::NoEndOfTrack:
+                PrintDiagnostic("%s: track %llu has no End of Track event (%llu tracks in all)", path,
+                                static_cast<unsigned long long>(w.value), count);
+                break;
+            case MidiWarningKind::RunningStatusAfterMeta:
+                PrintDiagnostic("%s: byte %zu: running status after a meta or sysex event, taken as the status "
+                                "before it (%llu times)", path, w.offset, count);
+                break;
+        }
+    }
+}
+
+void PrintScalaError(const char* path, const ScalaError& error) {
+    printFromTable(ScalaFaultFormats[static_cast<std::size_t>(error.fault)], path, error.line,
+                   KeyboardMapFieldNames[static_cast<std::size_t>(error.item)]);
+}
+
+void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs) {
+    if (pairing.orphanNoteOffs > 0) {
+        PrintDiagnostic("ignored %llu note-offs with no note of theirs sounding",
+                        static_cast<unsigned long long>(pairing.orphanNoteOffs));
+    }
+    if (pairing.stillSounding > 0) {
+        PrintDiagnostic("%llu notes still sounding at the end of the file end with its last event, at %s",
+                        static_cast<unsigned long long>(pairing.stillSounding), formatTime((endUs + 500) / 1000).c_str());
+    }
+    if (pairing.pedalPresses > 0) {
+        PrintDiagnostic("the sustain pedal, pressed %llu times on channels %s, is ignored (--pedal holds notes "
+                        "while it is down)", static_cast<unsigned long long>(pairing.pedalPresses),
+                        channelList(pairing.pedalChannels).c_str());
+    }
+}
+
+void PrintReferencePitches(const Retuning& retuning) {
+    printKeyPitch(retuning, "C4", 60);
+    printKeyPitch(retuning, "A4", 69);
+}
+
+void PrintLimitAdvice(std::span<const OutputNote> notes, const LimitAdvice& advice, std::size_t capacity) {
+    std::string perTrack;
+    for (std::size_t t = 0; t < advice.perTrack.size(); ++t) {
+        if (advice.perTrack[t] == 0) continue;
+        if (!perTrack.empty()) perTrack += ", ";
+        perTrack += "track " + std::to_string(t + 1) + ": " + std::to_string(advice.perTrack[t]);
+    }
+    PrintDiagnostic("%zu notes, more than the %zu a note list holds (%s)", notes.size(), capacity, perTrack.c_str());
+    PrintDiagnostic("note %zu starts at %s", capacity + 1, formatTime(advice.firstLeftOutMs).c_str());
+    std::string ways;
+    if (advice.suggestTo) ways += "--to " + tenthsOfSecond(advice.toUs) + ", ";
+    if (!advice.fittingTracks.empty()) {
+        std::string tracks;
+        for (const int t : advice.fittingTracks) {
+            if (!tracks.empty()) tracks += ",";
+            tracks += std::to_string(t + 1);
+        }
+        ways += "--tracks " + tracks + ", ";
+    }
+    PrintDiagnostic("to make it fit, try %s--truncate", ways.empty() ? "" : (ways.substr(0, ways.size() - 2) + " or ").c_str());
+}
+
+void PrintTruncation(std::size_t total, std::uint32_t firstLeftOutMs, std::size_t capacity) {
+    PrintDiagnostic("kept the first %zu of %zu notes; the rest, from %s on, are left out", capacity, total,
+                    formatTime(firstLeftOutMs).c_str());
+}
+
+void PrintSummary(const SelectedNotes& selected) {
+    std::uint32_t channels = 0;
+    std::uint64_t endMs = 0;
+    bool stereo = false;
+    for (const OutputNote& note : selected.notes) {
+        channels |= 1u << note.channel;
+        endMs = std::max<std::uint64_t>(endMs, std::uint64_t{note.onsetMs} + note.durationMs);
+        stereo = stereo || note.right;
+    }
+    if (selected.notes.empty()) PrintDiagnostic("no notes to write");
+    for (std::size_t r = 0; r < DropReasonCount; ++r) {
+        if (selected.dropped[r] == 0) continue;
+        PrintDiagnostic("%llu notes dropped: %s", static_cast<unsigned long long>(selected.dropped[r]), DropReasonTexts[r]);
+    }
+    if (selected.keyZeroKeptLeft > 0) {
+        PrintDiagnostic("%llu notes on key 0 stay on the left channel (-0 reads as 0)",
+                        static_cast<unsigned long long>(selected.keyZeroKeptLeft));
+    }
+    if (selected.notes.empty()) return;
+    PrintDiagnostic("%zu notes written, %s long, from channels %s%s", selected.notes.size(), formatTime(endMs).c_str(),
+                    channelList(channels).c_str(), stereo ? ", in stereo" : "");
+}
+
+void PrintWriteError(const char* path, int errorNumber) {
+    PrintDiagnostic("cannot write %s: %s", path == nullptr ? "standard output" : path, std::strerror(errorNumber));
+}

@@ -1,0 +1,253 @@
+// The companion's command line: options, their values, and the selection they ask for.
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "midi/midi.h"
+
+namespace {
+
+enum class OptionId : std::uint8_t {
+    Output, List, Tracks, Channels, Right, Drums, Pedal, From, To, Transpose, Scale, Map, Truncate, Help, Version
+};
+
+struct OptionWord {
+    std::string_view word;
+    OptionId id;
+    bool takesValue;
+};
+
+inline constexpr std::array<OptionWord, 15> OptionWords{{
+    {"-o",          OptionId::Output,    true},
+    {"--list",      OptionId::List,      false},
+    {"--tracks",    OptionId::Tracks,    true},
+    {"--channels",  OptionId::Channels,  true},
+    {"--right",     OptionId::Right,     true},
+    {"--drums",     OptionId::Drums,     false},
+    {"--pedal",     OptionId::Pedal,     false},
+    {"--from",      OptionId::From,      true},
+    {"--to",        OptionId::To,        true},
+    {"--transpose", OptionId::Transpose, true},
+    {"--scl",       OptionId::Scale,     true},
+    {"--kbm",       OptionId::Map,       true},
+    {"--truncate",  OptionId::Truncate,  false},
+    {"--help",      OptionId::Help,      false},
+    {"--version",   OptionId::Version,   false},
+}};
+
+constexpr int HighestTrack = 65535;
+constexpr int LargestTranspose = 127;
+constexpr std::uint64_t LargestTimeUs = 4294967295ull * 1000;  // what a note list's ms can hold
+
+int fail(UsageError& error, UsageFault fault, std::string_view option, std::string_view value = {}) {
+    error = {fault, std::string(option), std::string(value)};
+    return -1;
+}
+
+// All of text as a decimal number from low to high.
+bool wholeNumber(std::string_view text, int low, int high, int& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return fault == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+// "n" or "a-b" with a ≤ b.
+bool readRange(std::string_view item, int low, int high, std::vector<int>& numbers) {
+    const std::size_t dash = item.find('-');
+    int first = 0;
+    int last = 0;
+    if (dash == std::string_view::npos) {
+        if (!wholeNumber(item, low, high, first)) return false;
+        last = first;
+    } else if (!wholeNumber(item.substr(0, dash), low, high, first) ||
+               !wholeNumber(item.substr(dash + 1), low, high, last) || first > last) {
+        return false;
+    }
+    for (int n = first; n <= last; ++n) numbers.push_back(n);
+    return true;
+}
+
+// Comma-separated numbers and ranges, such as 1,3-5.
+bool readNumberList(std::string_view text, int low, int high, std::vector<int>& numbers) {
+    numbers.clear();
+    while (true) {
+        const std::size_t comma = text.find(',');
+        if (!readRange(text.substr(0, comma), low, high, numbers)) return false;
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::uint16_t channelMask(const std::vector<int>& channels) {
+    unsigned mask = 0;
+    for (const int c : channels) mask |= 1u << (c - 1);
+    return static_cast<std::uint16_t>(mask);
+}
+
+// "t2,3" routes tracks, "c2" channels; a letter holds until the next one.
+bool readRightList(std::string_view text, Options& options) {
+    std::vector<int> channels;
+    std::vector<int>* target = nullptr;
+    options.rightTracks.clear();
+    while (true) {
+        const std::size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        if (!item.empty() && (item.front() == 't' || item.front() == 'c')) {
+            target = item.front() == 't' ? &options.rightTracks : &channels;
+            item.remove_prefix(1);
+        }
+        if (target == nullptr) return false;
+        std::vector<int> numbers;
+        if (!readRange(item, 1, target == &channels ? MidiChannels : HighestTrack, numbers)) return false;
+        target->insert(target->end(), numbers.begin(), numbers.end());
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    options.rightChannels = channelMask(channels);
+    return true;
+}
+
+bool digitsOnly(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Seconds, or minutes:seconds, with up to six decimals: "72.4", "1:12.4".
+bool readTime(std::string_view text, std::uint64_t& us) {
+    std::uint64_t minutes = 0;
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+        const std::string_view m = text.substr(0, colon);
+        if (!digitsOnly(m) || m.size() > 8) return false;
+        std::from_chars(m.data(), m.data() + m.size(), minutes);
+        text.remove_prefix(colon + 1);
+    }
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (!digitsOnly(whole) || whole.size() > 10) return false;
+    if (point != std::string_view::npos && (!digitsOnly(fraction) || fraction.size() > 6)) return false;
+    std::uint64_t seconds = 0;
+    std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+    if (colon != std::string_view::npos && seconds >= 60) return false;
+    std::uint64_t micro = 0;
+    std::from_chars(fraction.data(), fraction.data() + fraction.size(), micro);
+    for (std::size_t digits = fraction.size(); digits < 6; ++digits) micro *= 10;
+    us = (minutes * 60 + seconds) * 1000000 + micro;
+    return us <= LargestTimeUs;
+}
+
+int applyValue(OptionId id, std::string_view option, const char* text, Options& options, UsageError& error) {
+    const std::string_view value = text;
+    std::vector<int> numbers;
+    switch (id) {
+        case OptionId::Output: options.outputPath = text; return 0;
+        case OptionId::Scale: options.scalePath = text; return 0;
+        case OptionId::Map: options.mapPath = text; return 0;
+        case OptionId::Tracks:
+            if (!readNumberList(value, 1, HighestTrack, options.tracks)) return fail(error, UsageFault::BadTrackList, option, value);
+            return 0;
+        case OptionId::Channels:
+            if (!readNumberList(value, 1, MidiChannels, numbers)) return fail(error, UsageFault::BadChannelList, option, value);
+            options.channels = channelMask(numbers);
+            options.channelsGiven = true;
+            return 0;
+        case OptionId::Right:
+            return readRightList(value, options) ? 0 : fail(error, UsageFault::BadRightList, option, value);
+        case OptionId::From:
+            return readTime(value, options.fromUs) ? 0 : fail(error, UsageFault::BadTime, option, value);
+        case OptionId::To:
+            return readTime(value, options.toUs) ? 0 : fail(error, UsageFault::BadTime, option, value);
+        case OptionId::Transpose:
+            if (!wholeNumber(value, -LargestTranspose, LargestTranspose, options.transpose)) {
+                return fail(error, UsageFault::BadTranspose, option, value);
+            }
+            return 0;
+        default: return 0;
+    }
+}
+
+void applyFlag(OptionId id, Options& options) {
+    switch (id) {
+        case OptionId::List: options.list = true; break;
+        case OptionId::Drums: options.drums = true; break;
+        case OptionId::Pedal: options.pedal = true; break;
+        case OptionId::Truncate: options.truncate = true; break;
+        case OptionId::Help: options.help = true; break;
+        case OptionId::Version: options.version = true; break;
+        default: break;
+    }
+}
+
+const OptionWord* findOption(std::string_view word) {
+    for (const OptionWord& option : OptionWords) {
+        if (option.word == word) return &option;
+    }
+    return nullptr;
+}
+
+int checkComplete(const Options& options, UsageError& error) {
+    if (options.inputPath == nullptr) return fail(error, UsageFault::NoInput, "");
+    if (options.toUs <= options.fromUs) return fail(error, UsageFault::EmptyWindow, "--to");
+    if (options.mapPath != nullptr && options.scalePath == nullptr) return fail(error, UsageFault::MapWithoutScale, "--kbm");
+    return 0;
+}
+
+int markTracks(const std::vector<int>& numbers, std::size_t trackCount, std::string_view option,
+               std::vector<bool>& chosen, UsageError& error) {
+    chosen.assign(trackCount, false);
+    for (const int n : numbers) {
+        if (static_cast<std::size_t>(n) > trackCount) {
+            return fail(error, UsageFault::TrackNotInFile, option, std::to_string(n));
+        }
+        chosen[static_cast<std::size_t>(n - 1)] = true;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int parseOptions(int argc, const char* const* argv, Options& options, UsageError& error) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || word.empty() || word.front() != '-' || word == "-") {
+            if (options.inputPath != nullptr) return fail(error, UsageFault::SecondInput, word);
+            options.inputPath = argv[i];
+            continue;
+        }
+        const std::size_t equals = word.find('=');
+        const std::string_view name = word.substr(0, word.starts_with("--") ? equals : std::string_view::npos);
+        const OptionWord* option = findOption(name);
+        if (option == nullptr || (!option->takesValue && name.size() != word.size())) {
+            return fail(error, UsageFault::UnknownOption, word);
+        }
+        if (!option->takesValue) {
+            applyFlag(option->id, options);
+            if (options.help || options.version) return 0;
+            continue;
+        }
+        const char* value = name.size() < word.size() ? argv[i] + name.size() + 1 : (i + 1 < argc ? argv[++i] : nullptr);
+        if (value == nullptr) return fail(error, UsageFault::MissingValue, name);
+        if (applyValue(option->id, name, value, options, error) != 0) return -1;
+    }
+    return checkComplete(options, error);
+}
+
+int selectionFromOptions(const Options& options, std::size_t trackCount, Selection& selection, UsageError& error) {
+    selection = Selection{};
+    if (!options.tracks.empty() && markTracks(options.tracks, trackCount, "--tracks", selection.tracks, error) != 0) {
+        return -1;
+    }
+    if (markTracks(options.rightTracks, trackCount, "--right", selection.rightTracks, error) != 0) return -1;
+    selection.channels = options.channels;
+    selection.drums = options.drums || (options.channelsGiven && (options.channels >> DrumChannel & 1u) != 0);
+    selection.rightChannels = options.rightChannels;
+    selection.fromUs = options.fromUs;
+    selection.toUs = options.toUs;
+    selection.transpose = options.transpose;
+    return 0;
+}
