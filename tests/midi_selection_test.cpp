@@ -1,0 +1,136 @@
+// The user's choices on paired notes: tracks, channels, window, rounding, transposition, routing, order.
+#include "midi_conversion.h"
+
+namespace {
+
+constexpr std::uint64_t Ms = 1000;  // µs
+
+// track, channel, key; start and end in µs
+PairedNote note(std::uint16_t track, std::uint8_t channel, std::uint8_t key, std::uint64_t startUs,
+                std::uint64_t endUs) {
+    return {startUs, endUs, track, channel, key};
+}
+
+std::vector<bool> tracks(std::initializer_list<bool> chosen) { return chosen; }
+
+struct SelectionCase {
+    const char* name;
+    std::vector<PairedNote> notes;
+    Selection selection;
+    std::string noteList;
+    std::vector<std::pair<DropReason, std::uint64_t>> dropped = {};
+    std::uint64_t keyZeroKeptLeft = 0;
+};
+
+Selection window(std::uint64_t fromUs, std::uint64_t toUs) {
+    Selection s;
+    s.fromUs = fromUs;
+    s.toUs = toUs;
+    return s;
+}
+
+Selection keeping(std::vector<bool> chosenTracks, std::uint16_t channels) {
+    Selection s;
+    s.tracks = std::move(chosenTracks);
+    s.channels = channels;
+    return s;
+}
+
+Selection routing(std::vector<bool> rightTracks, std::uint16_t rightChannels) {
+    Selection s;
+    s.rightTracks = std::move(rightTracks);
+    s.rightChannels = rightChannels;
+    return s;
+}
+
+Selection transposed(int semitones) {
+    Selection s;
+    s.transpose = semitones;
+    return s;
+}
+
+TEST(NoteSelection, AppliesTheChoicesInTurn) {
+    const SelectionCase cases[] = {
+        {"onset and end rounded on their own: 1.499 and 2.5 ms give 1 and 3",
+         {note(0, 0, 60, 1499, 2500)}, {}, "1 60 2\n"},
+        {"notes shorter than 1 ms after rounding are dropped",
+         {note(0, 0, 60, 0, 499), note(0, 0, 62, 1500, 2499), note(0, 0, 64, 0, 500)}, {}, "0 64 1\n",
+         {{DroppedShorterThan1Ms, 2}}},
+        {"the window cuts notes at its edges and starts at 0",
+         {note(0, 0, 60, 0, 1000 * Ms), note(0, 0, 62, 500 * Ms, 1500 * Ms), note(0, 0, 64, 2000 * Ms, 2500 * Ms),
+          note(0, 0, 65, 2200 * Ms, 2300 * Ms)},
+         window(1000 * Ms, 2200 * Ms), "0 62 500\n1000 64 200\n", {{DroppedOutsideWindow, 2}}},
+        {"--tracks and --channels", {note(0, 0, 60, 0, Ms), note(1, 0, 62, 0, Ms), note(1, 3, 64, 0, Ms)},
+         keeping(tracks({false, true}), 0x0001), "0 62 1\n", {{DroppedTrackOrChannel, 2}}},
+        {"--right by track and by channel", {note(0, 0, 60, 0, Ms), note(1, 0, 62, 0, Ms), note(0, 4, 64, 0, Ms)},
+         routing(tracks({false, true}), 1u << 4), "0 60 1\n0 -62 1\n0 -64 1\n"},
+        {"key 0 stays left, -0 would read as 0", {note(0, 0, 0, 0, Ms), note(0, 0, 1, 0, Ms)},
+         routing(tracks({true}), 0), "0 0 1\n0 -1 1\n", {}, 1},
+        {"sorted by onset, then pitch, left before right",
+         {note(1, 0, 64, 0, Ms), note(0, 0, 67, 2 * Ms, 3 * Ms), note(0, 0, 64, 0, Ms), note(0, 0, 60, 0, 2 * Ms)},
+         routing(tracks({false, true}), 0), "0 60 2\n0 64 1\n0 -64 1\n2 67 1\n"},
+        {"--transpose moves keys; those leaving 0 to 127 are dropped",
+         {note(0, 0, 60, 0, Ms), note(0, 0, 120, 0, Ms), note(0, 0, 5, 0, Ms)}, transposed(12), "0 17 1\n0 72 1\n",
+         {{DroppedKeyOutOfRange, 1}}},
+        {"--transpose down", {note(0, 0, 60, 0, Ms), note(0, 0, 5, 0, Ms)}, transposed(-6), "0 54 1\n",
+         {{DroppedKeyOutOfRange, 1}}},
+        {"a note list holds no time past 4294967295 ms",
+         {note(0, 0, 60, 4294967294 * Ms, 4294967295 * Ms), note(0, 0, 62, 4294967294 * Ms, 4294967296 * Ms)}, {},
+         "4294967294 60 1\n", {{DroppedBeyond32BitMs, 1}}},
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SelectedNotes selected = selectNotes(c.notes, c.selection);
+        EXPECT_EQ(formatNoteList(selected.notes, false), c.noteList);
+        std::array<std::uint64_t, DropReasonCount> expected{};
+        for (const auto& [reason, count] : c.dropped) expected[reason] = count;
+        EXPECT_EQ(selected.dropped, expected);
+        EXPECT_EQ(selected.keyZeroKeptLeft, c.keyZeroKeptLeft);
+    }
+}
+
+TEST(NoteSelection, WritesCentsWithThreeDecimals) {
+    const std::vector<OutputNote> notes{{0, 500, 5984.3587, false, 0, 0}, {500, 250, 6900.0, true, 0, 0},
+                                        {750, 1, 128.0004, false, 0, 0}};
+    EXPECT_EQ(formatNoteList(notes, true), "0 5984.359 500\n500 -6900.000 250\n750 128.000 1\n");
+}
+
+struct LimitCase {
+    const char* name;
+    std::vector<OutputNote> notes;
+    std::uint64_t fromUs;
+    std::size_t capacity;
+    std::vector<std::uint64_t> perTrack;
+    std::uint32_t firstLeftOutMs;
+    bool suggestTo;
+    std::uint64_t toUs;
+    std::vector<int> fittingTracks;
+};
+
+OutputNote at(std::uint32_t onsetMs, std::uint16_t track) { return {onsetMs, 10, 60, false, track, 0}; }
+
+TEST(NoteLimit, AdvisesAWindowAndTracksThatFit) {
+    const LimitCase cases[] = {
+        {"the --to before the first note left out, in tenths of a second",
+         {at(0, 0), at(100, 1), at(72463, 1), at(72463, 0)}, 0, 2, {2, 2}, 72463, true, 72400000, {0}},
+        {"a first note left out at a tenth exactly: 0.5 ms earlier, a tenth less",
+         {at(0, 0), at(5000, 1), at(7200, 1)}, 0, 2, {1, 2}, 7200, true, 7100000, {0}},
+        {"measured from --from, in the file's time", {at(0, 0), at(0, 0), at(1500, 0)}, 60000000, 2, {3}, 1500, true,
+         61400000, {}},
+        {"no --to when the first note left out starts at the window's start", {at(0, 0), at(0, 1), at(0, 2)}, 0, 2,
+         {1, 1, 1}, 0, false, 0, {0, 1}},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LimitAdvice advice = adviseOnLimit(c.notes, c.perTrack.size(), c.fromUs, c.capacity);
+        EXPECT_EQ(advice.perTrack, c.perTrack);
+        EXPECT_EQ(advice.firstLeftOutMs, c.firstLeftOutMs);
+        EXPECT_EQ(advice.suggestTo, c.suggestTo);
+        if (c.suggestTo) {
+            EXPECT_EQ(advice.toUs, c.toUs);
+        }
+        EXPECT_EQ(advice.fittingTracks, c.fittingTracks);
+    }
+}
+
+}  // namespace
