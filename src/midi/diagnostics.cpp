@@ -1,4 +1,5 @@
 // Every diagnostic of the companion, as one line each on standard error.
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -95,11 +96,14 @@ void printFromTable(const char* format, ...) {
     va_end(arguments);
 }
 
+const char* notes(std::uint64_t count) { return count == 1 ? "note" : "notes"; }
+
+// "channel 1" or "channels 1, 10"
 std::string channelList(std::uint32_t mask) {
-    std::string text;
-    for (int c = 0; c < MidiChannels; ++c) {
+    std::string text = std::popcount(mask) == 1 ? "channel " : "channels ";
+    for (int c = 0, listed = 0; c < MidiChannels; ++c) {
         if ((mask >> c & 1u) == 0) continue;
-        if (!text.empty()) text += ", ";
+        if (listed++ > 0) text += ", ";
         text += std::to_string(c + 1);
     }
     return text;
@@ -187,17 +191,19 @@ void PrintScalaError(const char* path, const ScalaError& error) {
 
 void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs) {
     if (pairing.orphanNoteOffs > 0) {
-        PrintDiagnostic("ignored %llu note-offs with no note of theirs sounding",
-                        static_cast<unsigned long long>(pairing.orphanNoteOffs));
+        PrintDiagnostic("ignored %llu %s with no note of theirs sounding",
+                        static_cast<unsigned long long>(pairing.orphanNoteOffs),
+                        pairing.orphanNoteOffs == 1 ? "note-off" : "note-offs");
     }
     if (pairing.stillSounding > 0) {
-        PrintDiagnostic("%llu notes still sounding at the end of the file end with its last event, at %s",
-                        static_cast<unsigned long long>(pairing.stillSounding), formatTime((endUs + 500) / 1000).c_str());
+        PrintDiagnostic("%llu %s still sounding at the end of the file, ended at its last event, %s",
+                        static_cast<unsigned long long>(pairing.stillSounding), notes(pairing.stillSounding),
+                        formatTime((endUs + 500) / 1000).c_str());
     }
     if (pairing.pedalPresses > 0) {
-        PrintDiagnostic("the sustain pedal, pressed %llu times on channels %s, is ignored (--pedal holds notes "
+        PrintDiagnostic("the sustain pedal, pressed %llu %s on %s, is ignored (--pedal holds notes "
                         "while it is down)", static_cast<unsigned long long>(pairing.pedalPresses),
-                        channelList(pairing.pedalChannels).c_str());
+                        pairing.pedalPresses == 1 ? "time" : "times", channelList(pairing.pedalChannels).c_str());
     }
 }
 
@@ -245,15 +251,16 @@ void PrintSummary(const SelectedNotes& selected) {
     if (selected.notes.empty()) PrintDiagnostic("no notes to write");
     for (std::size_t r = 0; r < DropReasonCount; ++r) {
         if (selected.dropped[r] == 0) continue;
-        PrintDiagnostic("%llu notes dropped: %s", static_cast<unsigned long long>(selected.dropped[r]), DropReasonTexts[r]);
+        PrintDiagnostic("%llu %s dropped: %s", static_cast<unsigned long long>(selected.dropped[r]),
+                        notes(selected.dropped[r]), DropReasonTexts[r]);
     }
     if (selected.keyZeroKeptLeft > 0) {
-        PrintDiagnostic("%llu notes on key 0 stay on the left channel (-0 reads as 0)",
-                        static_cast<unsigned long long>(selected.keyZeroKeptLeft));
+        PrintDiagnostic("%llu %s on key 0 kept on the left channel (-0 reads as 0)",
+                        static_cast<unsigned long long>(selected.keyZeroKeptLeft), notes(selected.keyZeroKeptLeft));
     }
     if (selected.notes.empty()) return;
-    PrintDiagnostic("%zu notes written, %s long, from channels %s%s", selected.notes.size(), formatTime(endMs).c_str(),
-                    channelList(channels).c_str(), stereo ? ", in stereo" : "");
+    PrintDiagnostic("%zu %s written, %s long, from %s%s", selected.notes.size(), notes(selected.notes.size()),
+                    formatTime(endMs).c_str(), channelList(channels).c_str(), stereo ? ", in stereo" : "");
 }
 
 void PrintWriteError(const char* path, int errorNumber) {

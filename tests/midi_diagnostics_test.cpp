@@ -1,0 +1,155 @@
+// The companion's diagnostics, word for word: one line each on standard error, after its name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "midi/midi.h"
+#include "scala/scala.h"
+
+namespace {
+
+template <typename Print>
+std::string onStandardError(Print print) {
+    std::fflush(stderr);
+    ::testing::internal::CaptureStderr();
+    print();
+    std::fflush(stderr);
+    return ::testing::internal::GetCapturedStderr();
+}
+
+struct MidiFaultCase {
+    MidiError error;
+    std::string line;
+};
+
+TEST(MidiDiagnostics, NameEveryMidiFaultWithItsOffset) {
+    const MidiFaultCase cases[] = {
+        {{MidiFault::NotMidi, 0}, "s.mid: byte 0: not a MIDI file (no \"MThd\" header)"},
+        {{MidiFault::RiffWithoutData, 12}, "s.mid: byte 12: a RIFF MIDI file without a \"data\" chunk"},
+        {{MidiFault::ChunkPastEnd, 18, 300, 12}, "s.mid: byte 18: a chunk of 300 bytes, but only 12 bytes remain"},
+        {{MidiFault::ChunkHeaderCut, 14}, "s.mid: byte 14: the file ends inside a chunk header"},
+        {{MidiFault::ShortHeader, 4, 4}, "s.mid: byte 4: a header chunk of 4 bytes, 6 are needed"},
+        {{MidiFault::UnknownFormat, 8, 3}, "s.mid: byte 8: format 3, but only formats 0, 1 and 2 exist"},
+        {{MidiFault::ZeroDivision, 12}, "s.mid: byte 12: a time division of 0 ticks"},
+        {{MidiFault::UnknownFrameRate, 12, 28}, "s.mid: byte 12: 28 frames per second, not 24, 25, 29.97 or 30"},
+        {{MidiFault::LongNumber, 22}, "s.mid: byte 22: a variable-length number of more than 4 bytes"},
+        {{MidiFault::EventPastEnd, 22}, "s.mid: byte 22: an event runs past the end of its track"},
+        {{MidiFault::NoRunningStatus, 23, 0x3C}, "s.mid: byte 23: data byte 0x3C with no status byte before it"},
+        {{MidiFault::UnknownStatus, 23, 0xF4}, "s.mid: byte 23: status byte 0xF4 does not belong in a MIDI file"},
+        {{MidiFault::HighDataByte, 25, 0x90}, "s.mid: byte 25: data byte 0x90 has its high bit set"},
+    };
+    for (const MidiFaultCase& c : cases) {
+        EXPECT_EQ(onStandardError([&] { PrintMidiError("s.mid", c.error); }), "velkaresonyth-midi: " + c.line + "\n");
+    }
+}
+
+struct ScalaFaultCase {
+    ScalaError error;
+    std::string line;
+};
+
+TEST(MidiDiagnostics, NameEveryScalaFaultWithItsLine) {
+    const ScalaFaultCase cases[] = {
+        {{ScalaFault::NoDescription, 1}, "t.scl:1: the file is empty"},
+        {{ScalaFault::NoCount, 2}, "t.scl:2: the file ends before the count of pitches"},
+        {{ScalaFault::NotACount, 2}, "t.scl:2: the count of pitches is not a whole number"},
+        {{ScalaFault::ZeroPitches, 2}, "t.scl:2: a scale of 0 pitches"},
+        {{ScalaFault::MissingPitches, 4}, "t.scl:4: fewer pitch lines follow than this count announces"},
+        {{ScalaFault::NotAPitch, 5}, "t.scl:5: not a pitch (cents with a point, or a ratio such as 3/2)"},
+        {{ScalaFault::NegativeRatio, 5}, "t.scl:5: a negative ratio"},
+        {{ScalaFault::ZeroRatio, 5}, "t.scl:5: a ratio of 0, or with a denominator of 0"},
+        {{ScalaFault::EndsEarly, 5, ReferenceKeyField}, "t.scl:5: the file ends before the reference key"},
+        {{ScalaFault::NotANumber, 7, OctaveDegreeField}, "t.scl:7: the octave degree is not a whole number of 0 or more"},
+        {{ScalaFault::KeyOutOfRange, 3, LastKeyField}, "t.scl:3: the last key to retune is not a key from 0 to 127"},
+        {{ScalaFault::KeysReversed, 3, LastKeyField}, "t.scl:3: the last key to retune is below the first"},
+        {{ScalaFault::NotAFrequency, 6}, "t.scl:6: the reference frequency is not a number above 0"},
+        {{ScalaFault::NotADegree, 9, MappingField}, "t.scl:9: not a scale degree of 0 or more, nor x"},
+        {{ScalaFault::UnmappedReference, 5, ReferenceKeyField}, "t.scl:5: the reference key is unmapped"},
+    };
+    for (const ScalaFaultCase& c : cases) {
+        EXPECT_EQ(onStandardError([&] { PrintScalaError("t.scl", c.error); }), "velkaresonyth-midi: " + c.line + "\n");
+    }
+}
+
+struct UsageCase {
+    UsageError error;
+    std::string lines;
+};
+
+TEST(MidiDiagnostics, NameEveryUsageFault) {
+    const UsageCase cases[] = {
+        {{UsageFault::UnknownOption, "--bogus", ""}, "unknown option --bogus (see --help)\n"},
+        {{UsageFault::MissingValue, "--tracks", ""}, "--tracks needs a value (see --help)\n"},
+        {{UsageFault::BadTrackList, "--tracks", "0"}, "--tracks 0: not a list of track numbers from 1, such as 1,3-5\n"},
+        {{UsageFault::BadChannelList, "--channels", "17"},
+         "--channels 17: not a list of channels from 1 to 16, such as 1,3-5\n"},
+        {{UsageFault::BadRightList, "--right", "2"}, "--right 2: not tracks as t2,3 nor channels as c2\n"},
+        {{UsageFault::BadTime, "--from", "1:60"}, "--from 1:60: not a time in seconds or m:ss.s\n"},
+        {{UsageFault::BadTranspose, "--transpose", "200"}, "--transpose 200: not a whole number from -127 to 127\n"},
+        {{UsageFault::NoInput, "", ""}, "no MIDI file given (see --help)\n"},
+        {{UsageFault::SecondInput, "b.mid", ""}, "b.mid: one MIDI file at a time\n"},
+        {{UsageFault::EmptyWindow, "--to", ""}, "--to must come after --from\n"},
+        {{UsageFault::MapWithoutScale, "--kbm", ""}, "--kbm needs --scl\n"},
+        {{UsageFault::TrackNotInFile, "--tracks", "4"},
+         "--tracks 4: no such track in the file\nvelkaresonyth-midi: the file has 3 tracks (see --list)\n"},
+    };
+    for (const UsageCase& c : cases) {
+        EXPECT_EQ(onStandardError([&] { PrintUsageError(c.error, 3); }), "velkaresonyth-midi: " + c.lines);
+    }
+}
+
+TEST(MidiDiagnostics, SummarizeWhatWasWrittenAndWhatWasDropped) {
+    SelectedNotes selected;
+    selected.notes = {{0, 500, 60, false, 0, 0}, {250, 61250, 64, true, 1, 9}};
+    selected.dropped[DroppedDrums] = 3;
+    selected.dropped[DroppedBelow128Cents] = 2;
+    selected.keyZeroKeptLeft = 1;
+    EXPECT_EQ(onStandardError([&] { PrintSummary(selected); }),
+              "velkaresonyth-midi: 3 notes dropped: on channel 10, the drums (--drums keeps them)\n"
+              "velkaresonyth-midi: 2 notes dropped: retuned below 128 cents, which a note list reads as note numbers\n"
+              "velkaresonyth-midi: 1 note on key 0 kept on the left channel (-0 reads as 0)\n"
+              "velkaresonyth-midi: 2 notes written, 1:01.500 long, from channels 1, 10, in stereo\n");
+    EXPECT_EQ(onStandardError([] { PrintSummary({}); }), "velkaresonyth-midi: no notes to write\n");
+}
+
+TEST(MidiDiagnostics, WarnAboutPairingOnce) {
+    Pairing pairing;
+    pairing.orphanNoteOffs = 4;
+    pairing.stillSounding = 2;
+    pairing.pedalPresses = 7;
+    pairing.pedalChannels = 0x0005;
+    EXPECT_EQ(onStandardError([&] { PrintPairingWarnings(pairing, 83456500); }),
+              "velkaresonyth-midi: ignored 4 note-offs with no note of theirs sounding\n"
+              "velkaresonyth-midi: 2 notes still sounding at the end of the file, ended at its last event, 1:23.457\n"
+              "velkaresonyth-midi: the sustain pedal, pressed 7 times on channels 1, 3, is ignored (--pedal holds "
+              "notes while it is down)\n");
+}
+
+TEST(MidiDiagnostics, SayHowANoteListCouldFit) {
+    const std::vector<OutputNote> notes(5, OutputNote{0, 10, 60, false, 0, 0});
+    LimitAdvice advice;
+    advice.perTrack = {0, 3, 2};
+    advice.firstLeftOutMs = 72463;
+    advice.suggestTo = true;
+    advice.toUs = 72400000;
+    advice.fittingTracks = {1};
+    EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(notes, advice, 4); }),
+              "velkaresonyth-midi: 5 notes, more than the 4 a note list holds (track 2: 3, track 3: 2)\n"
+              "velkaresonyth-midi: note 5 starts at 1:12.463\n"
+              "velkaresonyth-midi: to make it fit, try --to 1:12.4, --tracks 2 or --truncate\n");
+    advice.suggestTo = false;
+    advice.fittingTracks.clear();
+    EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(notes, advice, 4); }),
+              "velkaresonyth-midi: 5 notes, more than the 4 a note list holds (track 2: 3, track 3: 2)\n"
+              "velkaresonyth-midi: note 5 starts at 1:12.463\n"
+              "velkaresonyth-midi: to make it fit, try --truncate\n");
+}
+
+TEST(MidiDiagnostics, WriteTimesAsMinutesSecondsAndMilliseconds) {
+    EXPECT_EQ(formatTime(0), "0:00.000");
+    EXPECT_EQ(formatTime(59999), "0:59.999");
+    EXPECT_EQ(formatTime(60000), "1:00.000");
+    EXPECT_EQ(formatTime(4294967295), "71582:47.295");
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The companion's command line: options and their values, the refusals, the selection they make.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "midi/midi.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+int parse(const Words& words, Options& options, UsageError& error) {
+    std::vector<const char*> argv{"velkaresonyth-midi"};
+    for (const std::string& word : words) argv.push_back(word.c_str());
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+std::string orNull(const char* text) { return text == nullptr ? "(null)" : text; }
+
+struct AcceptedCase {
+    Words words;
+    Options expected;
+};
+
+Options expecting(void (*set)(Options&)) {
+    Options options;
+    set(options);
+    return options;
+}
+
+TEST(MidiOptions, ReadsEveryOptionAndItsValue) {
+    const AcceptedCase cases[] = {
+        {{"song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; })},
+        {{"-o", "out.txt", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.outputPath = "out.txt"; })},
+        {{"song.mid", "--tracks", "1,3-5"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.tracks = {1, 3, 4, 5}; })},
+        {{"--tracks=2", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.tracks = {2}; })},
+        {{"--channels", "1,10", "song.mid"}, expecting([](Options& o) {
+             o.inputPath = "song.mid";
+             o.channels = 0x0201;
+             o.channelsGiven = true;
+         })},
+        {{"--right", "t2,3,c4-5", "song.mid"}, expecting([](Options& o) {
+             o.inputPath = "song.mid";
+             o.rightTracks = {2, 3};
+             o.rightChannels = 0x0018;
+         })},
+        {{"--from", "1:12.4", "--to", "90.25", "song.mid"}, expecting([](Options& o) {
+             o.inputPath = "song.mid";
+             o.fromUs = 72400000;
+             o.toUs = 90250000;
+         })},
+        {{"--to", "0.000001", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.toUs = 1; })},
+        {{"--transpose", "-12", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.transpose = -12; })},
+        {{"--transpose=+7", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.transpose = 7; })},
+        {{"--list", "--drums", "--pedal", "--truncate", "song.mid"}, expecting([](Options& o) {
+             o.inputPath = "song.mid";
+             o.list = o.drums = o.pedal = o.truncate = true;
+         })},
+        {{"--scl", "w.scl", "--kbm", "a.kbm", "song.mid"}, expecting([](Options& o) {
+             o.inputPath = "song.mid";
+             o.scalePath = "w.scl";
+             o.mapPath = "a.kbm";
+         })},
+        {{"--", "-odd.mid"}, expecting([](Options& o) { o.inputPath = "-odd.mid"; })},
+        {{"--help"}, expecting([](Options& o) { o.help = true; })},
+        {{"--version", "--bogus"}, expecting([](Options& o) { o.version = true; })},
+    };
+    for (const AcceptedCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Options options;
+        UsageError error;
+        ASSERT_EQ(parse(c.words, options, error), 0) << static_cast<int>(error.fault) << " " << error.option;
+        const Options& e = c.expected;
+        EXPECT_EQ(orNull(options.inputPath), orNull(e.inputPath));
+        EXPECT_EQ(orNull(options.outputPath), orNull(e.outputPath));
+        EXPECT_EQ(orNull(options.scalePath), orNull(e.scalePath));
+        EXPECT_EQ(orNull(options.mapPath), orNull(e.mapPath));
+        EXPECT_EQ(options.help, e.help);
+        EXPECT_EQ(options.version, e.version);
+        EXPECT_EQ(options.list, e.list);
+        EXPECT_EQ(options.truncate, e.truncate);
+        EXPECT_EQ(options.pedal, e.pedal);
+        EXPECT_EQ(options.drums, e.drums);
+        EXPECT_EQ(options.tracks, e.tracks);
+        EXPECT_EQ(options.channels, e.channels);
+        EXPECT_EQ(options.channelsGiven, e.channelsGiven);
+        EXPECT_EQ(options.rightTracks, e.rightTracks);
+        EXPECT_EQ(options.rightChannels, e.rightChannels);
+        EXPECT_EQ(options.fromUs, e.fromUs);
+        EXPECT_EQ(options.toUs, e.toUs);
+        EXPECT_EQ(options.transpose, e.transpose);
+    }
+}
+
+struct RefusedCase {
+    Words words;
+    UsageFault fault;
+    std::string option;
+};
+
+TEST(MidiOptions, RefusesWhatItCannotUse) {
+    const RefusedCase cases[] = {
+        {{}, UsageFault::NoInput, ""},
+        {{"--list"}, UsageFault::NoInput, ""},
+        {{"--bogus", "song.mid"}, UsageFault::UnknownOption, "--bogus"},
+        {{"-x", "song.mid"}, UsageFault::UnknownOption, "-x"},
+        {{"--drums=yes", "song.mid"}, UsageFault::UnknownOption, "--drums=yes"},
+        {{"song.mid", "--tracks"}, UsageFault::MissingValue, "--tracks"},
+        {{"song.mid", "-o"}, UsageFault::MissingValue, "-o"},
+        {{"--tracks", "0", "song.mid"}, UsageFault::BadTrackList, "--tracks"},
+        {{"--tracks", "1,,2", "song.mid"}, UsageFault::BadTrackList, "--tracks"},
+        {{"--tracks", "3-1", "song.mid"}, UsageFault::BadTrackList, "--tracks"},
+        {{"--tracks", "two", "song.mid"}, UsageFault::BadTrackList, "--tracks"},
+        {{"--tracks", "", "song.mid"}, UsageFault::BadTrackList, "--tracks"},
+        {{"--channels", "17", "song.mid"}, UsageFault::BadChannelList, "--channels"},
+        {{"--channels", "0", "song.mid"}, UsageFault::BadChannelList, "--channels"},
+        {{"--right", "2", "song.mid"}, UsageFault::BadRightList, "--right"},
+        {{"--right", "t0", "song.mid"}, UsageFault::BadRightList, "--right"},
+        {{"--right", "c17", "song.mid"}, UsageFault::BadRightList, "--right"},
+        {{"--right", "t2,x3", "song.mid"}, UsageFault::BadRightList, "--right"},
+        {{"--from", "1:60", "song.mid"}, UsageFault::BadTime, "--from"},
+        {{"--from", "1.1234567", "song.mid"}, UsageFault::BadTime, "--from"},
+        {{"--from", "-1", "song.mid"}, UsageFault::BadTime, "--from"},
+        {{"--from", "1:2:3", "song.mid"}, UsageFault::BadTime, "--from"},
+        {{"--from", "1.", "song.mid"}, UsageFault::BadTime, "--from"},
+        {{"--to", "99999999999", "song.mid"}, UsageFault::BadTime, "--to"},
+        {{"--from", "10", "--to", "5", "song.mid"}, UsageFault::EmptyWindow, "--to"},
+        {{"--to", "0", "song.mid"}, UsageFault::EmptyWindow, "--to"},
+        {{"--transpose", "128", "song.mid"}, UsageFault::BadTranspose, "--transpose"},
+        {{"--transpose", "1.5", "song.mid"}, UsageFault::BadTranspose, "--transpose"},
+        {{"a.mid", "b.mid"}, UsageFault::SecondInput, "b.mid"},
+        {{"--kbm", "a.kbm", "song.mid"}, UsageFault::MapWithoutScale, "--kbm"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Options options;
+        UsageError error;
+        ASSERT_EQ(parse(c.words, options, error), -1);
+        EXPECT_EQ(error.fault, c.fault);
+        EXPECT_EQ(error.option, c.option);
+    }
+}
+
+TEST(MidiOptions, SelectTracksOfTheFileAndKeepTheDrumsWhenChannel10IsNamed) {
+    Options options;
+    UsageError error;
+    ASSERT_EQ(parse({"--tracks", "1,3", "--right", "t3,c2", "--channels", "9-10", "song.mid"}, options, error), 0);
+    Selection selection;
+    ASSERT_EQ(selectionFromOptions(options, 3, selection, error), 0);
+    EXPECT_EQ(selection.tracks, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(selection.rightTracks, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(selection.rightChannels, 0x0002);
+    EXPECT_EQ(selection.channels, 0x0300);
+    EXPECT_TRUE(selection.drums);
+
+    ASSERT_EQ(parse({"--channels", "1", "song.mid"}, options = {}, error), 0);
+    ASSERT_EQ(selectionFromOptions(options, 3, selection, error), 0);
+    EXPECT_FALSE(selection.drums);
+    EXPECT_TRUE(selection.tracks.empty());
+
+    ASSERT_EQ(parse({"--tracks", "2,4", "song.mid"}, options = {}, error), 0);
+    ASSERT_EQ(selectionFromOptions(options, 3, selection, error), -1);
+    EXPECT_EQ(error.fault, UsageFault::TrackNotInFile);
+    EXPECT_EQ(error.option, "--tracks");
+    EXPECT_EQ(error.value, "4");
+}
+
+}  // namespace
