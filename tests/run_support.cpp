@@ -74,9 +74,14 @@ RunResult ProgramRun::execute(const std::string& command) const {
 }
 
 RunResult ProgramRun::run(const std::vector<std::string>& words, const std::string& shellPrelude) const {
+    return runProgram(VELKARESONYTH_BINARY, words, shellPrelude);
+}
+
+RunResult ProgramRun::runProgram(const std::string& binary, const std::vector<std::string>& words,
+                                 const std::string& shellPrelude) const {
     std::string command = "cd " + quoted(dir) + " && ";
     if (!shellPrelude.empty()) command += shellPrelude + "; ";
-    command += "exec " + quoted(VELKARESONYTH_BINARY);
+    command += "exec " + quoted(binary);
     for (const std::string& word : words) command.append(" ").append(quoted(word));
     return execute(command);
 }

@@ -28,6 +28,8 @@ protected:
     std::vector<std::string> filesHere() const;
     // Runs the program with these words in dir; shellPrelude runs there first, in a shell.
     RunResult run(const std::vector<std::string>& words, const std::string& shellPrelude = "") const;
+    RunResult runProgram(const std::string& binary, const std::vector<std::string>& words,
+                         const std::string& shellPrelude = "") const;
     // Runs a bash command line in dir, with the program's path in $BIN.
     RunResult runShell(const std::string& commandLine) const;
 };
