@@ -12,7 +12,7 @@ cmake --build --preset fuzz -j >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 pids=()
-for target in note_list arguments whole_run; do
+for target in note_list arguments whole_run midi_file scala; do
   mkdir -p "$scratch/$target" "$scratch/findings-$target"
   build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$scratch/findings-$target/" "$scratch/$target" "fuzz/corpus/$target" \
@@ -21,7 +21,7 @@ for target in note_list arguments whole_run; do
 done
 
 status=0
-targets=(note_list arguments whole_run)
+targets=(note_list arguments whole_run midi_file scala)
 for i in "${!pids[@]}"; do
   target=${targets[$i]}
   if wait "${pids[$i]}"; then

@@ -74,9 +74,9 @@ TEST(NoteSelection, AppliesTheChoicesInTurn) {
          {{DroppedKeyOutOfRange, 1}}},
         {"--transpose down", {note(0, 0, 60, 0, Ms), note(0, 0, 5, 0, Ms)}, transposed(-6), "0 54 1\n",
          {{DroppedKeyOutOfRange, 1}}},
-        {"a note list holds no time past 4294967295 ms",
-         {note(0, 0, 60, 4294967294 * Ms, 4294967295 * Ms), note(0, 0, 62, 4294967294 * Ms, 4294967296 * Ms)}, {},
-         "4294967294 60 1\n", {{DroppedBeyond32BitMs, 1}}},
+        {"a note list holds no time past 4294967039 ms",
+         {note(0, 0, 60, 4294967038 * Ms, 4294967039 * Ms), note(0, 0, 62, 4294967038 * Ms, 4294967040 * Ms)}, {},
+         "4294967038 60 1\n", {{DroppedBeyondLastMs, 1}}},
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);

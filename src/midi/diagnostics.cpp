@@ -75,7 +75,7 @@ inline constexpr std::array<const char*, DropReasonCount> DropReasonTexts{{
     "on channel 10, the drums (--drums keeps them)",
     "outside --from and --to",
     "shorter than 1 ms",
-    "ending after 4294967295 ms",
+    "ending after 4294967039 ms, past what a note list holds",
     "moved by --transpose outside keys 0 to 127",
     "on keys the keyboard mapping leaves unmapped",
     "retuned below 128 cents, which a note list reads as note numbers",

@@ -154,7 +154,7 @@ enum DropReason : std::uint8_t {
     DroppedDrums,
     DroppedOutsideWindow,
     DroppedShorterThan1Ms,
-    DroppedBeyond32BitMs,
+    DroppedBeyondLastMs,
     DroppedKeyOutOfRange,   // after --transpose
     DroppedUnmapped,
     DroppedBelow128Cents,

@@ -8,7 +8,9 @@ namespace {
 
 constexpr double LowestCents = 128.0;  // below it a note list reads the value as a note number
 constexpr double CentsLimit = 16777216.0;  // 2^24: beyond it single precision drops whole cents
-constexpr std::uint64_t LargestMs = 0xFFFFFFFFull;
+// The synthesiser reads times in single precision, each rounded by up to 128 ms near 2^32; past
+// this end, onset + duration could round beyond 32 bits and end its reading there.
+constexpr std::uint64_t LargestMs = 0xFFFFFFFFull - 256;
 
 std::uint64_t roundToMs(std::uint64_t us) { return (us + 500) / 1000; }
 
@@ -58,7 +60,7 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     std::uint64_t endMs = 0;
     placeInWindow(note, selection, onsetMs, endMs);
     if (endMs == onsetMs) return dropAs(reason, DroppedShorterThan1Ms);
-    if (endMs > LargestMs) return dropAs(reason, DroppedBeyond32BitMs);
+    if (endMs > LargestMs) return dropAs(reason, DroppedBeyondLastMs);
     double pitch = 0.0;
     if (!pitchOf(note.key + selection.transpose, selection, pitch, reason)) return false;
     out = {static_cast<std::uint32_t>(onsetMs), static_cast<std::uint32_t>(endMs - onsetMs), pitch,
