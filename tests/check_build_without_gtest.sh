@@ -9,5 +9,6 @@ cmake -S "$1" -B "$build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$build/configu
 grep -q "GoogleTest not found" "$build/configure.log"
 cmake --build "$build" -j 4 >/dev/null
 test -x "$build/velkaresonyth"
+test -x "$build/velkaresonyth-midi"
 if test -e "$build/tests"; then echo "tests were configured without GoogleTest" >&2; exit 1; fi
 echo "built without GoogleTest; configure said so"
