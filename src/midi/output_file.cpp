@@ -1,13 +1,9 @@
 // Writing the note list: to standard output, or beside the target and renamed over it when complete.
 #include <cerrno>
 #include <cstdio>
-#include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "midi/midi.h"
+#include "replacement_file.h"
 
 namespace {
 
@@ -16,39 +12,11 @@ int failWith(int& errorNumber) {
     return -1;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-mode_t modeForNewFiles() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// A file in the target's directory takes the text; only a complete one replaces the target.
 int replaceFile(const char* path, std::string_view text, int& errorNumber) {
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return failWith(errorNumber);
-    bool complete = fchmod(fd, modeForNewFiles()) == 0 && writeAll(fd, text) && fsync(fd) == 0;
-    if (!complete) errorNumber = errno;
-    if (close(fd) != 0 && complete) {
-        errorNumber = errno;
-        complete = false;
-    }
-    if (complete && rename(temporary.c_str(), path) != 0) {
-        errorNumber = errno;
-        complete = false;
-    }
-    if (!complete) unlink(temporary.c_str());
-    return complete ? 0 : -1;
+    ReplacementFile file;
+    if (openReplacement(path, file) != 0) return failWith(errorNumber);
+    std::fwrite(text.data(), 1, text.size(), file.stream);  // a short write fails the commit
+    return commitReplacement(file) == 0 ? 0 : failWith(errorNumber);
 }
 
 int writeStandardOutput(std::string_view text, int& errorNumber) {
