@@ -55,9 +55,22 @@ int loadRetuning(const Options& options, Retuning& retuning) {
         return -1;
     }
     if (prepareRetuning(scale, map, retuning, error) != 0) {
-        PrintScalaError(options.mapPath, error);
+        PrintScalaError(options.mapPath != nullptr ? options.mapPath : options.scalePath, error);
         return -1;
     }
+    return 0;
+}
+
+// Over a note list's capacity: the advice and a refusal, or with --truncate the first notes by onset.
+int fitCapacity(bool truncate, std::size_t trackCount, std::uint64_t fromUs, SelectedNotes& selected) {
+    const std::size_t capacity = MaxNotes;
+    if (selected.notes.size() <= capacity) return 0;
+    if (!truncate) {
+        PrintLimitAdvice(selected.notes, adviseOnLimit(selected.notes, trackCount, fromUs, capacity), capacity);
+        return -1;
+    }
+    PrintTruncation(selected.notes.size(), selected.notes[capacity].onsetMs, capacity);
+    selected.notes.resize(capacity);
     return 0;
 }
 
@@ -99,16 +112,7 @@ int main(int argc, char* argv[]) {
     if (selection.retuning != nullptr) PrintReferencePitches(retuning);
     SelectedNotes selected = selectNotes(pairing.notes, selection);
 
-    const std::size_t capacity = MaxNotes;
-    if (selected.notes.size() > capacity && !options.truncate) {
-        PrintLimitAdvice(selected.notes, adviseOnLimit(selected.notes, file.tracks.size(), selection.fromUs, capacity),
-                         capacity);
-        return ExitOverLimit;
-    }
-    if (selected.notes.size() > capacity) {
-        PrintTruncation(selected.notes.size(), selected.notes[capacity].onsetMs, capacity);
-        selected.notes.resize(capacity);
-    }
+    if (fitCapacity(options.truncate, file.tracks.size(), selection.fromUs, selected) != 0) return ExitOverLimit;
     int errorNumber = 0;
     const std::string noteList = formatNoteList(selected.notes, selection.retuning != nullptr);
     if (writeNoteList(options.outputPath, noteList, errorNumber) != 0) {
