@@ -54,6 +54,10 @@ struct NoteEvent {
     std::int32_t channel;    // 0 left, 1 right
 };
 
+// A note value below 128 is a MIDI note number (its fraction cut off), any other is cents;
+// not-a-number is not below 128.
+inline bool isMidiNoteNumber(float noteValue) { return noteValue < 128.0f; }
+
 struct NoteList {
     std::array<NoteEvent, MaxNotes> notes;
     std::int32_t count;
@@ -76,6 +80,7 @@ void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t
 // Each sample is the floor plus every note sounding there, saturated once to 16 bits; the result
 // holds, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels);
+double angularStep(double frequency);  // radians per sample: 2π·F / 4000
 // Adds one tone to the samples from target on, each sum saturated to 16 bits.
 void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude);
 

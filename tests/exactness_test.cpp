@@ -58,7 +58,7 @@ void addNotesDirectly(const NoteList& list, ChannelTable& channels) {
     for (const ChannelBuffer& buffer : channels) sums.emplace_back(buffer.begin(), buffer.end());
     for (int i = 0; i < list.count; ++i) {
         const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
-        const double cents = note.note < 128.0f ? tune(truncateToInt32(note.note)) : static_cast<double>(note.note);
+        const double cents = isMidiNoteNumber(note.note) ? tune(truncateToInt32(note.note)) : static_cast<double>(note.note);
         PrintNoteColumns(note, cents);
         std::vector<std::int16_t> tone(note.duration * 4ull);  // one note alone stays within 16 bits
         generateSineWave(tone.data(), note.duration * 4, f(cents), NoteAmplitude);

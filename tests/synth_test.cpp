@@ -42,13 +42,11 @@ TEST(Tone, A440For100Milliseconds) {
 }
 
 TEST(Tone, AttackEndsAtFullAmplitudeAndSustainHoldsIt) {
-    // At sample 8P - 1 = 71 the attack gain is exactly A; sample 72 is the sustain's first.
-    const double step = (440.0 * 6.283185307179586) * 0.00025;
-    EXPECT_EQ(step, 0.6911503837897546);
+    // At sample 8P - 1 = 71 the attack gain is exactly A; the sustain runs from 72 to 363.
+    const double step = 0.6911503837897546;
+    EXPECT_EQ(angularStep(440.0), step);
     const GuardedTone tone(400, 440.0);
-    for (std::size_t k : {71u, 72u, 200u, 363u}) {
-        EXPECT_EQ(tone[k], truncateToInt32(10000.0 * std::sin(step * k))) << k;
-    }
+    for (std::size_t k = 71; k < 364; ++k) ASSERT_EQ(tone[k], truncateToInt32(10000.0 * std::sin(step * k))) << k;
 }
 
 TEST(Tone, PeriodByFrequency) {

@@ -58,11 +58,36 @@ TEST_F(Temperaments, KeysOutsideTheOctaveFoldIntoIt) {
     }
 }
 
-TEST_F(Temperaments, ListedValuesThatLookLikeSlips) {
-    EXPECT_EQ(Tunings[6].offsets[7], -3.266f);
-    EXPECT_EQ(Tunings[6].offsets[5], 3.226f);
-    EXPECT_EQ(Tunings[11].offsets[2], -1.46657f);
-    EXPECT_EQ(Tunings[11].offsets[9], -1.46529f);
+TEST_F(Temperaments, TableHoldsItsListedValuesInSinglePrecision) {
+    struct Row {
+        const char* name;
+        std::array<float, 12> offsets;
+    };
+    // clang-format off
+    const Row listed[] = {
+        {"Equal-Temperament",       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"Just-Intonation",         {0, 11.731f, 3.91f, 15.641f, -13.686f, -1.955f, -9.776f, 1.955f, 13.686f, -15.641f, -3.91f, -11.731f}},
+        {"Pythagorean-Tuning",      {0, 13.686f, 3.91f, 17.595f, 7.82f, -1.955f, 11.731f, 1.955f, 15.641f, 5.865f, -3.91f, 9.776f}},
+        {"Boulliau(1373)",          {0, -9.775f, -10.82041f, -5.865f, -6.91041f, -1.955f, -3.00041f, 1.955f, -7.82f, -8.86541f, -3.91f, -4.95541f}},
+        {"Grammateus(1518)",        {0, 1.955f, 3.91f, -5.865f, -3.91f, -1.955f, 0, 1.955f, -7.82f, -5.865f, -3.91f, -1.955f}},
+        {"PietroAaron(1523)",       {0, 17.108f, -6.843f, 10.265f, -13.686f, 3.422f, 20.529f, -3.422f, 13.686f, -10.265f, 6.843f, -17.108f}},
+        // Degree 7 is -3.266 although degree 5 is 3.226.
+        {"ChristiaanHuygens(1661)", {0, 16.129f, -6.452f, 9.677f, -12.903f, 3.226f, 19.355f, -3.266f, 12.903f, -9.677f, 6.452f, -16.129f}},
+        {"GottfriedKeller(1707)",   {0, 13.60798f, -5.44319f, 8.16479f, -10.88638f, 2.7216f, 16.32957f, -2.7216f, 10.88638f, -8.16479f, 5.44319f, -13.60798f}},
+        {"WerckmeisterIII(1691)",   {0, -9.775f, -7.82f, -5.865f, -9.775f, -1.955f, -11.73f, -3.91f, -7.82f, -11.73f, -3.91f, -7.82f}},
+        {"Vallotti(1781)",          {0, 5.865f, -3.91f, 5.865f, 0, 1.955f, 3.91f, -1.955f, 7.82f, -1.955f, 3.91f, 1.955f}},
+        {"Vallotti-Young(1799)",    {0, 1.955f, -3.91f, 5.865f, -3.91f, 1.955f, 0, -1.955f, 3.91f, -5.865f, 3.91f, -1.955f}},
+        // Degrees 2 and 9 are close, not equal.
+        {"KirnbergerIII(1808)",     {0, 6.35471f, -1.46657f, 10.26471f, 0.48971f, 3.42157f, 4.39971f, -3.42157f, 8.30971f, -1.46529f, 6.84314f, 2.44471f}},
+    };
+    // clang-format on
+    for (std::size_t row = 0; row < 12; ++row) {
+        SCOPED_TRACE(listed[row].name);
+        EXPECT_STREQ(Tunings[row].name, listed[row].name);
+        for (std::size_t degree = 0; degree < 12; ++degree) {
+            EXPECT_EQ(Tunings[row].offsets[degree], listed[row].offsets[degree]) << "degree " << degree;
+        }
+    }
 }
 
 TEST_F(Temperaments, AIsZeroAndRowZeroIsFlatForEveryRowAndKey) {

@@ -90,7 +90,7 @@ void PrintNoteTableHeader() { std::printf("\n\t\t\tMIDI       cents       freque
 
 void PrintNoteColumns(const NoteEvent& note, double cents) {
     std::printf(" %8u  %6u ms   ", note.onset, note.duration);
-    if (note.note < 128.0f) {
+    if (isMidiNoteNumber(note.note)) {
         std::printf(" Note%3d   (%.2f)    ", truncateToInt32(note.note), cents);
     } else {
         std::printf("(Note%3d)   %.2f     ", truncateToInt32(note.note / 100.0f), cents);

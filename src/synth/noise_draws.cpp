@@ -8,14 +8,15 @@
 namespace {
 
 // glibc's rand() is random() on a 128-byte additive-feedback state; this is the same generator.
-char NoiseState[128];
+// initstate_r works on the state as 32-bit words, so it is declared as words.
+std::array<std::int32_t, 32> NoiseState;
 random_data NoiseGenerator;
 
 }  // namespace
 
 void seedNoiseDraws(unsigned seed) {
     NoiseGenerator = random_data{};
-    initstate_r(seed, NoiseState, sizeof NoiseState, &NoiseGenerator);
+    initstate_r(seed, reinterpret_cast<char*>(NoiseState.data()), sizeof NoiseState, &NoiseGenerator);
 }
 
 void drawNoise(int* draws, std::size_t count) {

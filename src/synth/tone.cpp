@@ -15,11 +15,9 @@ std::uint32_t periodInSamples(double frequency) {
 }
 
 double centsOf(float noteValue) {
-    if (noteValue < 128.0f) return tune(truncateToInt32(noteValue));
+    if (isMidiNoteNumber(noteValue)) return tune(truncateToInt32(noteValue));
     return static_cast<double>(noteValue);
 }
-
-double angularStep(double frequency) { return (frequency * 6.283185307179586) * 0.00025; }
 
 void printFrequencyAndPeriod(double frequency, std::uint32_t P) {
     std::printf("%4.2f Hz  (λ ≈%4d)\n", frequency, static_cast<int>(P));
@@ -170,6 +168,8 @@ std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t
 }
 
 }  // namespace
+
+double angularStep(double frequency) { return (frequency * 6.283185307179586) * 0.00025; }
 
 void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude) {
     const double step = angularStep(frequency);
