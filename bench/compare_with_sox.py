@@ -3,8 +3,8 @@
 
 usage: compare_with_sox.py BINARY [ROUNDS]
 
-For each 1-hour piece (mono, and stereo with alternating channels) both tools render the same
-notes at 4000 samples per second, with the same amplitude and envelope lengths (SoX: one synth
+For each 1-hour piece (1024 notes one at a time, MIDI pitches 1 to 127 in turn; mono, and
+stereo with alternating channels) both tools render the same notes at 4000 samples per second, with the same amplitude and envelope lengths (SoX: one synth
 chain per note, linear fades). Prints the median of the paired whole-process time ratios
 (program / SoX) and the peak memory of each.
 """
@@ -17,12 +17,12 @@ import tempfile
 import time
 
 RATE = 4000
-SCALE = [60, 62, 64, 65, 67, 69, 71, 72]
 
 
 def consecutive_notes(total_ms, count, stereo):
+    """One note at a time, MIDI pitches 1 to 127 in turn; in stereo the channels alternate."""
     step = total_ms // count
-    return [(i * step, SCALE[i % 8] * (-1 if stereo and i % 2 else 1), step) for i in range(count)]
+    return [(i * step, (i % 127 + 1) * (-1 if stereo and i % 2 else 1), step) for i in range(count)]
 
 
 def write_notes(path, notes):

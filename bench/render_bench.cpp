@@ -1,4 +1,4 @@
-// Throughput of the floor, single tones of each envelope shape, a dense piece and the write.
+// Throughput of the floor and its draws, single tones of each envelope shape, dense pieces and the write.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -33,6 +33,18 @@ void BM_FloorDirectFormula(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * FloorSamples));
 }
 BENCHMARK(BM_FloorDirectFormula);
+
+// The floor's draws from the program's own generator and from the C library's, in blocks.
+void BM_NoiseDraws(benchmark::State& state) {
+    std::vector<int> draws(4000);
+    seedNoiseDraws(1, state.range(0) == 0 ? NoiseSource::Own : NoiseSource::Platform);
+    for (auto _ : state) {
+        drawNoise(draws.data(), draws.size());
+        benchmark::DoNotOptimize(draws.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * draws.size()));
+}
+BENCHMARK(BM_NoiseDraws)->ArgName("platform")->Arg(0)->Arg(1);
 
 // One tone: args are the sample count and the frequency in Hz (shapes by P = 4000 / Hz).
 void BM_Tone(benchmark::State& state) {
@@ -96,6 +108,24 @@ void BM_DensePieceSinOnly(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sounding));
 }
 BENCHMARK(BM_DensePieceSinOnly)->Unit(benchmark::kMillisecond);
+
+// 1024 notes of MIDI pitches 1 to 127 in one channel of 60 s, all sounding together by the end:
+// most samples pass the 16-bit range, and the values of 127 frequencies are shared.
+void BM_OverlappingPiece(benchmark::State& state) {
+    static NoteList list{};
+    for (int i = 0; i < MaxNotes; ++i) {
+        const auto onset = static_cast<std::uint32_t>(i * 50);
+        list.notes[static_cast<std::size_t>(i)] = {onset, static_cast<float>(i % 127 + 1), 60000 - onset, 0};
+    }
+    list.count = MaxNotes;
+    list.endTime = 60000;
+    ChannelTable channels(1, ChannelBuffer(list.endTime * 4));
+    for (auto _ : state) {
+        renderNotes(list, channels);
+        benchmark::DoNotOptimize(channels[0].data());
+    }
+}
+BENCHMARK(BM_OverlappingPiece)->Unit(benchmark::kMillisecond);
 
 // A whole mono piece of consecutive notes, floor included: the cost per sample should not
 // depend on the piece's length.

@@ -73,10 +73,28 @@ using ChannelTable = std::vector<ChannelBuffer>;
 
 int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 std::int16_t backgroundFloorSample(std::uint64_t i, int r);  // sample i with the draw r
-void seedNoiseDraws(unsigned seed);  // the same draws as rand() after srand(seed)
+// The program's copy of the additive-feedback generator behind rand() on glibc: seeded from
+// 16807 × previous mod 2^31 − 1, 310 outputs discarded, then r[i] = r[i − 3] + r[i − 31] mod 2^32,
+// each draw r[i] >> 1.
+struct FeedbackGenerator {
+    std::array<std::uint32_t, 31> words;  // r[i − 31] to r[i − 1], oldest first
+};
+FeedbackGenerator seededFeedbackGenerator(unsigned seed);  // as srand(seed) leaves it
+void drawFeedback(FeedbackGenerator& generator, int* draws, std::size_t count);
+// Whether the generator's next 400 draws equal the C library's after srand(seed); never elsewhere.
+bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed);
+
+// The floor's draws: the same as rand() after srand(seed), from the program's own generator
+// where it agrees with the C library's at seeding, else from the C library's.
+enum class NoiseSource { Own, Platform };
+NoiseSource seedNoiseDraws(unsigned seed);
+void seedNoiseDraws(unsigned seed, NoiseSource source);
 void drawNoise(int* draws, std::size_t count);
 void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count);
 void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
+// The notes of one frequency share their finished 16-bit values before the release, up to this
+// many values over all frequencies (64 MiB); past it, values are computed note by note.
+inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int16_t);
 // Each sample is the floor plus every note sounding there, saturated once to 16 bits; the result
 // holds, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels);

@@ -20,6 +20,23 @@ TEST(NoiseDraws, SameAsRandAfterSrand) {
     }
 }
 
+TEST(NoiseDraws, OwnGeneratorAgreesWithRandOverAHundredMillionDraws) {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the generator is a copy of glibc's";
+#endif
+    // 0 seeds like 1; from 2^31 on the seed is a negative word.
+    for (unsigned seed : {0u, 42u, 1766381234u, 2147483648u, 4294967295u}) {
+        SCOPED_TRACE(seed);
+        FeedbackGenerator generator = seededFeedbackGenerator(seed);
+        std::srand(seed);
+        std::vector<int> draws(1 << 16);
+        for (std::uint64_t drawn = 0; drawn < 100'000'000; drawn += draws.size()) {
+            drawFeedback(generator, draws.data(), draws.size());
+            for (int r : draws) ASSERT_EQ(r, std::rand()) << "after " << drawn << " draws";
+        }
+    }
+}
+
 // The direct formula with rand(), sample by sample, against the table-driven fill.
 void expectFloorMatchesDirectFormula(std::uint64_t first, std::uint64_t count) {
     constexpr std::uint64_t Chunk = 1 << 20;
@@ -71,7 +88,7 @@ void addNotesDirectly(const NoteList& list, ChannelTable& channels) {
     }
 }
 
-// A straightforward renderer: direct floor with rand(), direct sines, no cache.
+// A straightforward renderer: direct floor with rand(), direct tones, nothing shared.
 ChannelTable renderDirectly(const NoteList& list, unsigned seed) {
     ChannelTable channels(static_cast<std::size_t>(TotalChannels), ChannelBuffer(list.endTime * 4));
     std::srand(seed);
@@ -113,11 +130,16 @@ TEST_F(WholePiece, RenderedLikeTheDirectFormulas) {
     EXPECT_TRUE(fast == direct);
 }
 
-TEST_F(WholePiece, NotesPastTheSineCacheCapRenderDirectly) {
-    // 4 M samples fill half the 64 MiB cache; the 9 M-sample note of the same pitch cannot be cached.
+TEST_F(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
+    // Each pitch needs five eighths of the cap: the first one's values are shared, the second's
+    // no longer fit and are computed directly; a third, short note shares again.
+    const std::string duration = std::to_string(MaxSharedToneValues * 5 / 8 / 4);
+    std::string text;
+    for (const char* pitch : {"69", "72"}) text.append("0 ").append(pitch).append(" ").append(duration).append("\n");
+    text.append("1000 64 500\n");
     static NoteList list;
-    ASSERT_EQ(readNoteText("0 69 1000000\n0 69 2250000\n0 -72 10\n", list), 0);
-    ChannelTable fast(2, ChannelBuffer(list.endTime * 4));
+    ASSERT_EQ(readNoteText(text, list), 0);
+    ChannelTable fast(1, ChannelBuffer(list.endTime * 4));
     ChannelTable direct = fast;
     const std::string fastLines = printed([&] { renderNotes(list, fast); });
     const std::string directLines = printed([&] { addNotesDirectly(list, direct); });

@@ -130,6 +130,31 @@ TEST(Floor, SamplesAtTheHumsLandmarks) {
     }
 }
 
+TEST(NoiseDraws, OwnGeneratorWhereItAgreesWithTheCLibrary) {
+    for (unsigned seed : {1u, 1766381234u, 4294967295u}) {
+        SCOPED_TRACE(seed);
+#ifdef __GLIBC__
+        EXPECT_EQ(seedNoiseDraws(seed), NoiseSource::Own);
+        FeedbackGenerator altered = seededFeedbackGenerator(seed);
+        EXPECT_TRUE(feedbackAgreesWithPlatform(altered, seed));
+        altered.words[5] ^= 1u << 20;
+        EXPECT_FALSE(feedbackAgreesWithPlatform(altered, seed));
+#else
+        EXPECT_EQ(seedNoiseDraws(seed), NoiseSource::Platform);
+#endif
+        for (NoiseSource source : {NoiseSource::Own, NoiseSource::Platform}) {
+#ifndef __GLIBC__
+            if (source == NoiseSource::Own) continue;
+#endif
+            seedNoiseDraws(seed, source);
+            std::srand(seed);
+            std::vector<int> draws(10000);
+            drawNoise(draws.data(), draws.size());
+            for (int r : draws) ASSERT_EQ(r, std::rand()) << (source == NoiseSource::Own ? "own" : "platform");
+        }
+    }
+}
+
 class FloorFill : public FreshSettings {};
 
 TEST_F(FloorFill, OneDrawPerSampleChannelZeroFirst) {

@@ -34,19 +34,25 @@ std::int16_t backgroundFloorSample(std::uint64_t i, int r) {
 // samples take the exact formula; the runs between them come from the table.
 void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
     constexpr unsigned Zero = HumPeriod / 2;
-    std::array<int, Zero> draws;
-    for (std::uint64_t k = 0; k < count;) {
-        const std::uint64_t i = first + k;
-        const auto p = static_cast<unsigned>(i % HumPeriod);
-        if (p % Zero == 0) {
-            drawNoise(draws.data(), 1);
-            samples[k++] = backgroundFloorSample(i, draws[0]);
-            continue;
+    constexpr std::size_t Chunk = 4000;  // a whole number of hum periods
+    std::array<int, Chunk> draws;
+    for (std::uint64_t done = 0; done < count; done += Chunk) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, count - done));
+        drawNoise(draws.data(), n);
+        std::int16_t* out = samples + done;
+        for (std::size_t j = 0; j < n;) {
+            const std::uint64_t i = first + done + j;
+            const auto p = static_cast<unsigned>(i % HumPeriod);
+            if (p % Zero == 0) {
+                out[j] = backgroundFloorSample(i, draws[j]);
+                ++j;
+                continue;
+            }
+            const std::size_t run = std::min<std::size_t>(Zero - p % Zero, n - j);
+            const auto* phases = &FloorByPhase[p];
+            for (std::size_t t = 0; t < run; ++t) out[j + t] = phases[t][static_cast<unsigned>(draws[j + t]) % 5];
+            j += run;
         }
-        const auto run = static_cast<unsigned>(std::min<std::uint64_t>(Zero - p % Zero, count - k));
-        drawNoise(draws.data(), run);
-        for (unsigned j = 0; j < run; ++j) samples[k + j] = FloorByPhase[p + j][static_cast<std::size_t>(draws[j] % 5)];
-        k += run;
     }
 }
 

@@ -23,13 +23,6 @@ void printFrequencyAndPeriod(double frequency, std::uint32_t P) {
     std::printf("%4.2f Hz  (λ ≈%4d)\n", frequency, static_cast<int>(P));
 }
 
-// Every note's phase starts at 0, so notes of one frequency share their values sin(step × k),
-// computed once at the length of the longest of them.
-struct SharedSines {
-    static constexpr std::size_t MaxEntries = (64u << 20) / sizeof(double);  // 64 MiB
-    std::unordered_map<std::uint64_t, std::vector<double>> byStep;
-};
-
 // The exact sum of a block, saturated once when it is stored.
 void addSample(std::int32_t& sum, std::int32_t contribution) { sum += contribution; }
 
@@ -38,27 +31,44 @@ void addSample(std::int16_t& sample, std::int32_t contribution) {
     sample = saturateToInt16(std::int64_t{sample} + contribution);
 }
 
+// The contribution at sample k of a tone with period P, amplitude A and step, before its release.
+std::int32_t attackOrSustainAt(std::uint64_t k, std::uint32_t P, double A, double step) {
+    const double sine = std::sin(step * static_cast<double>(k));
+    if (k >= 8ull * P) return truncateToInt32(A * sine);
+    const double gain = (A / 8.0) * (static_cast<double>(k + 1) / P);
+    return truncateToInt32(gain * sine);
+}
+
 //  gain  A |     ______________
 //          |    /              \        attack 8P, sustain, release 4P;
 //        0 |___/________________\___    every range clipped to the note's n samples
-// Adds the note's samples k from first up to last to dest[k - first].
-template <typename Sample, typename SineOf>
+// Adds the note's samples k from first up to last to dest[k - first]. The attack and the sustain
+// depend on the frequency and k alone and come finished from before(k); the release also
+// depends on n and is computed here.
+template <typename Sample, typename Before>
 void addEnvelopedTone(Sample* dest, std::uint64_t first, std::uint64_t last, std::uint64_t n, std::uint32_t P,
-                      double A, SineOf sineOf) {
+                      double A, double step, Before before) {
     const std::uint64_t attackEnd = std::min<std::uint64_t>(8ull * P, n);
     const std::uint64_t releaseStart = n >= 4ull * P ? n - 4ull * P : 0;
-    for (std::uint64_t k = first; k < std::min(last, attackEnd); ++k) {
-        const double gain = (A / 8.0) * (static_cast<double>(k + 1) / P);
-        addSample(dest[k - first], truncateToInt32(gain * sineOf(k)));
-    }
-    for (std::uint64_t k = std::max<std::uint64_t>(first, 8ull * P); k < std::min(last, releaseStart); ++k) {
-        addSample(dest[k - first], truncateToInt32(A * sineOf(k)));
+    for (std::uint64_t k = first; k < std::min(last, std::max(attackEnd, releaseStart)); ++k) {
+        addSample(dest[k - first], before(k));
     }
     for (std::uint64_t k = std::max(first, releaseStart); k < std::min(last, n); ++k) {
         const double gain = A * (static_cast<double>(n - k) / (P * 4.0));
-        addSample(dest[k - first], truncateToInt32(gain * sineOf(k)));
+        addSample(dest[k - first], truncateToInt32(gain * std::sin(step * static_cast<double>(k))));
     }
 }
+
+// Every note's phase starts at 0, so before its release a tone's contributions depend only on
+// its frequency and k: the notes of one frequency share their finished 16-bit values, up to the
+// latest release start among them.
+struct SharedValues {
+    std::uint32_t P = 0;
+    std::uint64_t end = 0;
+    std::vector<std::int16_t> values;
+};
+using SharedTable = std::unordered_map<std::uint64_t, SharedValues>;  // by the step's bits
+static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits 16 bits");
 
 // One note as laid out in its channel buffer.
 struct PlacedTone {
@@ -67,7 +77,10 @@ struct PlacedTone {
     std::uint64_t n;       // samples
     std::uint32_t P;       // period in whole samples
     double step;           // radians per sample
-    const double* sines;   // sin(step × k) for k < n, or nullptr to compute them
+    const SharedValues* shared;  // nullptr: every value is computed directly
+
+    std::uint64_t releaseStart() const { return n >= 4ull * P ? n - 4ull * P : 0; }
+    std::uint64_t valuesBeforeRelease() const { return std::max(std::min<std::uint64_t>(8ull * P, n), releaseStart()); }
 };
 
 // Converts, prints and places every note in file order; nothing is added yet.
@@ -82,41 +95,47 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const ChannelTable&
         const std::uint64_t samples = channels[channel].size();
         const std::uint64_t sampleOffset = std::min<std::uint64_t>(note.onset * 4ull, samples);
         const auto sampleCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(note.duration * 4ull, samples - sampleOffset));
-        const double step = angularStep(frequency);
         const std::uint32_t P = periodInSamples(frequency);
         PrintNoteColumns(note, cents);
         printFrequencyAndPeriod(frequency, P);
-        tones.push_back({channel, sampleOffset, sampleCount, P, step, nullptr});
+        tones.push_back({channel, sampleOffset, sampleCount, P, angularStep(frequency), nullptr});
     }
     return tones;
 }
 
-// Gives each tone its frequency's shared sines, in order of first use while they fit the cap
-// and memory lasts; the others compute theirs directly.
-void shareSines(std::vector<PlacedTone>& tones, SharedSines& shared) {
+// How many values each frequency needs, over all its notes, in order of first use.
+std::vector<std::pair<double, SharedValues>> sharedLengths(std::span<const PlacedTone> tones) {
+    std::vector<std::pair<double, SharedValues>> lengths;
+    std::unordered_map<std::uint64_t, std::size_t> indexByStep;
+    for (const PlacedTone& tone : tones) {
+        const auto [entry, isNew] = indexByStep.try_emplace(std::bit_cast<std::uint64_t>(tone.step), lengths.size());
+        if (isNew) lengths.push_back({tone.step, {tone.P, 0, {}}});
+        SharedValues& length = lengths[entry->second].second;
+        if (length.P == tone.P) length.end = std::max(length.end, tone.valuesBeforeRelease());
+    }
+    return lengths;
+}
+
+// Computes the shared values of each frequency while they fit the cap and memory lasts, and
+// hands them to its tones; the other tones compute theirs directly.
+void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
     try {
-        std::unordered_map<std::uint64_t, std::uint64_t> longest;
-        std::vector<double> stepsInOrder;
-        for (const PlacedTone& tone : tones) {
-            auto [entry, isNew] = longest.try_emplace(std::bit_cast<std::uint64_t>(tone.step), 0);
-            if (isNew) stepsInOrder.push_back(tone.step);
-            entry->second = std::max(entry->second, tone.n);
-        }
-        std::size_t entries = 0;
-        for (const double step : stepsInOrder) {
-            const std::uint64_t n = longest[std::bit_cast<std::uint64_t>(step)];
-            if (n > SharedSines::MaxEntries - entries) continue;
-            std::vector<double> sines(n);
-            for (std::uint64_t k = 0; k < n; ++k) sines[k] = std::sin(step * static_cast<double>(k));
-            shared.byStep.emplace(std::bit_cast<std::uint64_t>(step), std::move(sines));
-            entries += n;
+        std::size_t total = 0;
+        for (auto& [step, entry] : sharedLengths(tones)) {
+            if (entry.end > MaxSharedToneValues - total) continue;
+            entry.values.resize(entry.end);
+            for (std::uint64_t k = 0; k < entry.end; ++k) {
+                entry.values[k] = static_cast<std::int16_t>(attackOrSustainAt(k, entry.P, NoteAmplitude, step));
+            }
+            total += entry.end;
+            shared.emplace(std::bit_cast<std::uint64_t>(step), std::move(entry));
         }
     } catch (const std::bad_alloc&) {
-        // Memory ran out: the sines made so far are shared, the rest are computed directly.
+        // Memory ran out: the values made so far are shared, the rest are computed directly.
     }
     for (PlacedTone& tone : tones) {
-        const auto found = shared.byStep.find(std::bit_cast<std::uint64_t>(tone.step));
-        if (found != shared.byStep.end()) tone.sines = found->second.data();
+        const auto found = shared.find(std::bit_cast<std::uint64_t>(tone.step));
+        if (found != shared.end() && found->second.P == tone.P) tone.shared = &found->second;
     }
 }
 
@@ -125,18 +144,30 @@ void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, cons
     const std::uint64_t last = std::min(blockStart + sums.size(), tone.offset + tone.n);
     if (first >= last) return;
     std::int32_t* dest = sums.data() + (first - blockStart);
-    if (tone.sines != nullptr) {
-        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, tone.n, tone.P, NoteAmplitude,
-                         [sines = tone.sines](std::uint64_t k) { return sines[k]; });
+    if (tone.shared != nullptr) {
+        const std::int16_t* values = tone.shared->values.data();
+        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, tone.n, tone.P, NoteAmplitude, tone.step,
+                         [values](std::uint64_t k) { return std::int32_t{values[k]}; });
     } else {
-        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, tone.n, tone.P, NoteAmplitude,
-                         [step = tone.step](std::uint64_t k) { return std::sin(step * static_cast<double>(k)); });
+        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, tone.n, tone.P, NoteAmplitude, tone.step,
+                         [&tone](std::uint64_t k) { return attackOrSustainAt(k, tone.P, NoteAmplitude, tone.step); });
     }
 }
 
 // Every note contributes at most twice its amplitude to a sample, so a block's sums fit 32 bits.
 static_assert(MaxNotes * 2.0 * NoteAmplitude + 3.0 < 2147483647.0);
 constexpr std::size_t BlockSamples = 4096;
+
+// Stores each sum saturated to 16 bits; returns how many were saturated.
+std::uint32_t storeSaturated(std::span<const std::int32_t> sums, std::int16_t* samples) {
+    std::uint32_t saturated = 0;
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+        const std::int32_t stored = std::clamp(sums[j], -32768, 32767);
+        saturated += static_cast<std::uint32_t>(stored != sums[j]);
+        samples[j] = static_cast<std::int16_t>(stored);
+    }
+    return saturated;
+}
 
 // Sums the floor and every sounding note of one channel block by block, each sample saturated
 // once; returns the number of samples saturated.
@@ -158,10 +189,7 @@ std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t
         std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.begin() + static_cast<std::ptrdiff_t>(end),
                   block.begin());
         for (const PlacedTone* tone : sounding) addToneToBlock(block, start, *tone);
-        for (std::size_t j = 0; j < block.size(); ++j) {
-            clipped += block[j] > 32767 || block[j] < -32768;
-            buffer[start + j] = saturateToInt16(block[j]);
-        }
+        clipped += storeSaturated(block, buffer.data() + start);
         std::erase_if(sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
     }
     return clipped;
@@ -174,15 +202,15 @@ double angularStep(double frequency) { return (frequency * 6.283185307179586) * 
 void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude) {
     const double step = angularStep(frequency);
     const std::uint32_t P = periodInSamples(frequency);  // the tone's period in whole samples
-    addEnvelopedTone(target, 0, sampleCount, sampleCount, P, amplitude,
-                     [step](std::uint64_t k) { return std::sin(step * static_cast<double>(k)); });
+    addEnvelopedTone(target, 0, sampleCount, sampleCount, P, amplitude, step,
+                     [=](std::uint64_t k) { return attackOrSustainAt(k, P, amplitude, step); });
     printFrequencyAndPeriod(frequency, P);
 }
 
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels) {
     std::vector<PlacedTone> tones = placeTones(noteList, channels);
-    SharedSines shared;
-    shareSines(tones, shared);
+    SharedTable shared;
+    shareValues(tones, shared);
     std::vector<std::uint64_t> clipped(channels.size());
     for (std::size_t channel = 0; channel < channels.size(); ++channel) {
         clipped[channel] = sumTonesIntoChannel(tones, channel, channels[channel]);
