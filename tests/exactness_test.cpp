@@ -30,9 +30,11 @@ TEST(NoiseDraws, OwnGeneratorAgreesWithRandOverAHundredMillionDraws) {
         FeedbackGenerator generator = seededFeedbackGenerator(seed);
         std::srand(seed);
         std::vector<int> draws(1 << 16);
+        std::vector<int> expected(draws.size());
         for (std::uint64_t drawn = 0; drawn < 100'000'000; drawn += draws.size()) {
             drawFeedback(generator, draws.data(), draws.size());
-            for (int r : draws) ASSERT_EQ(r, std::rand()) << "after " << drawn << " draws";
+            for (int& r : expected) r = std::rand();
+            ASSERT_TRUE(draws == expected) << "within draws " << drawn << " to " << drawn + draws.size();
         }
     }
 }
