@@ -9,14 +9,18 @@ constexpr int ExitUsage = 1;
 constexpr int ExitBadFile = 2;
 constexpr int ExitOverLimit = 3;
 
-int loadMidiFile(const char* path, MidiFile& file) {
-    std::vector<std::uint8_t> bytes;
+// The whole file, or -1 after saying why it could not be read.
+int loadBytes(const char* path, std::vector<std::uint8_t>& bytes) {
     int errorNumber = 0;
     const InputResult read = readInputFile(path, bytes, errorNumber);
-    if (read != InputResult::Read) {
-        PrintInputError(path, read, errorNumber);
-        return -1;
-    }
+    if (read == InputResult::Read) return 0;
+    PrintInputError(path, read, errorNumber);
+    return -1;
+}
+
+int loadMidiFile(const char* path, MidiFile& file) {
+    std::vector<std::uint8_t> bytes;
+    if (loadBytes(path, bytes) != 0) return -1;
     MidiError error;
     if (readMidiFile(bytes, file, error) != 0) {
         PrintMidiError(path, error);
@@ -28,12 +32,7 @@ int loadMidiFile(const char* path, MidiFile& file) {
 
 int loadText(const char* path, std::string& text) {
     std::vector<std::uint8_t> bytes;
-    int errorNumber = 0;
-    const InputResult read = readInputFile(path, bytes, errorNumber);
-    if (read != InputResult::Read) {
-        PrintInputError(path, read, errorNumber);
-        return -1;
-    }
+    if (loadBytes(path, bytes) != 0) return -1;
     text.assign(bytes.begin(), bytes.end());
     return 0;
 }
