@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 // ---- Constants -------------------------------------------------------------
@@ -64,7 +65,29 @@ struct NoteList {
     std::uint64_t endTime;  // ms, the latest onset + duration
 };
 
-int readNoteList(std::FILE* stream, NoteList& noteList);
+inline constexpr std::size_t MaxNoteValueBytes = 65536;  // a longer note value does not convert
+
+// How the reading of a note list ended.
+enum class ReadingEnd {
+    Note,                 // (while reading) a note was read
+    WhiteSpaceOnly,       // nothing but white space was left
+    FieldDoesNotConvert,  // a field that is no number of its kind
+    TimeRefused,          // an onset or duration outside 32 bits, before or after the tempo
+    PartialNote,          // the text ended inside a note
+    TextAfterCapacity,    // text after the last note the list holds
+    ReadError,
+};
+
+// Where each note stands in the text and where the reading ended, for the diagnostics.
+struct ReadingTrace {
+    std::array<std::uint32_t, MaxNotes> noteLines;  // line on which each note read begins
+    ReadingEnd end;
+    std::uint32_t endLine;  // line on which the unread note or text begins
+    std::string endText;    // its first bytes, up to the end of that line or 40 bytes
+    int readError;          // errno of a read error
+};
+
+int readNoteList(std::FILE* stream, NoteList& noteList, ReadingTrace* trace = nullptr);
 
 // ---- Channel buffers and synthesis ------------------------------------------
 

@@ -1,5 +1,8 @@
 // Reading note lists: field boundaries, channels, tempo, end time, capacity and refused times.
+#include <bit>
+#include <cctype>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "test_support.h"
@@ -48,7 +51,9 @@ TEST_F(NoteListRead, TextsGiveTheirLists) {
         {"commas", "0, 60, 500\n", 1.0f, -1, {}, 0, 1},
         {"onset 0 and duration 0", "0 60 0", 1.0f, -1, {{0, 60, 0, 0}}, 0, 1},
         {"tempo 1/2 shortens duration 1 to 0", "0 60 1", 0.5f, -1, {{0, 60, 0, 0}}, 0, 1},
-        {"a note value that does not convert whole", "0 60 500 500 6e 100", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
+        {"a note value read as \"%f\" reads it: 6e is 6", "0 60 500 500 6e 100", 1.0f, 0,
+         {{0, 60, 500, 0}, {500, 6, 100, 0}}, 600, 1},
+        {"what \"%f\" leaves of a note value starts the duration", "0 nan5 7", 1.0f, 0, {{0, NAN, 5, 0}}, 5, 1},
         {"nan and infinities are values", "0 nan 5 5 -inf 5 10 INFINITY 5", 1.0f, 0,
          {{0, NAN, 5, 0}, {5, INFINITY, 5, 1}, {10, INFINITY, 5, 0}}, 15, 2},
         {"refused: minus sign on an onset", "0 60 500\n-1 -60 500\n", 1.0f, 0, {{0, 60, 500, 0}}, 500, 1},
@@ -101,6 +106,94 @@ TEST_F(NoteListRead, StopsAtCapacity) {
     EXPECT_EQ(list.count, 1024);
     EXPECT_EQ(list.endTime, 1033u);
     EXPECT_EQ(TotalChannels, 1);
+}
+
+// The reference: the note value through fscanf("%f") itself; the times through "%llu", refused as
+// the reader refuses them (a minus sign, more than 32 bits).
+bool referenceTime(std::FILE* f, std::uint32_t& value) {
+    int c = std::getc(f);
+    while (c != EOF && std::isspace(c)) c = std::getc(f);
+    if (c == '-' || c == EOF) return false;
+    std::ungetc(c, f);
+    unsigned long long v = 0;
+    if (std::fscanf(f, "%llu", &v) != 1 || v > 0xFFFFFFFFull) return false;
+    value = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+std::vector<Note> readWithFscanf(const std::string& text) {
+    std::string bytes = text;
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    std::vector<Note> notes;
+    Note n{};
+    while (notes.size() < MaxNotes && referenceTime(f, n.onset) && std::fscanf(f, "%f", &n.note) == 1 &&
+           referenceTime(f, n.duration)) {
+        n.channel = n.note < 0.0f ? 1 : 0;
+        if (n.channel == 1) n.note = -n.note;
+        notes.push_back(n);
+    }
+    std::fclose(f);
+    return notes;
+}
+
+void expectSameAsFscanf(const std::string& text) {
+    SCOPED_TRACE(text.size() > 200 ? text.substr(0, 200) + "..." : text);
+    resetSettings();
+    static NoteList list;
+    readNoteText(text, list);
+    const std::vector<Note> expected = readWithFscanf(text);
+    ASSERT_EQ(list.count, static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const NoteEvent& got = list.notes[i];
+        EXPECT_EQ(got.onset, expected[i].onset) << "note " << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got.note), std::bit_cast<std::uint32_t>(expected[i].note)) << "note " << i;
+        EXPECT_EQ(got.duration, expected[i].duration) << "note " << i;
+        EXPECT_EQ(got.channel, expected[i].channel) << "note " << i;
+    }
+}
+
+TEST_F(NoteListRead, NoteValueAsFscanfReadsAwkwardTokens) {
+    const std::string tokens[] = {
+        "60e", "1.4E", "52e+", "0x1p", "0x.", "0x", "0X", "0xg", "0x1.8p1", "0X1P-3", "0x1p+", "-x", "+", "-", ".", "+.",
+        "-.5", "+.e", "e5", "5.", ".5", "1..2", "1.5.3", "1e5e", "1e+x", "12-5", "1,5", "--5", "+-5", "-0", "+0",
+        "nan", "NaN", "-nan", "nanx", "nan5", "nan(123)", "nan(", "inf", "-inf", "INF", "Infinity", "-INFINITY",
+        "infin", "infinityx", "inf5", "1e39", "-1e39", "1e-50", "1e-45", "3.4028235e38", "3.4028236e38",
+        "0x1.fffffep127", "1.00000005960464477539062500000000001", "00000000000000000000001",
+        "69" + std::string(400, '0') + "e-400", std::string(1000, '9'), "0." + std::string(60000, '0') + "1",
+        "6\x01", "6\x7f", "\xd9\xa1",
+    };
+    for (const std::string& token : tokens) {
+        expectSameAsFscanf("0 " + token + " 5\n7 61 9\n");
+        expectSameAsFscanf("0 " + token);
+        expectSameAsFscanf("0 " + token + " 5 7 " + token + " 9");
+    }
+}
+
+TEST_F(NoteListRead, NoteValueAsFscanfReadsARandomSample) {
+    std::mt19937 random(20261222);
+    const std::string alphabet = "0123456789+-.eEpPxXaAbBcCdDfFnNiItTyY()";
+    const std::string blanks[] = {" ", "\n", "\t", "  \r\n"};
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (int sample = 0; sample < 3000; ++sample) {
+        std::string text;
+        for (int note = 0; note < 4; ++note) {
+            std::string token;
+            for (std::size_t length = 1 + pick(10); token.size() < length;) token += alphabet[pick(alphabet.size())];
+            text += std::to_string(pick(100000)) + blanks[pick(4)] + token + blanks[pick(4)] + std::to_string(pick(100000)) +
+                    blanks[pick(4)];
+        }
+        expectSameAsFscanf(text);
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(NoteListRead, NoteValueLongerThanTheBoundEndsTheReading) {
+    static NoteList list;
+    const std::string longest = "0." + std::string(MaxNoteValueBytes - 3, '0') + "1";
+    ASSERT_EQ(readNoteText("0 60 5\n1 " + longest + " 5\n", list), 0);
+    EXPECT_EQ(list.count, 2);
+    ASSERT_EQ(readNoteText("0 60 5\n1 " + longest + "1 5\n", list), 0);
+    EXPECT_EQ(list.count, 1) << "one byte more does not convert";
 }
 
 }  // namespace

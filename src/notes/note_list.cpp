@@ -1,101 +1,121 @@
 // Reading the note list: fields "%u %f %u" per note, tempo scaling, channels and end time.
-#include <algorithm>
+#include <cerrno>
 #include <cctype>
-#include <cstdlib>
-#include <new>
+#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "velkaresonyth.h"
 
 namespace {
 
-// The stream with one character of look-ahead, as formatted input scans it.
-struct CharStream {
+constexpr std::size_t EndTextBytes = 40;
+
+// The stream as the fields see it: characters given back after a note value come first, line
+// breaks are counted, and the first bytes of the note being read are kept for the diagnostics.
+struct NoteScanner {
     std::FILE* file;
-    int c;
-    void next() { c = std::getc(file); }
-    void take(std::string& text) {
-        text.push_back(static_cast<char>(c));
-        next();
+    std::string givenBack;  // unread characters of the last note value's text, in order
+    std::size_t givenBackAt = 0;
+    bool lastFromGivenBack = false;
+    std::uint32_t line = 1;
+    std::uint32_t noteLine = 1;    // where the note being read begins
+    std::string noteText;          // its first EndTextBytes bytes
+    std::size_t noteBytes = 0;     // all of its bytes read so far
+    int readError = 0;
+
+    explicit NoteScanner(std::FILE* stream) : file(stream) {}
+
+    int get() {
+        int c = EOF;
+        lastFromGivenBack = givenBackAt < givenBack.size();
+        if (lastFromGivenBack) {
+            c = static_cast<unsigned char>(givenBack[givenBackAt++]);
+        } else {
+            c = std::getc(file);
+            if (c == EOF && std::ferror(file)) readError = errno;
+        }
+        if (c == EOF) return c;
+        if (c == '\n') ++line;
+        if (noteText.size() < EndTextBytes) noteText.push_back(static_cast<char>(c));
+        ++noteBytes;
+        return c;
     }
-    void giveBack() const {
-        if (c != EOF) std::ungetc(c, file);
+    // Gives back the character just got.
+    void unget(int c) {
+        if (c == EOF) return;
+        if (c == '\n') --line;
+        forget(1);
+        if (lastFromGivenBack) {
+            --givenBackAt;
+        } else {
+            std::ungetc(c, file);
+        }
+    }
+    // Puts text before everything still unread.
+    void giveBack(std::string_view text) {
+        givenBack.erase(0, givenBackAt);
+        givenBack.insert(0, text);
+        givenBackAt = 0;
+        forget(text.size());
+    }
+    void forget(std::size_t bytes) {
+        noteBytes -= std::min(noteBytes, bytes);
+        if (noteText.size() > noteBytes) noteText.resize(noteBytes);
+    }
+    // Skips white space; false at the end of the text.
+    bool skipSpace() {
+        int c = get();
+        while (c != EOF && std::isspace(c)) c = get();
+        unget(c);
+        return c != EOF;
+    }
+    void startNote() {
+        skipSpace();
+        noteLine = line;
+        noteText.clear();
+        noteBytes = 0;
     }
 };
 
-CharStream openField(std::FILE* stream) {
-    CharStream in{stream, std::getc(stream)};
-    while (in.c != EOF && std::isspace(in.c)) in.next();
-    return in;
-}
-
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-// An onset or duration: "%u" without its wrap-around; a minus sign or a value
-// beyond 32 bits is refused like any other field that does not convert.
-bool readTimeField(std::FILE* stream, std::uint32_t& value) {
-    CharStream in = openField(stream);
-    if (in.c == '+') in.next();
-    if (!isDigit(in.c)) return false;
+// An onset or duration: "%u" without its wrap-around; a minus sign or a value beyond 32 bits
+// is refused. Returns 1 when read, 0 when it does not convert, -1 when it is refused.
+int readTimeField(NoteScanner& in, std::uint32_t& value) {
+    in.skipSpace();
+    int c = in.get();
+    const bool minus = c == '-';
+    if (c == '+' || c == '-') c = in.get();
+    if (!isDigit(c)) {
+        in.unget(c);
+        return 0;
+    }
     std::uint64_t v = 0;
-    for (; isDigit(in.c); in.next()) {
-        v = std::min<std::uint64_t>(v * 10 + static_cast<std::uint64_t>(in.c - '0'), 0x100000000ull);
+    for (; isDigit(c); c = in.get()) {
+        v = std::min<std::uint64_t>(v * 10 + static_cast<std::uint64_t>(c - '0'), 0x100000000ull);
     }
-    in.giveBack();
+    in.unget(c);
     value = static_cast<std::uint32_t>(v);
-    return v <= 0xFFFFFFFFull;
+    return !minus && v <= 0xFFFFFFFFull ? 1 : -1;
 }
 
-bool takeLettersOf(CharStream& in, std::string& text, std::string_view word) {
-    for (const char letter : word) {
-        if (std::tolower(in.c) != letter) return false;
-        in.take(text);
-    }
-    return true;
-}
-
-// "nan", "inf" or "infinity" in either case.
-bool scanSpecialValue(CharStream& in, std::string& text) {
-    if (std::tolower(in.c) == 'n') return takeLettersOf(in, text, "nan");
-    if (!takeLettersOf(in, text, "inf")) return false;
-    return std::tolower(in.c) != 'i' || takeLettersOf(in, text, "inity");
-}
-
-// Decimal or 0x-hexadecimal digits with one point and an exponent: every character
-// that can belong to the number, whether or not the whole makes one.
-void scanDigits(CharStream& in, std::string& text) {
-    bool hex = false;
-    if (in.c == '0') {
-        in.take(text);
-        hex = in.c == 'x' || in.c == 'X';
-        if (hex) in.take(text);
-    }
-    const auto isMantissaDigit = [hex](int c) { return hex ? std::isxdigit(c) != 0 : isDigit(c); };
-    bool point = false;
-    while (isMantissaDigit(in.c) || (in.c == '.' && !point)) {
-        point = point || in.c == '.';
-        in.take(text);
-    }
-    if (std::tolower(in.c) != (hex ? 'p' : 'e')) return;
-    in.take(text);
-    if (in.c == '+' || in.c == '-') in.take(text);
-    while (isDigit(in.c)) in.take(text);
-}
-
-// A note value as "%f" scans it, converted straight to single precision; what was
-// scanned must convert whole.
-bool readNoteField(std::FILE* stream, float& value) {
-    CharStream in = openField(stream);
+// The note value exactly as the C library's "%f" reads it: the text up to the next white space
+// goes through sscanf, and what it leaves is given back to the fields after it. A text longer
+// than MaxNoteValueBytes does not convert, so that memory stays bounded on endless input.
+int readNoteField(NoteScanner& in, float& value) {
+    in.skipSpace();
     std::string text;
-    if (in.c == '+' || in.c == '-') in.take(text);
-    const bool special = std::tolower(in.c) == 'i' || std::tolower(in.c) == 'n';
-    const bool scanned = special ? scanSpecialValue(in, text) : (scanDigits(in, text), true);
-    in.giveBack();
-    if (!scanned) return false;
-    char* end = nullptr;
-    value = std::strtof(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size();
+    int c = in.get();
+    while (c != EOF && c != '\0' && !std::isspace(c) && text.size() <= MaxNoteValueBytes) {
+        text.push_back(static_cast<char>(c));
+        c = in.get();
+    }
+    in.unget(c);
+    if (text.empty() || text.size() > MaxNoteValueBytes) return 0;
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%f%n", &value, &consumed) != 1) return 0;
+    in.giveBack(std::string_view(text).substr(static_cast<std::size_t>(consumed)));
+    return 1;
 }
 
 // The time scaled by Tempo in single precision and truncated; false when it leaves 32 bits.
@@ -106,41 +126,64 @@ bool scaleByTempo(std::uint32_t timeMs, std::uint32_t& scaledMs) {
     return true;
 }
 
-// A note value too long to hold in memory does not convert either.
-bool readNoteFieldWithinMemory(std::FILE* stream, float& value) {
-    try {
-        return readNoteField(stream, value);
-    } catch (const std::bad_alloc&) {
-        return false;
+// One note, or how the reading ends at it.
+ReadingEnd readNote(NoteScanner& in, NoteEvent& note) {
+    int result = readTimeField(in, note.onset);
+    if (result == 1) result = readNoteField(in, note.note);
+    if (result == 1) result = readTimeField(in, note.duration);
+    if (result == -1) return ReadingEnd::TimeRefused;
+    if (result == 0) {
+        if (in.skipSpace()) return ReadingEnd::FieldDoesNotConvert;
+        return in.noteBytes > 0 ? ReadingEnd::PartialNote : ReadingEnd::WhiteSpaceOnly;
     }
+    if (!scaleByTempo(note.onset, note.onset) || !scaleByTempo(note.duration, note.duration)) {
+        return ReadingEnd::TimeRefused;
+    }
+    if (std::uint64_t{note.onset} + note.duration > 0xFFFFFFFFull) return ReadingEnd::TimeRefused;
+    return ReadingEnd::Note;
 }
 
-bool readNote(std::FILE* stream, NoteEvent& note) {
-    if (!readTimeField(stream, note.onset)) return false;
-    if (!readNoteFieldWithinMemory(stream, note.note)) return false;
-    if (!readTimeField(stream, note.duration)) return false;
-    if (!scaleByTempo(note.onset, note.onset)) return false;
-    if (!scaleByTempo(note.duration, note.duration)) return false;
-    return static_cast<std::uint64_t>(note.onset) + note.duration <= 0xFFFFFFFFull;
+// Where the reading ended: the note's text and the rest of its line, none of it read as notes.
+void keepEndText(NoteScanner& in, ReadingTrace& trace) {
+    trace.endLine = in.noteLine;
+    trace.endText = in.noteText;
+    for (int c = in.get(); c != EOF && c != '\n' && trace.endText.size() < EndTextBytes; c = in.get()) {
+        trace.endText.push_back(static_cast<char>(c));
+    }
+    trace.readError = in.readError;
 }
 
 }  // namespace
 
-int readNoteList(std::FILE* stream, NoteList& noteList) {
+int readNoteList(std::FILE* stream, NoteList& noteList, ReadingTrace* trace) {
     noteList.count = 0;
     noteList.endTime = 0;
+    NoteScanner in(stream);
+    ReadingEnd end = ReadingEnd::Note;
     while (noteList.count < MaxNotes) {
         NoteEvent& note = noteList.notes[static_cast<std::size_t>(noteList.count)];
-        if (!readNote(stream, note)) break;
+        in.startNote();
+        end = readNote(in, note);
+        if (end != ReadingEnd::Note) break;
         note.channel = 0;
         if (note.note < 0.0f) {
             note.note = -note.note;
             note.channel = 1;
             TotalChannels = 2;
         }
-        const std::uint64_t end = static_cast<std::uint64_t>(note.onset) + note.duration;
-        if (noteList.endTime < end) noteList.endTime = end;
+        const std::uint64_t noteEnd = static_cast<std::uint64_t>(note.onset) + note.duration;
+        if (noteList.endTime < noteEnd) noteList.endTime = noteEnd;
+        if (trace != nullptr) trace->noteLines[static_cast<std::size_t>(noteList.count)] = in.noteLine;
         ++noteList.count;
+    }
+    if (end == ReadingEnd::Note) {
+        in.startNote();  // the capacity is reached: only white space may be left
+        end = in.skipSpace() ? ReadingEnd::TextAfterCapacity : ReadingEnd::WhiteSpaceOnly;
+    }
+    if (trace != nullptr) {
+        trace->end = end;
+        keepEndText(in, *trace);
+        if (trace->readError != 0) trace->end = ReadingEnd::ReadError;
     }
     return noteList.count > 0 && noteList.endTime > 0 ? 0 : -1;
 }
