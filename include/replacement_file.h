@@ -12,6 +12,8 @@ struct ReplacementFile {
     std::FILE* stream = nullptr;  // where the contents go; null once committed or abandoned
     char finalName[ReplacementNameSize] = "";
     char temporaryName[ReplacementNameSize] = "";  // ".NAME.XXXXXX" in the final name's directory
+    const char* failedStep = nullptr;  // after a failure: "write", "sync", "close" or "rename"
+    int error = 0;                     // and its errno
 
     ReplacementFile() = default;
     ReplacementFile(const ReplacementFile&) = delete;
@@ -27,9 +29,9 @@ struct ReplacementFile {
 int openReplacement(const char* finalName, ReplacementFile& file);
 
 // Flushes, syncs and closes the stream, then renames the temporary onto the final name. A stream
-// that saw a write error is not committed. On any failure the temporary is removed and the final
-// name is left as it was; failedStep then names the step. Returns 0, or -1 with errno set.
-int commitReplacement(ReplacementFile& file, const char** failedStep = nullptr);
+// that saw a write error is not committed. On any failure the temporary is removed, the final
+// name is left as it was and failedStep and error say why. Returns 0, or -1 with errno set.
+int commitReplacement(ReplacementFile& file);
 
 // Closes the stream and removes the temporary; the final name is left as it was. Does nothing
 // when nothing is in progress. Keeps errno.

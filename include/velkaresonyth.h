@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- Constants -------------------------------------------------------------
@@ -83,7 +84,7 @@ struct ReadingTrace {
     std::array<std::uint32_t, MaxNotes> noteLines;  // line on which each note read begins
     ReadingEnd end;
     std::uint32_t endLine;  // line on which the unread note or text begins
-    std::string endText;    // its first bytes, up to the end of that line or 40 bytes
+    std::string endText;    // its first bytes, up to the end of that line or 41 bytes
     int readError;          // errno of a read error
 };
 
@@ -118,6 +119,8 @@ void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t
 // The notes of one frequency share their finished 16-bit values before the release, up to this
 // many values over all frequencies (64 MiB); past it, values are computed note by note.
 inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int16_t);
+// The cents a note value sounds at: a MIDI note number below 128 tuned, the value itself from 128 on.
+double centsOf(float noteValue);
 // Each sample is the floor plus every note sounding there, saturated once to 16 bits; the result
 // holds, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels);
@@ -146,6 +149,25 @@ int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int chan
 // ---- Run control -----------------------------------------------------------
 
 void applyArgumentWord(const char* word);
+// What a word did when it is not written exactly in one of the forms of the words; empty when it is.
+std::string describeArgumentWord(const char* word);
+
+// Diagnostics, on standard error, one line each after the program's name. Held lines wait for
+// releaseDiagnostics, so that the banner's screen clear cannot wipe them.
+void diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void holdDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void releaseDiagnostics();
+// The bytes in double quotes, at most maxBytes of them, anything but printable ASCII escaped.
+std::string quotedText(std::string_view bytes, std::size_t maxBytes = 40);
+
+// The diagnostics about the note list and the sound; each is empty when there is nothing to say.
+std::string describeReadingEnd(const ReadingTrace& trace, int count);  // more than white space left
+std::string describeEmptyReading(const ReadingTrace& trace, const NoteList& noteList);  // no sounding length
+std::string describeClipping(const std::vector<std::uint64_t>& clipped);  // samples saturated per channel
+std::string describeFolding(const NoteList& noteList, const ReadingTrace& trace);  // notes above 2000 Hz
+
+// Help and version for a lone --help, -h or --version; false for any other word.
+bool PrintHelpOrVersion(const char* word);
 
 int PrintHeader();
 void PrintBanner(int columns);

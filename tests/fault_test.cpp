@@ -56,6 +56,7 @@ struct EarlyCase {
     std::string notesText;  // written as notes.txt
     std::vector<std::string> words;
     std::string out;
+    std::string err;  // the reason that follows the message
     Files filesAfter;
     std::size_t pathBytes = 0;  // the length of the path this case is about, when it is one
 };
@@ -111,18 +112,27 @@ RunResult Faults::finishProgram(const StartedProgram& started) const {
     return result;
 }
 
+const std::string NoteFormat = "every note is three numbers: onset in ms, note, duration in ms";
+
 TEST_F(Faults, BadNoteListsEndWithOneMessage) {
     std::string garbage;
     for (int i = 0; i < 1024; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
     garbage[0] = '\x01';  // not a digit: the first field cannot convert
     const EarlyCase cases[] = {
-        {"/dev/null", "", {"/dev/null"}, "Could not read the data.\n", {"notes.txt"}},
-        {"binary garbage", garbage, {"notes.txt"}, "Could not read the data.\n", {"notes.txt"}},
-        {"a path of 520 bytes", "0 60 1000\n", {pathOfLength(520)}, "Could not read the filename.\n", {"notes.txt"}, 520},
-        {"a path of 4000 bytes", "0 60 1000\n", {pathOfLength(4000)}, "Could not read the filename.\n", {"notes.txt"},
-         4000},
+        {"/dev/null", "", {"/dev/null"}, "Could not read the data.\n",
+         "velkaresonyth: the note list holds no notes: it is empty or only white space\n", {"notes.txt"}},
+        {"binary garbage", garbage, {"notes.txt"}, "Could not read the data.\n",
+         "velkaresonyth: line 1: reading stopped at \"\\x010Uz\\x9f\\xc4\\xe9\\x0e3X}\\xa2\\xc7\\xec\\x116[\\x80\\xa5"
+         "\\xca\\xef\\x149^\\x83\\xa8\\xcd\\xf2\\x17<a\\x86\\xab\\xd0\\xf5\\x1a?d\\x89\\xae\"... after 0 notes; " +
+             NoteFormat + "\n",
+         {"notes.txt"}},
+        {"a path of 520 bytes", "0 60 1000\n", {pathOfLength(520)}, "Could not read the filename.\n",
+         "velkaresonyth: the path is 520 bytes long; at most 519 are taken\n", {"notes.txt"}, 520},
+        {"a path of 4000 bytes", "0 60 1000\n", {pathOfLength(4000)}, "Could not read the filename.\n",
+         "velkaresonyth: the path is 4000 bytes long; at most 519 are taken\n", {"notes.txt"}, 4000},
         {"a path of 519 bytes: its title is too long for a name", "0 60 1000\n", {pathOfLength(519)}, OpenFailure,
-         {"notes.txt"}, 519},
+         "velkaresonyth: the title \"." + std::string(39, '/') + "\"... is 515 bytes long; a WAV file's name "
+         "takes at most 199\n", {"notes.txt"}, 519},
     };
     for (const EarlyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +144,7 @@ TEST_F(Faults, BadNoteListsEndWithOneMessage) {
         const RunResult r = run(c.words);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(filesHere(), c.filesAfter);
     }
 }
@@ -144,6 +155,8 @@ TEST_F(Faults, TitlesOf199And200Bytes) {
     const RunResult refused = run({title200 + ".txt"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, OpenFailure);
+    EXPECT_EQ(refused.err, "velkaresonyth: the title \"" + title200.substr(0, 40) +
+                               "\"... is 200 bytes long; a WAV file's name takes at most 199\n");
     EXPECT_EQ(filesHere(), Files{title200 + ".txt"});
 
     const std::string title199(199, 't');
@@ -188,6 +201,7 @@ TEST_F(Faults, OutputNameThatIsADirectory) {
     const RunResult r = run({"notes.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, OpenFailure);
+    EXPECT_EQ(r.err, "velkaresonyth: cannot open \"notes_Equal-Temperament.wav\" for writing: Is a directory\n");
     EXPECT_TRUE(fs::is_empty(dir / "notes_Equal-Temperament.wav"));
 }
 
@@ -240,6 +254,8 @@ TEST_F(Faults, TempoNineOnANoteJustInsideThirtyTwoBits) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, Banner80 + " Sampling    4000 Hz\n Duration 4294961929 ms    Equal-Temperament\n"
                                 " Tempo 9.000x slower\n\nThe piece is too long for a WAV file.\n");
+    EXPECT_EQ(r.err, "velkaresonyth: the piece lasts 4294961929 ms; a WAV file holds at most 536870907 ms in mono, "
+                     "268435453 ms in stereo\n");
     EXPECT_EQ(filesHere(), Files{"notes.txt"});
 }
 
@@ -286,6 +302,7 @@ TEST_F(Faults, PiecesJustOverTheWavLimitStopBeforeAnyAllocation) {
         const RunResult r = run({"notes.txt"}, sanitizedBuild() ? "" : "ulimit -v 100000");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, summaryLine(c.duration) + "The piece is too long for a WAV file.\n");
+        EXPECT_NE(r.err.find("the piece lasts " + std::string(c.duration) + " ms;"), std::string::npos) << r.err;
         EXPECT_EQ(filesHere(), Files{"notes.txt"});
     }
 }
@@ -302,6 +319,8 @@ TEST_F(Faults, RefusedAllocationLeavesNoFile) {
         const RunResult r = run({"notes.txt"}, "ulimit -v 300000");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, summaryLine(c.duration) + "Not enough memory for the samples of this piece.\n");
+        EXPECT_NE(r.err.find("of " + std::string(c.duration) + " ms), more memory than is available\n"),
+                  std::string::npos) << r.err;
         EXPECT_EQ(filesHere(), Files{"notes.txt"});
     }
 }
@@ -369,6 +388,7 @@ struct RerenderCase {
     int signal;    // for the signals
     std::string ending;  // of standard output; empty for the signals
     int status;
+    std::string err = "";  // the reason; empty for the signals
 };
 
 // The temporary file beside the WAV while a run is writing it, or an empty path.
@@ -409,15 +429,18 @@ bool signalDuring(pid_t child, Failure phase, int signal, const fs::path& dir) {
 // Each way a re-rendering can fail leaves the earlier WAV exactly as it was, and nothing else.
 TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
     const std::string error = "Error while writing WAV file.\n\n\n";
+    const std::string tooLarge = "velkaresonyth: writing \"notes_Equal-Temperament.wav\" failed: File too large\n";
     const std::string memory = "Not enough memory for the samples of this piece.\n";
+    const std::string noMemory =
+        "velkaresonyth: the samples need 320000000 bytes (1 channel of 40000000 ms), more memory than is available\n";
     const std::string longPiece = "0 69 5000000\n0 -60 5000000\n";  // 80 MB of stereo samples
     const RerenderCase cases[] = {
         {"a 52-byte file over a 10-byte limit: the failure shows at the flush", "0 60 1\n",
-         Failure::FileSizeLimit, 10, 0, error, 1},
-        {"mono over a 100000-byte limit", "0 60 20000\n", Failure::FileSizeLimit, 100000, 0, error, 1},
-        {"stereo over a 100000-byte limit", "0 -60 20000\n", Failure::FileSizeLimit, 100000, 0, error, 1},
+         Failure::FileSizeLimit, 10, 0, error, 1, tooLarge},
+        {"mono over a 100000-byte limit", "0 60 20000\n", Failure::FileSizeLimit, 100000, 0, error, 1, tooLarge},
+        {"stereo over a 100000-byte limit", "0 -60 20000\n", Failure::FileSizeLimit, 100000, 0, error, 1, tooLarge},
         {"samples beyond the address space", "0 60 40000000\n", Failure::AddressSpaceLimit, 300000u * 1024, 0,
-         memory, 1},
+         memory, 1, noMemory},
         {"SIGTERM while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGTERM, "", 128 + SIGTERM},
         {"SIGINT while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGINT, "", 128 + SIGINT},
         {"SIGHUP while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGHUP, "", 128 + SIGHUP},
@@ -449,6 +472,9 @@ TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
         }
         EXPECT_EQ(r.status, c.status) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
         if (!c.ending.empty()) expectEnding(r.out, c.ending);
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
         EXPECT_EQ(r.out.find("WAV file written successfully"), std::string::npos);
         EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
         EXPECT_TRUE(wavBytes() == earlier) << "the earlier WAV is byte-identical";

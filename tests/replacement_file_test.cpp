@@ -195,14 +195,13 @@ TEST_F(Replacement, AWriteOverTheFileSizeLimitIsNeverCommitted) {
         errno = 0;
         const std::size_t written = std::fwrite(block.data(), 1, block.size(), file.stream);
         const int writeError = errno;
-        const char* failedStep = nullptr;
-        const int committed = commitReplacement(file, &failedStep);
-        const int commitError = errno;
+        const int committed = commitReplacement(file);
+        const int commitError = file.error;
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(written < block.size(), c.writeFails);
         EXPECT_EQ(c.writeFails ? writeError : commitError, EFBIG) << "fails instead of ending the program";
         EXPECT_EQ(committed, -1);
-        EXPECT_STREQ(failedStep, "write");
+        EXPECT_STREQ(file.failedStep, "write");
         EXPECT_EQ(filesHere(), Files{"song.wav"});
         EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
     }
@@ -213,10 +212,9 @@ TEST_F(Replacement, AFailedWriteTheCallerMissedIsNeverCommitted) {
     ReplacementFile file;
     ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
     std::fgetc(file.stream);  // reading a write-only stream sets its error flag
-    const char* failedStep = nullptr;
-    EXPECT_EQ(commitReplacement(file, &failedStep), -1);
-    EXPECT_STREQ(failedStep, "write");
-    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(commitReplacement(file), -1);
+    EXPECT_STREQ(file.failedStep, "write");
+    EXPECT_EQ(file.error, EIO);
     EXPECT_EQ(filesHere(), Files{"song.wav"});
 }
 
@@ -225,10 +223,9 @@ TEST_F(Replacement, AFailedRenameRemovesTheTemporary) {
     ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
     std::fputs("contents", file.stream);
     fs::create_directory(dir / "song.wav");
-    const char* failedStep = nullptr;
-    EXPECT_EQ(commitReplacement(file, &failedStep), -1);
-    EXPECT_STREQ(failedStep, "rename");
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(commitReplacement(file), -1);
+    EXPECT_STREQ(file.failedStep, "rename");
+    EXPECT_EQ(file.error, EISDIR);
     EXPECT_EQ(filesHere(), Files{"song.wav"});
     EXPECT_TRUE(fs::is_directory(dir / "song.wav"));
 }

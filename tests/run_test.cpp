@@ -45,19 +45,31 @@ struct FailureCase {
     const char* noteFile;  // written with noteText before the run, when given
     std::string noteText;
     std::string out;
+    std::string err;  // the reason, and a line for each word not taken as written
     Files filesAfter;
 };
 
+// Each failure message on standard output is followed by its reason on standard error.
 TEST_F(Run, FailuresEndWithOneMessage) {
     const FailureCase cases[] = {
-        {"missing note list", {"missing.txt"}, nullptr, "", "Could not open the file for reading: (missing.txt).\n", {}},
+        {"missing note list", {"missing.txt"}, nullptr, "", "Could not open the file for reading: (missing.txt).\n",
+         "velkaresonyth: cannot open \"missing.txt\" for reading: No such file or directory\n", {}},
         {"the last word is the path", {"notes.txt", "440"}, "notes.txt", "0 60 500\n",
-         "Could not open the file for reading: (440).\n", {"notes.txt"}},
-        {"empty note list", {"notes.txt"}, "notes.txt", "", "Could not read the data.\n", {"notes.txt"}},
-        {"no sounding length", {"notes.txt"}, "notes.txt", "0 60 0\n", "Could not read the data.\n", {"notes.txt"}},
-        {"a note list that is a directory", {"."}, nullptr, "", "Could not read the data.\n", {}},
-        {"empty title", {".txt"}, ".txt", "0 60 1000\n",
-         Banner80 + Summary1s + "Could not open the file for writing.\n", {".txt"}},
+         "Could not open the file for reading: (440).\n",
+         "velkaresonyth: cannot open \"440\" for reading: No such file or directory\n"
+         "velkaresonyth: \"notes.txt\" sets nothing; a word is a number, a key, a tempo or a temperament code "
+         "(velkaresonyth --help lists them)\n",
+         {"notes.txt"}},
+        {"empty note list", {"notes.txt"}, "notes.txt", "", "Could not read the data.\n",
+         "velkaresonyth: the note list holds no notes: it is empty or only white space\n", {"notes.txt"}},
+        {"no sounding length", {"notes.txt"}, "notes.txt", "0 60 0\n", "Could not read the data.\n",
+         "velkaresonyth: the 1 note read has no sounding length: every one ends at 0 ms (after the tempo)\n",
+         {"notes.txt"}},
+        {"a note list that is a directory", {"."}, nullptr, "", "Could not read the data.\n",
+         "velkaresonyth: reading the note list stopped after 0 notes: Is a directory\n", {}},
+        {"empty title", {".txt"}, ".txt", "0 60 1000\n", Banner80 + Summary1s + "Could not open the file for writing.\n",
+         "velkaresonyth: the path \".txt\" leaves an empty title before its last \".\", so the WAV file has no name\n",
+         {".txt"}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +78,7 @@ TEST_F(Run, FailuresEndWithOneMessage) {
         const RunResult r = run(c.words);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(filesHere(), c.filesAfter);
     }
 }

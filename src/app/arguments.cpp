@@ -1,5 +1,8 @@
 // The argument words: pitch standard, octave stretch, key, tempo and temperament.
+#include <cctype>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "velkaresonyth.h"
 
@@ -41,14 +44,20 @@ bool applyNumericWord(const char* word) {
     return true;
 }
 
-void applyKeyWord(unsigned char c0, unsigned char c1) {
+const KeyLetter* findKeyLetter(unsigned char c0) {
     for (const KeyLetter& key : KeyLetters) {
-        if (upperCase(c0) != key.upper) continue;
-        ReferencePitch = key.pitchClass;
-        if (c1 == 'b') ReferencePitch = (ReferencePitch + 11) % 12;
-        if (c1 == '#') ReferencePitch = (ReferencePitch + 1) % 12;
-        selectTuning(MusicalTuning, ReferencePitch);
+        if (upperCase(c0) == key.upper) return &key;
     }
+    return nullptr;
+}
+
+void applyKeyWord(unsigned char c0, unsigned char c1) {
+    const KeyLetter* key = findKeyLetter(c0);
+    if (key == nullptr) return;
+    ReferencePitch = key->pitchClass;
+    if (c1 == 'b') ReferencePitch = (ReferencePitch + 11) % 12;
+    if (c1 == '#') ReferencePitch = (ReferencePitch + 1) % 12;
+    selectTuning(MusicalTuning, ReferencePitch);
 }
 
 void applyTempoWord(unsigned char c0, unsigned char c1, unsigned char c2) {
@@ -57,14 +66,121 @@ void applyTempoWord(unsigned char c0, unsigned char c1, unsigned char c2) {
     }
 }
 
-void applyTemperamentWord(unsigned char c0, unsigned char c1) {
-    const std::size_t column = c1 == '\0' ? 0 : (c1 >= '1' && c1 <= '3') ? c1 - '0' : 4;
+const TemperamentLetter* findTemperamentLetter(unsigned char c0) {
     for (const TemperamentLetter& letter : TemperamentLetters) {
-        if (upperCase(c0) != letter.upper) continue;
-        const int row = letter.rowBySecond[column];
-        if (row >= 0) MusicalTuning = row;
-        selectTuning(MusicalTuning, ReferencePitch);
+        if (upperCase(c0) == letter.upper) return &letter;
     }
+    return nullptr;
+}
+
+// The row the word's first two characters select, or -1 when they keep the current one.
+int temperamentRow(const TemperamentLetter& letter, unsigned char c1) {
+    const std::size_t column = c1 == '\0' ? 0 : (c1 >= '1' && c1 <= '3') ? c1 - '0' : 4;
+    return letter.rowBySecond[column];
+}
+
+void applyTemperamentWord(unsigned char c0, unsigned char c1) {
+    const TemperamentLetter* letter = findTemperamentLetter(c0);
+    if (letter == nullptr) return;
+    const int row = temperamentRow(*letter, c1);
+    if (row >= 0) MusicalTuning = row;
+    selectTuning(MusicalTuning, ReferencePitch);
+}
+
+// ---- What a word did, for the diagnostics ----
+
+constexpr std::array<const char*, 11> TemperamentCodes = {"J", "P", "P1", "P2", "M", "M1", "M2", "W", "W1", "W2", "W3"};
+
+bool isTemperamentCode(std::string_view word) {
+    for (const std::string_view code : TemperamentCodes) {
+        if (word.size() == code.size() && upperCase(static_cast<unsigned char>(word[0])) == code[0] &&
+            (word.size() == 1 || word[1] == code[1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string describeNumber(const char* word, double x) {
+    if (*word == '\0') return "an empty word was read as the number 0, an octave stretch of 0";
+    if ((x >= 220.0 && x <= 880.0) || (x > -10.0 && x < 10.0)) return {};
+    return quotedText(word) + " is outside both ranges and was ignored: a pitch standard is 220 to 880 Hz, "
+                              "an octave stretch strictly between -10 and 10 cents per octave";
+}
+
+std::string describeKey(std::string_view word) {
+    const bool sign = word.size() > 1 && (word[1] == 'b' || word[1] == '#');
+    if (word.size() == 1 || (sign && word.size() == 2)) return {};
+    const std::string key(1, static_cast<char>(upperCase(static_cast<unsigned char>(word[0]))));
+    return quotedText(word) + " was read as the key " + key + (sign ? std::string(1, word[1]) : "") +
+           "; a key is a letter A to G, alone or followed by b or #";
+}
+
+std::string describeTempo(std::string_view word) {
+    if (word.size() == 3) return {};
+    return quotedText(word) + " was read as the tempo " + std::string(word.substr(0, 3)) +
+           "; a tempo is a digit 1 to 9, \"/\" and a digit 1 to 9";
+}
+
+std::string describeTemperament(std::string_view word, const TemperamentLetter& letter) {
+    if (isTemperamentCode(word)) return {};
+    const auto c1 = static_cast<unsigned char>(word.size() > 1 ? word[1] : '\0');
+    const int row = temperamentRow(letter, c1);
+    if (row < 0) {
+        return quotedText(word) + " sets nothing; the temperament codes are J, P, P1, P2, M, M1, M2, W, W1, W2 and W3";
+    }
+    const bool digit = letter.upper != 'J' && c1 >= '1' && c1 <= '3';
+    const std::string code = std::string(1, static_cast<char>(letter.upper)) + (digit ? std::string(1, static_cast<char>(c1)) : "");
+    return quotedText(word) + " was read as the temperament " + code + ", " + Tunings[static_cast<std::size_t>(row)].name;
+}
+
+// Temperaments that users name in full, by the first letters of their names.
+struct TemperamentName {
+    std::string_view start;  // lower case
+    std::string_view hint;
+};
+
+constexpr std::array<TemperamentName, 15> TemperamentNames = {{
+    {"equa", "equal temperament is the default: give no temperament word"},
+    {"just", "just intonation is J"},
+    {"pyth", "Pythagorean tuning is P"},
+    {"boul", "Boulliau's temperament is P1"},
+    {"gram", "Grammateus' temperament is P2"},
+    {"piet", "Pietro Aaron's meantone is M"},
+    {"aaro", "Pietro Aaron's meantone is M"},
+    {"mean", "Pietro Aaron's meantone is M"},
+    {"chri", "Christiaan Huygens' temperament is M1"},
+    {"huyg", "Christiaan Huygens' temperament is M1"},
+    {"gott", "Gottfried Keller's temperament is M2"},
+    {"kell", "Gottfried Keller's temperament is M2"},
+    {"werc", "Werckmeister III is W"},
+    {"vall", "Vallotti is W1, Vallotti-Young W2"},
+    {"kirn", "Kirnberger III is W3"},
+}};
+
+std::string temperamentHint(std::string_view word) {
+    if (word.size() < 4) return {};
+    std::string start;
+    for (const char c : word.substr(0, 4)) start += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const TemperamentName& name : TemperamentNames) {
+        if (start == name.start) return "; " + std::string(name.hint);
+    }
+    return {};
+}
+
+// A word none of the forms takes: say what it would take.
+std::string describeIgnored(const char* word, const char* numberEnd) {
+    const std::string_view text(word);
+    if (text.find('/') != std::string_view::npos || text.find(':') != std::string_view::npos) {
+        return quotedText(word) + " sets nothing; a tempo is a digit 1 to 9, \"/\" and a digit 1 to 9, such as 3/4";
+    }
+    const std::string_view number(word, static_cast<std::size_t>(numberEnd - word));
+    if (number.find_first_of("0123456789") != std::string_view::npos) {
+        return quotedText(word) + " is not a number and was ignored; a number must be the whole word, such as " +
+               quotedText(number);
+    }
+    return quotedText(word) + " sets nothing; a word is a number, a key, a tempo or a temperament code "
+                              "(velkaresonyth --help lists them)";
 }
 
 }  // namespace
@@ -77,4 +193,30 @@ void applyArgumentWord(const char* word) {
     applyKeyWord(c0, c1);
     applyTempoWord(c0, c1, c2);
     applyTemperamentWord(c0, c1);
+}
+
+namespace {
+
+std::string describeWord(const char* word) {
+    char* numberEnd = nullptr;
+    const double x = std::strtod(word, &numberEnd);
+    if (*numberEnd == '\0') return describeNumber(word, x);
+    const std::string_view text(word);
+    const auto c0 = static_cast<unsigned char>(word[0]);
+    if (findKeyLetter(c0) != nullptr) return describeKey(text);
+    if (isRatioDigit(c0) && text.size() >= 3 && text[1] == '/' && isRatioDigit(static_cast<unsigned char>(text[2]))) {
+        return describeTempo(text);
+    }
+    if (const TemperamentLetter* letter = findTemperamentLetter(c0)) return describeTemperament(text, *letter);
+    return describeIgnored(word, numberEnd);
+}
+
+}  // namespace
+
+std::string describeArgumentWord(const char* word) {
+    const std::string description = describeWord(word);
+    if (description.empty()) return description;
+    const TemperamentLetter* letter = findTemperamentLetter(static_cast<unsigned char>(word[0]));
+    const bool selectsTemperament = letter != nullptr && temperamentRow(*letter, static_cast<unsigned char>(word[1])) >= 0;
+    return selectsTemperament ? description : description + temperamentHint(word);
 }

@@ -165,6 +165,8 @@ ReplacementFile::~ReplacementFile() { abandonReplacement(*this); }
 
 int openReplacement(const char* finalName, ReplacementFile& file) {
     abandonReplacement(file);
+    file.failedStep = nullptr;
+    file.error = 0;
     if (checkReplaceable(finalName) != 0) return -1;
     if (std::strlen(finalName) >= ReplacementNameSize) {
         errno = ENAMETOOLONG;
@@ -187,7 +189,7 @@ int openReplacement(const char* finalName, ReplacementFile& file) {
     return 0;
 }
 
-int commitReplacement(ReplacementFile& file, const char** failedStep) {
+int commitReplacement(ReplacementFile& file) {
     const char* failed = "write";
     errno = EBADF;
     if (file.stream != nullptr) failed = closeStream(file.stream);
@@ -195,7 +197,8 @@ int commitReplacement(ReplacementFile& file, const char** failedStep) {
     if (failed == nullptr) failed = renameIntoPlace(file);
     if (failed == nullptr) return 0;
     removeTemporary(file);
-    if (failedStep != nullptr) *failedStep = failed;
+    file.failedStep = failed;
+    file.error = errno;
     return -1;
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t EndTextBytes = 40;
+constexpr std::size_t EndTextBytes = 41;  // one more than is shown, to show that more follows
 
 // The stream as the fields see it: characters given back after a note value come first, line
 // breaks are counted, and the first bytes of the note being read are kept for the diagnostics.
@@ -111,11 +111,11 @@ int readNoteField(NoteScanner& in, float& value) {
         c = in.get();
     }
     in.unget(c);
-    if (text.empty() || text.size() > MaxNoteValueBytes) return 0;
     int consumed = 0;
-    if (std::sscanf(text.c_str(), "%f%n", &value, &consumed) != 1) return 0;
-    in.giveBack(std::string_view(text).substr(static_cast<std::size_t>(consumed)));
-    return 1;
+    const bool converts = !text.empty() && text.size() <= MaxNoteValueBytes &&
+                          std::sscanf(text.c_str(), "%f%n", &value, &consumed) == 1;
+    in.giveBack(std::string_view(text).substr(converts ? static_cast<std::size_t>(consumed) : 0));
+    return converts ? 1 : 0;
 }
 
 // The time scaled by Tempo in single precision and truncated; false when it leaves 32 bits.
@@ -150,6 +150,7 @@ void keepEndText(NoteScanner& in, ReadingTrace& trace) {
     for (int c = in.get(); c != EOF && c != '\n' && trace.endText.size() < EndTextBytes; c = in.get()) {
         trace.endText.push_back(static_cast<char>(c));
     }
+    while (!trace.endText.empty() && std::isspace(static_cast<unsigned char>(trace.endText.back()))) trace.endText.pop_back();
     trace.readError = in.readError;
 }
 

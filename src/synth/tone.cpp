@@ -14,11 +14,6 @@ std::uint32_t periodInSamples(double frequency) {
     return truncateToUint32(4000.0 / frequency);
 }
 
-double centsOf(float noteValue) {
-    if (isMidiNoteNumber(noteValue)) return tune(truncateToInt32(noteValue));
-    return static_cast<double>(noteValue);
-}
-
 void printFrequencyAndPeriod(double frequency, std::uint32_t P) {
     std::printf("%4.2f Hz  (λ ≈%4d)\n", frequency, static_cast<int>(P));
 }
@@ -196,6 +191,11 @@ std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t
 }
 
 }  // namespace
+
+double centsOf(float noteValue) {
+    if (isMidiNoteNumber(noteValue)) return tune(truncateToInt32(noteValue));
+    return static_cast<double>(noteValue);
+}
 
 double angularStep(double frequency) { return (frequency * 6.283185307179586) * 0.00025; }
 

@@ -1,6 +1,7 @@
 // The WAV file: the 44-byte header, the samples (stereo interleaved), the rename into place and
 // the close report.
 #include <bit>
+#include <cerrno>
 
 #include "replacement_file.h"
 #include "velkaresonyth.h"
@@ -90,8 +91,12 @@ int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelC
 
 int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
                    std::uint64_t dataBytes, const char* outputName) {
-    const bool written = writeWavContents(file.stream, channels, channelCount, dataBytes) == 0 &&
-                         commitReplacement(file) == 0;
+    bool written = writeWavContents(file.stream, channels, channelCount, dataBytes) == 0;
+    if (!written) {
+        file.failedStep = "write";
+        file.error = errno;
+    }
+    written = written && commitReplacement(file) == 0;
     abandonReplacement(file);
     if (written) {
         std::printf("\n    WAV file written successfully:\n\n    %s\n", outputName);

@@ -1,0 +1,90 @@
+// The texts of the diagnostics about the note list and the rendered sound.
+#include <cstring>
+#include <string>
+
+#include "velkaresonyth.h"
+
+namespace {
+
+constexpr const char* NoteFormat = "every note is three numbers: onset in ms, note, duration in ms";
+
+std::string notesRead(int count) { return std::to_string(count) + (count == 1 ? " note" : " notes"); }
+
+std::string atLine(const ReadingTrace& trace) { return "line " + std::to_string(trace.endLine) + ": "; }
+
+// What the text that stopped the reading most likely is.
+std::string hintFor(std::string_view text) {
+    if (text.starts_with('#') || text.starts_with("//") || text.starts_with(';') || text.starts_with('%')) {
+        return " (a note list holds no comments)";
+    }
+    if (text.find(',') != std::string_view::npos) return " (fields are separated by white space, not commas)";
+    const auto c0 = static_cast<unsigned char>(text.empty() ? '\0' : text[0]);
+    if ((c0 >= 'a' && c0 <= 'z') || (c0 >= 'A' && c0 <= 'Z')) return " (a note list holds no header line or words)";
+    return "";
+}
+
+}  // namespace
+
+std::string describeReadingEnd(const ReadingTrace& trace, int count) {
+    const std::string found = quotedText(trace.endText);
+    switch (trace.end) {
+    case ReadingEnd::Note:
+    case ReadingEnd::WhiteSpaceOnly:
+        return {};
+    case ReadingEnd::FieldDoesNotConvert:
+        return atLine(trace) + "reading stopped at " + found + " after " + notesRead(count) + "; " + NoteFormat +
+               hintFor(trace.endText);
+    case ReadingEnd::TimeRefused:
+        return atLine(trace) + "reading stopped at " + found + " after " + notesRead(count) +
+               ": onsets and durations are whole milliseconds from 0 to 4294967295, also after the tempo "
+               "and added together";
+    case ReadingEnd::PartialNote:
+        return atLine(trace) + "the last note, " + found + ", is incomplete and was ignored after " +
+               notesRead(count) + "; " + NoteFormat;
+    case ReadingEnd::TextAfterCapacity:
+        return atLine(trace) + "reading stopped at " + found + ": a note list holds at most " +
+               std::to_string(MaxNotes) + " notes, the rest is ignored";
+    case ReadingEnd::ReadError:
+        return "reading the note list stopped after " + notesRead(count) + ": " + std::strerror(trace.readError);
+    }
+    return {};
+}
+
+std::string describeEmptyReading(const ReadingTrace& trace, const NoteList& noteList) {
+    if (noteList.count > 0) {
+        return "the " + notesRead(noteList.count) + " read " + (noteList.count == 1 ? "has" : "have") +
+               " no sounding length: every one ends at 0 ms (after the tempo)";
+    }
+    if (trace.end == ReadingEnd::WhiteSpaceOnly) return "the note list holds no notes: it is empty or only white space";
+    return describeReadingEnd(trace, 0);
+}
+
+std::string describeClipping(const std::vector<std::uint64_t>& clipped) {
+    std::string counts;
+    for (std::size_t channel = 0; channel < clipped.size(); ++channel) {
+        if (clipped[channel] == 0) continue;
+        if (!counts.empty()) counts += ", ";
+        counts += std::to_string(clipped[channel]) + " in the " + (channel == 0 ? "left" : "right") + " channel";
+    }
+    if (counts.empty()) return {};
+    return "samples clipped where the notes sounding at once passed the 16-bit range: " + counts +
+           "; a negative note value puts a note on the right channel";
+}
+
+std::string describeFolding(const NoteList& noteList, const ReadingTrace& trace) {
+    const double limit = SampleRate / 2.0;
+    int above = 0;
+    std::size_t first = 0;
+    double firstFrequency = 0.0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(noteList.count); ++i) {
+        const double frequency = f(centsOf(noteList.notes[i].note));
+        if (!(frequency > limit) || !std::isfinite(frequency)) continue;
+        if (above++ == 0) first = i, firstFrequency = frequency;
+    }
+    if (above == 0) return {};
+    char firstNote[96];
+    std::snprintf(firstNote, sizeof firstNote, "%s on line %u at %.2f Hz", above == 1 ? "it is" : "the first is",
+                  trace.noteLines[first], firstFrequency);
+    return notesRead(above) + " above 2000 Hz, half the sample rate, " + (above == 1 ? "sounds" : "sound") +
+           " folded back below it; " + firstNote;
+}
