@@ -171,6 +171,9 @@ std::string temperamentHint(std::string_view word) {
 // A word none of the forms takes: say what it would take.
 std::string describeIgnored(const char* word, const char* numberEnd) {
     const std::string_view text(word);
+    if (text == "--help" || text == "-h" || text == "--version") {
+        return quotedText(word) + " sets nothing: it is taken only as the one word after the program's name";
+    }
     if (text.find('/') != std::string_view::npos || text.find(':') != std::string_view::npos) {
         return quotedText(word) + " sets nothing; a tempo is a digit 1 to 9, \"/\" and a digit 1 to 9, such as 3/4";
     }

@@ -77,6 +77,8 @@ void diagnoseWriteFailure(const ReplacementFile& file, const char* outputName) {
         diagnose("renaming the finished file onto %s failed: %s", name.c_str(), std::strerror(file.error));
     } else if (std::strcmp(step, "sync") == 0) {
         diagnose("syncing %s to the disk failed: %s", name.c_str(), std::strerror(file.error));
+    } else if (std::strcmp(step, "close") == 0) {
+        diagnose("closing %s failed: %s", name.c_str(), std::strerror(file.error));
     } else {
         diagnose("writing %s failed: %s", name.c_str(), std::strerror(file.error));
     }

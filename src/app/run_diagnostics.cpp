@@ -1,4 +1,5 @@
 // The texts of the diagnostics about the note list and the rendered sound.
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -12,8 +13,20 @@ std::string notesRead(int count) { return std::to_string(count) + (count == 1 ? 
 
 std::string atLine(const ReadingTrace& trace) { return "line " + std::to_string(trace.endLine) + ": "; }
 
+bool holdsControlBytes(std::string_view text) {
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c < 0x20 && std::isspace(c) == 0) || c == 0x7F) return true;
+    }
+    return false;
+}
+
 // What the text that stopped the reading most likely is.
 std::string hintFor(std::string_view text) {
+    if (text.starts_with("MThd")) return " (this is a MIDI file: velkaresonyth-midi turns it into a note list)";
+    if (text.starts_with("RIFF")) return " (this is a RIFF file, such as a WAV file, not a note list)";
+    if (text.starts_with("\xEF\xBB\xBF")) return " (the text begins with a byte-order mark: save it as plain text without one)";
+    if (holdsControlBytes(text)) return " (this is binary data, not text)";
     if (text.starts_with('#') || text.starts_with("//") || text.starts_with(';') || text.starts_with('%')) {
         return " (a note list holds no comments)";
     }

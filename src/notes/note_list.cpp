@@ -99,9 +99,11 @@ int readTimeField(NoteScanner& in, std::uint32_t& value) {
     return !minus && v <= 0xFFFFFFFFull ? 1 : -1;
 }
 
-// The note value exactly as the C library's "%f" reads it: the text up to the next white space
-// goes through sscanf, and what it leaves is given back to the fields after it. A text longer
-// than MaxNoteValueBytes does not convert, so that memory stays bounded on endless input.
+// The note value exactly as the C library's "%f" reads it: the text up to the next white space,
+// at most one byte past MaxNoteValueBytes, goes through sscanf, and what it leaves is given back
+// to the fields after it. A number longer than MaxNoteValueBytes does not convert, so that memory
+// stays bounded on endless input; a shorter one followed by more text reads as it always would,
+// since the conversion stopped at a byte it had seen.
 int readNoteField(NoteScanner& in, float& value) {
     in.skipSpace();
     std::string text;
@@ -112,8 +114,8 @@ int readNoteField(NoteScanner& in, float& value) {
     }
     in.unget(c);
     int consumed = 0;
-    const bool converts = !text.empty() && text.size() <= MaxNoteValueBytes &&
-                          std::sscanf(text.c_str(), "%f%n", &value, &consumed) == 1;
+    const bool converts = !text.empty() && std::sscanf(text.c_str(), "%f%n", &value, &consumed) == 1 &&
+                          static_cast<std::size_t>(consumed) <= MaxNoteValueBytes;
     in.giveBack(std::string_view(text).substr(converts ? static_cast<std::size_t>(consumed) : 0));
     return converts ? 1 : 0;
 }
