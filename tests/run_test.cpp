@@ -83,6 +83,205 @@ TEST_F(Run, FailuresEndWithOneMessage) {
     }
 }
 
+// One run's diagnostics: the words before the note list, the note list, what must be said.
+struct DiagnosticCase {
+    const char* name;
+    std::vector<std::string> words;  // before notes.txt
+    std::string notes;
+    int status;
+    std::vector<std::vector<std::string>> errLines;  // per line of standard error, the texts it must hold
+    // The same run without the trigger, where that leaves the result unchanged: its standard
+    // output, status and file must be the same, and it must say nothing.
+    bool hasTwin;
+    std::vector<std::string> twinWords;
+    std::string twinNotes;
+    std::string out = "";  // standard output, for the rows that have no twin
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::string thousandNotes(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += std::to_string(i) + " 69 10\n";
+    return text;
+}
+
+// The start of standard output of a run with default settings whose piece lasts 1000 ms.
+const std::string Table1s = Banner80 + Summary1s + "\n\t\t\tMIDI       cents       frequency   samples\n";
+const std::string Written = "\n    WAV file written successfully:\n\n    notes_Equal-Temperament.wav\n\n\n";
+
+// Diagnostics go to standard error, one line each after the program's name, and change nothing
+// else: standard output, the exit status and the file are those of the run without the trigger.
+TEST_F(Run, DiagnosticsNameWhatWasNotTakenAsWritten) {
+    const std::string piece = "0 60 500\n500 62 500\n";
+    const std::string noDataOut = "Could not read the data.\n";
+    const std::string format = "every note is three numbers: onset in ms, note, duration in ms";
+    const DiagnosticCase cases[] = {
+        {"words in their exact forms", {"442", "-2.5", "Eb", "f#", "3/4", "W3", "j", "p1", "M2", " 440"}, piece, 0,
+         {}, false, {}, ""},
+        {"a temperament's name", {"Werckmeister"}, piece, 0,
+         {{"\"Werckmeister\" sets nothing", "J, P, P1, P2, M, M1, M2, W, W1, W2 and W3", "Werckmeister III is W"}},
+         true, {}, piece},
+        {"another", {"Pythagorean"}, piece, 0, {{"\"Pythagorean\" sets nothing", "Pythagorean tuning is P"}}, true, {},
+         piece},
+        {"a number with its unit", {"415Hz"}, piece, 0, {{"\"415Hz\" is not a number and was ignored", "\"415\""}},
+         true, {}, piece},
+        {"a number outside both ranges", {"881"}, piece, 0,
+         {{"\"881\" is outside both ranges and was ignored", "220 to 880", "between -10 and 10"}}, true, {}, piece},
+        {"-10 is outside the stretch", {"-10"}, piece, 0, {{"\"-10\" is outside both ranges"}}, true, {}, piece},
+        {"a word read as a key", {"Bach"}, piece, 0, {{"\"Bach\" was read as the key B;"}}, true, {"B"}, piece},
+        {"a flat read from a longer word", {"Abc"}, piece, 0, {{"\"Abc\" was read as the key Ab;"}}, true, {"Ab"},
+         piece},
+        {"a word read as a temperament", {"Jazz"}, piece, 0, {{"\"Jazz\" was read as the temperament J, Just-Intonation"}},
+         true, {"J"}, piece},
+        {"a tempo with more", {"3/45"}, piece, 0, {{"\"3/45\" was read as the tempo 3/4;"}}, true, {"3/4"}, piece},
+        {"a tempo the words cannot take", {"12/3"}, piece, 0, {{"\"12/3\" sets nothing", "such as 3/4"}}, true, {},
+         piece},
+        {"a temperament code that keeps the temperament", {"W", "W4"}, piece, 0, {{"\"W4\" sets nothing"}}, true, {"W"},
+         piece},
+        {"the empty word", {""}, piece, 0, {{"an empty word was read as the number 0"}}, true, {"0"}, piece},
+        {"--help among other words", {"--help"}, piece, 0, {{"\"--help\" sets nothing", "only as the one word"}}, true,
+         {}, piece},
+        {"one line per word, in order", {"Werckmeister", "J", "415Hz"}, piece, 0,
+         {{"\"Werckmeister\""}, {"\"415Hz\""}}, true, {"J"}, piece},
+        {"a comment after the second note", {}, "0 60 500\n500 62 500 # the rest\n1000 64 500\n", 0,
+         {{"line 2: reading stopped at \"# the rest\" after 2 notes; " + format, "no comments"}}, true, {}, piece},
+        {"a comment line", {}, "0 60 500\n500 62 500\n// then\n1000 64 500\n", 0,
+         {{"line 3: reading stopped at \"// then\" after 2 notes", "no comments"}}, true, {}, piece},
+        {"a word after the notes", {}, piece + "\n\nend\n", 0, {{"line 5: reading stopped at \"end\" after 2 notes"}},
+         true, {}, piece},
+        {"a last note without its duration", {}, piece + "1000 64", 0,
+         {{"line 3: the last note, \"1000 64\", is incomplete and was ignored after 2 notes; " + format}}, true, {},
+         piece},
+        {"a minus sign on an onset", {}, piece + "-5 64 500\n", 0,
+         {{"line 3: reading stopped at \"-5 64 500\" after 2 notes", "0 to 4294967295"}}, true, {}, piece},
+        {"a duration the tempo takes past 32 bits", {"9/1"}, piece + "0 64 500000000\n", 0,
+         {{"line 3: reading stopped at \"0 64 500000000\"", "also after the tempo"}}, true, {"9/1"}, piece},
+        {"text after the last note the list holds", {}, thousandNotes(1024) + "1024 69 10\n", 0,
+         {{"line 1025: reading stopped at \"1024 69 10\": a note list holds at most 1024 notes"}}, true, {},
+         thousandNotes(1024)},
+        {"trailing white space says nothing", {}, piece + " \n\t\n", 0, {}, true, {}, piece},
+        {"a header line", {}, "onset note duration\n" + piece, 1,
+         {{"line 1: reading stopped at \"onset note duration\" after 0 notes; " + format, "no header line"}}, false, {},
+         "", noDataOut},
+        {"commas", {}, "0,60,500\n500,62,500\n", 1, {{"line 1: reading stopped at \"0,60,500\"", "not commas"}}, false,
+         {}, "", noDataOut},
+        {"a MIDI file", {}, std::string("MThd\0\0\0\6\0\1\0\2\1\xe0MTrk", 18), 1,
+         {{"line 1: reading stopped at \"MThd\\x00\\x00\\x00\\x06", "a MIDI file", "velkaresonyth-midi"}}, false, {},
+         "", noDataOut},
+        {"a WAV file", {}, std::string("RIFF$\0\0\0WAVEfmt ", 16), 1, {{"\"RIFF$\\x00", "such as a WAV file"}}, false,
+         {}, "", noDataOut},
+        {"binary data", {}, std::string("\x01\x7f\x02\x03", 4), 1, {{"\"\\x01\\x7f\\x02\\x03\"", "binary data"}},
+         false, {}, "", noDataOut},
+        {"a byte-order mark", {}, "\xef\xbb\xbf" + piece, 1, {{"\"\\xef\\xbb\\xbf0 60 500\"", "byte-order mark"}},
+         false, {}, "", noDataOut},
+        {"an empty file", {}, "", 1, {{"holds no notes: it is empty or only white space"}}, false, {}, "", noDataOut},
+        {"only white space", {}, " \n\t\r\n", 1, {{"holds no notes: it is empty or only white space"}}, false, {}, "",
+         noDataOut},
+        {"every note refused", {}, "-5 60 500\n", 1, {{"line 1: reading stopped at \"-5 60 500\" after 0 notes"}},
+         false, {}, "", noDataOut},
+        {"no sounding length, then a word", {}, "0 60 0\n0 62 0\nend\n", 1,
+         {{"the 2 notes read have no sounding length"}, {"line 3: reading stopped at \"end\" after 2 notes"}}, false,
+         {}, "", noDataOut},
+        {"four voices in one channel clip", {}, "0 60 1000\n0 64 1000\n0 67 1000\n0 72 1000\n", 0,
+         {{"samples clipped", " in the left channel;", "a negative note value puts a note on the right channel"}},
+         false, {}, "",
+         Table1s + "        0    1000 ms    Note 60   (6000.00)    261.63 Hz  (λ ≈  15)\n"
+                   "        0    1000 ms    Note 64   (6400.00)    329.63 Hz  (λ ≈  12)\n"
+                   "        0    1000 ms    Note 67   (6700.00)    392.00 Hz  (λ ≈  10)\n"
+                   "        0    1000 ms    Note 72   (7200.00)    523.25 Hz  (λ ≈   7)\n" + Written},
+        {"three voices do not", {}, "0 60 1000\n0 64 1000\n0 67 1000\n", 0, {}, false, {}, "",
+         Table1s + "        0    1000 ms    Note 60   (6000.00)    261.63 Hz  (λ ≈  15)\n"
+                   "        0    1000 ms    Note 64   (6400.00)    329.63 Hz  (λ ≈  12)\n"
+                   "        0    1000 ms    Note 67   (6700.00)    392.00 Hz  (λ ≈  10)\n" + Written},
+        {"a note above 2000 Hz", {}, "0 95 500\n500 96 500\n", 0,
+         {{"1 note above 2000 Hz, half the sample rate, sounds folded back", "on line 2 at 2093.00 Hz"}}, false, {}, "",
+         Table1s + "        0     500 ms    Note 95   (9500.00)    1975.53 Hz  (λ ≈   2)\n"
+                   "      500     500 ms    Note 96   (9600.00)    2093.00 Hz  (λ ≈   1)\n" + Written},
+        {"several, the first named", {}, "0 60 500\n\n500 9700 250\n750 -120 250\n", 0,
+         {{"2 notes above 2000 Hz", "the first is on line 3 at 2217.46 Hz"}}, false, {}, ""},
+    };
+    // The header of the one WAV file written, empty when there is none.
+    const auto wavHeader = [this] {
+        std::string header;
+        for (const std::string& name : filesHere()) {
+            if (name.ends_with(".wav")) header += readFileBytes(dir / name).substr(0, 44);
+        }
+        return header;
+    };
+    for (const DiagnosticCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : filesHere()) fs::remove_all(dir / name);
+        writeFile("notes.txt", c.notes);
+        std::vector<std::string> words = c.words;
+        words.push_back("notes.txt");
+        const RunResult r = run(words);
+        EXPECT_EQ(r.status, c.status);
+        const std::vector<std::string> lines = linesOf(r.err);
+        ASSERT_EQ(lines.size(), c.errLines.size()) << r.err;
+        EXPECT_TRUE(r.err.empty() || r.err.back() == '\n');
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with("velkaresonyth: ")) << lines[i];
+            for (const std::string& text : c.errLines[i]) EXPECT_NE(lines[i].find(text), std::string::npos) << lines[i];
+        }
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out);
+        }
+        const std::string header = wavHeader();
+        const Files written = filesHere();
+        EXPECT_EQ(header.size(), c.status == 0 ? 44u : 0u);
+        if (!c.hasTwin) continue;
+        for (const std::string& name : filesHere()) fs::remove_all(dir / name);
+        writeFile("notes.txt", c.twinNotes);
+        std::vector<std::string> twinWords = c.twinWords;
+        twinWords.push_back("notes.txt");
+        const RunResult twin = run(twinWords);
+        EXPECT_EQ(twin.err, "");
+        EXPECT_EQ(r.out, twin.out);
+        EXPECT_EQ(r.status, twin.status);
+        EXPECT_EQ(header, wavHeader());
+        EXPECT_EQ(written, filesHere());
+    }
+}
+
+// A lone --help, -h or --version answers on standard output and does nothing else.
+TEST_F(Run, HelpAndVersion) {
+    const RunResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.starts_with("Usage: velkaresonyth [WORD ...] NOTES.txt\n")) << help.out;
+    for (const char* text : {"J P P1 P2 M M1 M2 W W1 W2 W3", "220 to 880", "onset in ms, note, duration in ms",
+                             "man velkaresonyth"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"-h"}, help.out},
+        {{"--version"}, std::string("velkaresonyth ") + VELKARESONYTH_VERSION + "\n"},
+    };
+    writeFile("--help", "0 60 500\n");  // still the help, though a note list of that name exists
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        const RunResult r = run(c.words);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(run({"--help"}).out, help.out);
+    EXPECT_EQ(filesHere(), Files{"--help"});
+}
+
 TEST_F(Run, WorkingDirectoryThatIsGone) {
     writeFile("notes.txt", "0 60 1000\n");
     const RunResult r = run({(dir / "notes.txt").string()}, "mkdir gone && cd gone && rmdir ../gone");
