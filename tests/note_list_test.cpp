@@ -109,7 +109,7 @@ TEST_F(NoteListRead, StopsAtCapacity) {
 }
 
 // The reference: the note value through fscanf("%f") itself; the times through "%llu", refused as
-// the reader refuses them (a minus sign, more than 32 bits).
+// the reader refuses them (a minus sign, more than 32 bits, also once in single precision).
 bool referenceTime(std::FILE* f, std::uint32_t& value) {
     int c = std::getc(f);
     while (c != EOF && std::isspace(c)) c = std::getc(f);
@@ -117,7 +117,9 @@ bool referenceTime(std::FILE* f, std::uint32_t& value) {
     std::ungetc(c, f);
     unsigned long long v = 0;
     if (std::fscanf(f, "%llu", &v) != 1 || v > 0xFFFFFFFFull) return false;
-    value = static_cast<std::uint32_t>(v);
+    const float scaled = static_cast<float>(v);  // at tempo 1
+    if (!(scaled < 4294967296.0f)) return false;
+    value = static_cast<std::uint32_t>(scaled);
     return true;
 }
 
@@ -127,7 +129,7 @@ std::vector<Note> readWithFscanf(const std::string& text) {
     std::vector<Note> notes;
     Note n{};
     while (notes.size() < MaxNotes && referenceTime(f, n.onset) && std::fscanf(f, "%f", &n.note) == 1 &&
-           referenceTime(f, n.duration)) {
+           referenceTime(f, n.duration) && std::uint64_t{n.onset} + n.duration <= 0xFFFFFFFFull) {
         n.channel = n.note < 0.0f ? 1 : 0;
         if (n.channel == 1) n.note = -n.note;
         notes.push_back(n);
@@ -160,7 +162,10 @@ TEST_F(NoteListRead, NoteValueAsFscanfReadsAwkwardTokens) {
         "infin", "infinityx", "inf5", "1e39", "-1e39", "1e-50", "1e-45", "3.4028235e38", "3.4028236e38",
         "0x1.fffffep127", "1.00000005960464477539062500000000001", "00000000000000000000001",
         "69" + std::string(400, '0') + "e-400", std::string(1000, '9'), "0." + std::string(60000, '0') + "1",
-        "6\x01", "6\x7f", "\xd9\xa1",
+        "6\x01", "6\x7f", "\xd9\xa1", std::string("6\0", 2), "60#", "60,", "1e5,",
+        // a short number in a token longer than the bound: what follows it is read on
+        "60" + [] { std::string plusOnes; while (plusOnes.size() < MaxNoteValueBytes + 100) plusOnes += "+1"; return plusOnes; }(),
+        "60" + std::string(MaxNoteValueBytes + 100, 'x'),
     };
     for (const std::string& token : tokens) {
         expectSameAsFscanf("0 " + token + " 5\n7 61 9\n");
@@ -171,7 +176,7 @@ TEST_F(NoteListRead, NoteValueAsFscanfReadsAwkwardTokens) {
 
 TEST_F(NoteListRead, NoteValueAsFscanfReadsARandomSample) {
     std::mt19937 random(20261222);
-    const std::string alphabet = "0123456789+-.eEpPxXaAbBcCdDfFnNiItTyY()";
+    const std::string alphabet("0123456789+-.eEpPxXaAbBcCdDfFnNiItTyY(),# \0", 44);
     const std::string blanks[] = {" ", "\n", "\t", "  \r\n"};
     const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     for (int sample = 0; sample < 3000; ++sample) {
@@ -194,6 +199,12 @@ TEST_F(NoteListRead, NoteValueLongerThanTheBoundEndsTheReading) {
     EXPECT_EQ(list.count, 2);
     ASSERT_EQ(readNoteText("0 60 5\n1 " + longest + "1 5\n", list), 0);
     EXPECT_EQ(list.count, 1) << "one byte more does not convert";
+
+    // The one place where the reader departs from fscanf, which reads on through 100 KiB of digits.
+    const std::string digitRun = "0 60 5\n1 " + std::string(100 << 10, '0') + "61 5\n2 62 5\n";
+    EXPECT_EQ(readWithFscanf(digitRun).size(), 3u);
+    ASSERT_EQ(readNoteText(digitRun, list), 0);
+    EXPECT_EQ(list.count, 1);
 }
 
 }  // namespace
