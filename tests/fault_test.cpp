@@ -122,8 +122,7 @@ TEST_F(Faults, BadNoteListsEndWithOneMessage) {
         {"/dev/null", "", {"/dev/null"}, "Could not read the data.\n",
          "velkaresonyth: the note list holds no notes: it is empty or only white space\n", {"notes.txt"}},
         {"binary garbage", garbage, {"notes.txt"}, "Could not read the data.\n",
-         "velkaresonyth: line 1: reading stopped at \"\\x010Uz\\x9f\\xc4\\xe9\\x0e3X}\\xa2\\xc7\\xec\\x116[\\x80\\xa5"
-         "\\xca\\xef\\x149^\\x83\\xa8\\xcd\\xf2\\x17<a\\x86\\xab\\xd0\\xf5\\x1a?d\\x89\\xae\"... after 0 notes; " +
+         "velkaresonyth: line 1: reading stopped at \"\\x010Uz\\x9f\\xc4\\xe9\\x0e\"... after 0 notes; " +
              NoteFormat + " (this is binary data, not text)\n",
          {"notes.txt"}},
         {"a path of 520 bytes", "0 60 1000\n", {pathOfLength(520)}, "Could not read the filename.\n",

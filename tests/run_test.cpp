@@ -175,7 +175,7 @@ TEST_F(Run, DiagnosticsNameWhatWasNotTakenAsWritten) {
         {"commas", {}, "0,60,500\n500,62,500\n", 1, {{"line 1: reading stopped at \"0,60,500\"", "not commas"}}, false,
          {}, "", noDataOut},
         {"a MIDI file", {}, std::string("MThd\0\0\0\6\0\1\0\2\1\xe0MTrk", 18), 1,
-         {{"line 1: reading stopped at \"MThd\\x00\\x00\\x00\\x06", "a MIDI file", "velkaresonyth-midi"}}, false, {},
+         {{"line 1: reading stopped at \"MThd\\x00\\x00\\x00\\x06\"... after 0 notes", "a MIDI file", "velkaresonyth-midi"}}, false, {},
          "", noDataOut},
         {"a WAV file", {}, std::string("RIFF$\0\0\0WAVEfmt ", 16), 1, {{"\"RIFF$\\x00", "such as a WAV file"}}, false,
          {}, "", noDataOut},

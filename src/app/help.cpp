@@ -15,7 +15,7 @@ constexpr const char* HelpText =
     "Words before the note list, applied in order (the last word is always the note list):\n"
     "  220 to 880          the pitch standard, A4 in Hz (default 440)\n"
     "  over -10, below 10  the octave stretch in cents per octave (default 0)\n"
-    "  A to G, then b or # the key the temperament is laid on, such as Eb or f# (default C)\n"
+    "  A to G, b or #      the key the temperament is laid on, such as Eb or f# (default C)\n"
     "  1/9 to 9/1          the tempo factor on every onset and duration (default 1/1)\n"
     "  J P P1 P2 M M1 M2 W W1 W2 W3\n"
     "                      the temperament: Just intonation, Pythagorean, Boulliau,\n"

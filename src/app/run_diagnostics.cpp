@@ -39,7 +39,10 @@ std::string hintFor(std::string_view text) {
 }  // namespace
 
 std::string describeReadingEnd(const ReadingTrace& trace, int count) {
-    const std::string found = quotedText(trace.endText);
+    // A few bytes are enough to recognise binary data; forty of them escaped are only noise.
+    const bool binary = trace.endText.starts_with("MThd") || trace.endText.starts_with("RIFF") ||
+                        holdsControlBytes(trace.endText);
+    const std::string found = quotedText(trace.endText, binary ? 8 : 40);
     switch (trace.end) {
     case ReadingEnd::Note:
     case ReadingEnd::WhiteSpaceOnly:
