@@ -23,7 +23,11 @@ bool endsWith(const char* text, const char* suffix) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     resetSettings();
     const FuzzInput input = splitFuzzInput(data, size);
-    for (std::size_t i = 0; i + 1 < input.words.size(); ++i) applyArgumentWord(input.words[i].c_str());
+    for (std::size_t i = 0; i + 1 < input.words.size(); ++i) {
+        applyArgumentWord(input.words[i].c_str());
+        // What is said about a word is one line of printable ASCII, whatever bytes it held.
+        for (const char c : describeArgumentWord(input.words[i].c_str())) require(c >= 0x20 && c <= 0x7E);
+    }
 
     require(PitchStandard >= 220.0f && PitchStandard <= 880.0f);
     require(HighSharp >= -10.0f && HighSharp <= 10.0f);  // 9.99999999 rounds to 10 in single precision

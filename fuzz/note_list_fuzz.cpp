@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "velkaresonyth.h"
@@ -12,6 +13,14 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
+// A diagnostic is one line of printable ASCII: whatever the input held is escaped.
+bool isOnePrintableLine(const std::string& text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,8 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(data, data + size);
     std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "r");
     static NoteList list;
-    const int result = readNoteList(stream, list);
+    static ReadingTrace trace;
+    const int result = readNoteList(stream, list, &trace);
     std::fclose(stream);
+
+    const std::string readingEnd = describeReadingEnd(trace, list.count);
+    require(isOnePrintableLine(readingEnd));
+    require(readingEnd.empty() == (trace.end == ReadingEnd::Note || trace.end == ReadingEnd::WhiteSpaceOnly));
+    require(trace.end != ReadingEnd::Note);
+    require(trace.endLine >= 1 && trace.endText.size() <= 41);
+    if (result != 0) {
+        const std::string why = describeEmptyReading(trace, list);
+        require(!why.empty() && isOnePrintableLine(why));
+    }
 
     require(list.count >= 0 && list.count <= MaxNotes);
     require(result == -1 || (list.count > 0 && list.endTime > 0));
@@ -35,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(note.channel == 0 || !std::signbit(note.note));
         require(note.channel == 1 || !(note.note < 0.0f));
         anyRight = anyRight || note.channel == 1;
+        require(trace.noteLines[static_cast<std::size_t>(i)] >= 1 &&
+                trace.noteLines[static_cast<std::size_t>(i)] <= trace.endLine);
     }
     require(TotalChannels == (anyRight ? 2 : 1));
     return 0;
