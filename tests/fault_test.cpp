@@ -194,14 +194,53 @@ TEST_F(Faults, LinkAtTheOutputNameIsReplacedNotFollowed) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST_F(Faults, OutputNameThatIsADirectory) {
+// An output that cannot be opened is named with the reason, and what stood there is left alone.
+TEST_F(Faults, OutputThatCannotBeOpened) {
+    struct Case {
+        const char* name;
+        std::string commandLine;  // run in the test's directory, with notes.txt written there
+        std::string err;
+        Files filesAfter;
+    };
+    // An unwritable directory binds only an ordinary user: as root the run drops to nobody.
+    const std::string asUser =
+        "if [ \"$(id -u)\" = 0 ]; then chmod 755 . && setpriv --reuid=65534 --regid=65534 --clear-groups "
+        "test -x \"$BIN\" || exit 77; exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$BIN\" locked/notes.txt; "
+        "fi; exec \"$BIN\" locked/notes.txt";
+    const Case cases[] = {
+        {"a directory", "mkdir notes_Equal-Temperament.wav && exec \"$BIN\" notes.txt",
+         "velkaresonyth: cannot open \"notes_Equal-Temperament.wav\" for writing: Is a directory\n",
+         {"notes.txt", "notes_Equal-Temperament.wav"}},
+        {"a named pipe", "mkfifo notes_Equal-Temperament.wav && exec \"$BIN\" notes.txt",
+         "velkaresonyth: cannot replace \"notes_Equal-Temperament.wav\": it is not a regular file\n",
+         {"notes.txt", "notes_Equal-Temperament.wav"}},
+        {"a directory that cannot be written", "mkdir locked && cp notes.txt locked/ && chmod 555 locked && " + asUser,
+         "velkaresonyth: cannot open \"locked/notes_Equal-Temperament.wav\" for writing: Permission denied\n",
+         {"locked", "notes.txt"}},
+    };
     writeFile("notes.txt", "0 60 1000\n");
-    fs::create_directory(dir / "notes_Equal-Temperament.wav");
-    const RunResult r = run({"notes.txt"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, OpenFailure);
-    EXPECT_EQ(r.err, "velkaresonyth: cannot open \"notes_Equal-Temperament.wav\" for writing: Is a directory\n");
-    EXPECT_TRUE(fs::is_empty(dir / "notes_Equal-Temperament.wav"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = runShell(c.commandLine);
+        if (r.status == 77) {
+            std::printf("skipped: %s (an ordinary user cannot run the program here)\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, OpenFailure);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesHere(), c.filesAfter);
+        const fs::path wav = dir / "notes_Equal-Temperament.wav";
+        if (fs::is_directory(wav)) {
+            EXPECT_TRUE(fs::is_empty(wav));
+        }
+        std::error_code ignored;
+        fs::remove(wav, ignored);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "locked"), fs::directory_iterator()), 1)
+        << "nothing is left beside the note list that could not be written beside";
+    std::error_code ignored;
+    fs::permissions(dir / "locked", fs::perms::owner_all, ignored);  // so that it can be removed
 }
 
 TEST_F(Faults, BadFieldAfterTheFirstNoteOfAFiftyMegabyteFile) {
