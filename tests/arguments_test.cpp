@@ -122,3 +122,69 @@ TEST_F(ArgumentWords, KeyBeforeTemperamentRebuildsTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DescriptionCase {
+    const char* word;
+    std::string description;  // empty for a word in one of its exact forms
+};
+
+const std::string NotARange =
+    " is outside both ranges and was ignored: a pitch standard is 220 to 880 Hz, an octave stretch strictly between "
+    "-10 and 10 cents per octave";
+const std::string KeyForm = "; a key is a letter A to G, alone or followed by b or #";
+const std::string Codes = " sets nothing; the temperament codes are J, P, P1, P2, M, M1, M2, W, W1, W2 and W3";
+
+// What is said of a word: nothing for the exact forms, else what was done with it.
+TEST(ArgumentDescriptions, SayWhatWasDoneWithWordsNotInTheirForms) {
+    const DescriptionCase cases[] = {
+        {"440", ""}, {"220", ""}, {"880", ""}, {"-9.99", ""}, {"9.99", ""}, {"5", ""}, {"0x1B8", ""}, {" 440", ""},
+        {"2.2e2", ""}, {"Ab", ""}, {"bb", ""}, {"b", ""}, {"E#", ""}, {"g", ""}, {"3/4", ""}, {"9/1", ""},
+        {"J", ""}, {"j", ""}, {"P", ""}, {"p1", ""}, {"P2", ""}, {"M", ""}, {"m1", ""}, {"M2", ""}, {"W", ""},
+        {"w1", ""}, {"W2", ""}, {"W3", ""},
+        {"219.99", "\"219.99\"" + NotARange},
+        {"880.01", "\"880.01\"" + NotARange},
+        {"10", "\"10\"" + NotARange},
+        {"-10", "\"-10\"" + NotARange},
+        {"1e2", "\"1e2\"" + NotARange},
+        {"nan", "\"nan\"" + NotARange},
+        {"-inf", "\"-inf\"" + NotARange},
+        {"", "an empty word was read as the number 0, an octave stretch of 0"},
+        {"415Hz", "\"415Hz\" is not a number and was ignored; a number must be the whole word, such as \"415\""},
+        {"440 ", "\"440 \" is not a number and was ignored; a number must be the whole word, such as \"440\""},
+        {"BB", "\"BB\" was read as the key B" + KeyForm},
+        {"Bach", "\"Bach\" was read as the key B" + KeyForm},
+        {"Cb7", "\"Cb7\" was read as the key Cb" + KeyForm},
+        {"f#m", "\"f#m\" was read as the key F#" + KeyForm},
+        {"Equal", "\"Equal\" was read as the key E" + KeyForm +
+                      "; equal temperament is the default: give no temperament word"},
+        {"Aaron", "\"Aaron\" was read as the key A" + KeyForm + "; Pietro Aaron's meantone is M"},
+        {"3/45", "\"3/45\" was read as the tempo 3/4; a tempo is a digit 1 to 9, \"/\" and a digit 1 to 9"},
+        {"12/3", "\"12/3\" sets nothing; a tempo is a digit 1 to 9, \"/\" and a digit 1 to 9, such as 3/4"},
+        {"3:4", "\"3:4\" sets nothing; a tempo is a digit 1 to 9, \"/\" and a digit 1 to 9, such as 3/4"},
+        {"1/0", "\"1/0\" sets nothing; a tempo is a digit 1 to 9, \"/\" and a digit 1 to 9, such as 3/4"},
+        {"Jazz", "\"Jazz\" was read as the temperament J, Just-Intonation"},
+        {"J2", "\"J2\" was read as the temperament J, Just-Intonation"},
+        {"P12", "\"P12\" was read as the temperament P1, Boulliau(1373)"},
+        {"m2x", "\"m2x\" was read as the temperament M2, GottfriedKeller(1707)"},
+        {"W3b", "\"W3b\" was read as the temperament W3, KirnbergerIII(1808)"},
+        {"P3", "\"P3\"" + Codes},
+        {"W4", "\"W4\"" + Codes},
+        {"Werckmeister", "\"Werckmeister\"" + Codes + "; Werckmeister III is W"},
+        {"Pythagorean", "\"Pythagorean\"" + Codes + "; Pythagorean tuning is P"},
+        {"Meantone", "\"Meantone\"" + Codes + "; Pietro Aaron's meantone is M"},
+        {"Kirnberger", "\"Kirnberger\" sets nothing; a word is a number, a key, a tempo or a temperament code "
+                       "(velkaresonyth --help lists them); Kirnberger III is W3"},
+        {"--help", "\"--help\" sets nothing: it is taken only as the one word after the program's name"},
+        {"-h", "\"-h\" sets nothing: it is taken only as the one word after the program's name"},
+        {"x\x01\xff", "\"x\\x01\\xff\" sets nothing; a word is a number, a key, a tempo or a temperament code "
+                      "(velkaresonyth --help lists them)"},
+    };
+    for (const DescriptionCase& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(describeArgumentWord(c.word), c.description);
+    }
+}
+
+}  // namespace
