@@ -150,6 +150,37 @@ void BM_WholePiece(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePiece)->ArgName("minutes")->Arg(1)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond);
 
+// The hour pieces of compare_with_sox.py (1024 consecutive notes of MIDI pitches 1 to 127, mono
+// or on alternating channels) inside the process: floor and notes in one pass (arg 1) or the
+// floor first and the notes added after it (arg 0). Allocation and writing are not measured.
+void BM_HourPiece(benchmark::State& state) {
+    const bool stereo = state.range(0) == 1;
+    const bool onePass = state.range(1) == 1;
+    static NoteList list{};
+    const std::uint32_t step = 3600 * 1000 / MaxNotes;
+    for (int i = 0; i < MaxNotes; ++i) {
+        const std::int32_t channel = stereo ? i % 2 : 0;
+        list.notes[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(i) * step, static_cast<float>(i % 127 + 1), step, channel};
+    }
+    list.count = MaxNotes;
+    list.endTime = std::uint64_t{step} * MaxNotes;
+    ChannelTable channels;
+    allocateChannels(channels, stereo ? 2 : 1, list.endTime * 4);
+    for (auto _ : state) {
+        if (onePass) {
+            seedBackgroundFloor();
+            renderFloorAndNotes(list, channels);
+        } else {
+            fillBackgroundFloor(channels, static_cast<int>(channels.size()), list.endTime * 4);
+            renderNotes(list, channels);
+        }
+        benchmark::DoNotOptimize(channels[0].data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * list.endTime * 4 * channels.size()));
+}
+BENCHMARK(BM_HourPiece)->ArgNames({"stereo", "one_pass"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_WriteStereo(benchmark::State& state) {
     const std::uint64_t frames = 4000 * 60;
     ChannelTable channels(2, ChannelBuffer(frames, 1));

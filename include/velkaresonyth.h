@@ -90,7 +90,10 @@ enum class NoiseSource { Own, Platform };
 NoiseSource seedNoiseDraws(unsigned seed);
 void seedNoiseDraws(unsigned seed, NoiseSource source);
 void drawNoise(int* draws, std::size_t count);
+// The floor's samples first to first + count − 1, the next count draws taken in order.
 void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count);
+void fillFloorSamples(std::int32_t* sums, std::uint64_t first, std::uint64_t count);
+void seedBackgroundFloor();  // from the clock, once per run
 void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 // The notes of one frequency share their finished 16-bit values before the release, up to this
 // many values over all frequencies (64 MiB); past it, values are computed note by note.
@@ -98,6 +101,9 @@ inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int
 // Each sample is the floor plus every note sounding there, saturated once to 16 bits; the result
 // holds, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels);
+// The same with the floor under the notes made in the same pass: every sample of every channel,
+// channel 0 first, the floor's draws in that order. The floor must be seeded.
+std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels);
 double angularStep(double frequency);  // radians per sample: 2π·F / 4000
 // Adds one tone to the samples from target on, each sum saturated to 16 bits.
 void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude);

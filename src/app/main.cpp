@@ -89,9 +89,9 @@ int main(int argc, char* argv[]) {
         std::printf("Not enough memory for the samples of this piece.\n");
         return 1;
     }
-    fillBackgroundFloor(channels, TotalChannels, totalSamples);
+    seedBackgroundFloor();
     PrintNoteTableHeader();
-    renderNotes(noteList, channels);
+    renderFloorAndNotes(noteList, channels);
     const int written = writeSoundFile(outputFile, channels, TotalChannels, dataBytes, outputName);
     return written == 0 ? 0 : 1;
 }

@@ -3,6 +3,13 @@
 
 #include "velkaresonyth.h"
 
+std::int16_t backgroundFloorSample(std::uint64_t i, int r) {
+    const double noise = static_cast<double>(r % 5) + -2.0;
+    const double angle = ((static_cast<double>(i) * 16.0) * 6.283185307179586) / 4000.0;
+    const double hum = std::sin(angle) + std::sin(angle);
+    return static_cast<std::int16_t>(truncateToInt32(noise + hum));
+}
+
 namespace {
 
 constexpr unsigned HumPeriod = 250;  // samples: 4000 / 16
@@ -21,25 +28,17 @@ FloorValues buildFloorValues() {
 // does not depend on the angle's last bits, so one period serves the whole piece.
 const FloorValues FloorByPhase = buildFloorValues();
 
-}  // namespace
-
-std::int16_t backgroundFloorSample(std::uint64_t i, int r) {
-    const double noise = static_cast<double>(r % 5) + -2.0;
-    const double angle = ((static_cast<double>(i) * 16.0) * 6.283185307179586) / 4000.0;
-    const double hum = std::sin(angle) + std::sin(angle);
-    return static_cast<std::int16_t>(truncateToInt32(noise + hum));
-}
-
 // At the hum's zeros (phases 0 and 125) its rounding residue decides the sign, so those
 // samples take the exact formula; the runs between them come from the table.
-void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
+template <typename Sample>
+void fillFloor(Sample* samples, std::uint64_t first, std::uint64_t count) {
     constexpr unsigned Zero = HumPeriod / 2;
     constexpr std::size_t Chunk = 4000;  // a whole number of hum periods
     std::array<int, Chunk> draws;
     for (std::uint64_t done = 0; done < count; done += Chunk) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, count - done));
         drawNoise(draws.data(), n);
-        std::int16_t* out = samples + done;
+        Sample* out = samples + done;
         for (std::size_t j = 0; j < n;) {
             const std::uint64_t i = first + done + j;
             const auto p = static_cast<unsigned>(i % HumPeriod);
@@ -56,8 +55,20 @@ void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t 
     }
 }
 
-void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
+}  // namespace
+
+void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
+    fillFloor(samples, first, count);
+}
+
+void fillFloorSamples(std::int32_t* sums, std::uint64_t first, std::uint64_t count) { fillFloor(sums, first, count); }
+
+void seedBackgroundFloor() {
     seedNoiseDraws(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
+}
+
+void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
+    seedBackgroundFloor();
     for (int channel = 0; channel < channelCount; ++channel) {
         fillFloorSamples(channels[static_cast<std::size_t>(channel)].data(), 0, totalSamples);
     }

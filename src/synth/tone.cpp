@@ -169,9 +169,13 @@ std::uint32_t storeSaturated(std::span<const std::int32_t> sums, std::int16_t* s
     return saturated;
 }
 
-// Sums the floor and every sounding note of one channel block by block, each sample saturated
-// once; returns the number of samples saturated.
-std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t channel, ChannelBuffer& buffer) {
+// What lies under the notes: the samples already in the buffer, or the floor made block by block.
+enum class Under { Buffer, Floor };
+
+// Sums what lies under the notes and every sounding note of one channel block by block, each
+// sample saturated once; returns the number of samples saturated.
+std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t channel, ChannelBuffer& buffer,
+                                  Under under) {
     std::vector<const PlacedTone*> waiting;
     for (const PlacedTone& tone : tones) {
         if (tone.channel == channel && tone.n > 0) waiting.push_back(&tone);
@@ -184,13 +188,31 @@ std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t
     for (std::uint64_t start = 0; start < buffer.size(); start += BlockSamples) {
         const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, buffer.size());
         while (next < waiting.size() && waiting[next]->offset < end) sounding.push_back(waiting[next++]);
-        if (sounding.empty()) continue;
+        if (sounding.empty()) {
+            if (under == Under::Floor) fillFloorSamples(buffer.data() + start, start, end - start);
+            continue;
+        }
         const std::span<std::int32_t> block(sums.data(), end - start);
-        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.begin() + static_cast<std::ptrdiff_t>(end),
-                  block.begin());
+        if (under == Under::Floor) {
+            fillFloorSamples(block.data(), start, block.size());
+        } else {
+            std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(end), block.begin());
+        }
         for (const PlacedTone* tone : sounding) addToneToBlock(block, start, *tone);
         clipped += storeSaturated(block, buffer.data() + start);
         std::erase_if(sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
+    }
+    return clipped;
+}
+
+std::vector<std::uint64_t> render(const NoteList& noteList, ChannelTable& channels, Under under) {
+    std::vector<PlacedTone> tones = placeTones(noteList, channels);
+    SharedTable shared;
+    shareValues(tones, shared);
+    std::vector<std::uint64_t> clipped(channels.size());
+    for (std::size_t channel = 0; channel < channels.size(); ++channel) {
+        clipped[channel] = sumTonesIntoChannel(tones, channel, channels[channel], under);
     }
     return clipped;
 }
@@ -208,12 +230,9 @@ void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double fr
 }
 
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels) {
-    std::vector<PlacedTone> tones = placeTones(noteList, channels);
-    SharedTable shared;
-    shareValues(tones, shared);
-    std::vector<std::uint64_t> clipped(channels.size());
-    for (std::size_t channel = 0; channel < channels.size(); ++channel) {
-        clipped[channel] = sumTonesIntoChannel(tones, channel, channels[channel]);
-    }
-    return clipped;
+    return render(noteList, channels, Under::Buffer);
+}
+
+std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels) {
+    return render(noteList, channels, Under::Floor);
 }
