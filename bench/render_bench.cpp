@@ -169,7 +169,7 @@ void BM_HourPiece(benchmark::State& state) {
     for (auto _ : state) {
         if (onePass) {
             seedBackgroundFloor();
-            renderFloorAndNotes(list, channels);
+            renderFloorAndNotes(list, channels, list.endTime * 4, nullptr);
         } else {
             fillBackgroundFloor(channels, static_cast<int>(channels.size()), list.endTime * 4);
             renderNotes(list, channels);

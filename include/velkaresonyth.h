@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <span>
 #include <vector>
 
 // ---- Constants -------------------------------------------------------------
@@ -72,6 +74,10 @@ using ChannelBuffer = std::vector<std::int16_t>;
 using ChannelTable = std::vector<ChannelBuffer>;
 
 int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
+// Every channel but the last zero-filled in full; the last is written as it is rendered and only
+// its room is reserved, so that a piece whose samples cannot be held is refused before anything
+// is written. 0, or -1 when memory is short.
+int reserveChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 std::int16_t backgroundFloorSample(std::uint64_t i, int r);  // sample i with the draw r
 // The program's copy of the additive-feedback generator behind rand() on glibc: seeded from
 // 16807 × previous mod 2^31 − 1, 310 outputs discarded, then r[i] = r[i − 3] + r[i − 31] mod 2^32,
@@ -101,9 +107,15 @@ inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int
 // Each sample is the floor plus every note sounding there, saturated once to 16 bits; the result
 // holds, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels);
-// The same with the floor under the notes made in the same pass: every sample of every channel,
-// channel 0 first, the floor's draws in that order. The floor must be seeded.
-std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels);
+// Takes each finished block of the last channel, its first sample and its samples; the channels
+// before it are whole by then. Answers false to stop the rendering.
+using FinishedBlock = std::function<bool(std::uint64_t first, std::span<const std::int16_t> samples)>;
+// The floor and the notes in one pass, every sample of every channel, channel 0 first and the
+// floor's draws in that order (the floor must be seeded). Without finished, every channel goes
+// into its buffer of totalSamples; with it, the last channel goes block by block to finished and
+// needs no buffer of its own.
+std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels,
+                                               std::uint64_t totalSamples, const FinishedBlock& finished);
 double angularStep(double frequency);  // radians per sample: 2π·F / 4000
 // Adds one tone to the samples from target on, each sum saturated to 16 bits.
 void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude);
@@ -125,6 +137,11 @@ int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelC
 // The contents into the replacement, renamed into place, and the close report printed.
 int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
                    std::uint64_t dataBytes, const char* outputName);
+// The same for a piece rendered as it is written (renderFloorAndNotes): the header, then each
+// block of frames as soon as the last channel's block is finished. The note lines are printed
+// whatever happens to the file.
+int renderSoundFile(ReplacementFile& file, const NoteList& noteList, ChannelTable& channels, int channelCount,
+                    std::uint64_t dataBytes, const char* outputName);
 
 // ---- Run control -----------------------------------------------------------
 

@@ -1,4 +1,4 @@
-// The channel buffers of one run: one zero-filled buffer of every sample per channel.
+// The channel buffers of one run: room for every sample of every channel.
 #include <exception>
 
 #include <sys/mman.h>
@@ -20,13 +20,14 @@ void adviseLargePages(void* data, std::size_t bytes) {
 #endif
 }
 
-}  // namespace
-
-int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
+// Room for every channel, the first held ones zero-filled in full.
+int holdChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples, std::size_t held) {
     try {
         channels.resize(static_cast<std::size_t>(channelCount));
-        for (ChannelBuffer& buffer : channels) {
+        for (std::size_t channel = 0; channel < channels.size(); ++channel) {
+            ChannelBuffer& buffer = channels[channel];
             buffer.reserve(totalSamples);
+            if (channel >= held) continue;
             adviseLargePages(buffer.data(), totalSamples * sizeof(std::int16_t));
             buffer.assign(totalSamples, 0);
         }
@@ -35,4 +36,14 @@ int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t tot
         return -1;
     }
     return 0;
+}
+
+}  // namespace
+
+int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
+    return holdChannels(channels, channelCount, totalSamples, static_cast<std::size_t>(channelCount));
+}
+
+int reserveChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
+    return holdChannels(channels, channelCount, totalSamples, static_cast<std::size_t>(channelCount - 1));
 }

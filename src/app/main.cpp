@@ -85,13 +85,12 @@ int main(int argc, char* argv[]) {
     }
 
     ChannelTable channels;
-    if (allocateChannels(channels, TotalChannels, totalSamples) != 0) {
+    if (reserveChannels(channels, TotalChannels, totalSamples) != 0) {
         std::printf("Not enough memory for the samples of this piece.\n");
         return 1;
     }
     seedBackgroundFloor();
     PrintNoteTableHeader();
-    renderFloorAndNotes(noteList, channels);
-    const int written = writeSoundFile(outputFile, channels, TotalChannels, dataBytes, outputName);
+    const int written = renderSoundFile(outputFile, noteList, channels, TotalChannels, dataBytes, outputName);
     return written == 0 ? 0 : 1;
 }

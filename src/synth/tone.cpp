@@ -1,6 +1,7 @@
 // Rendering the notes: each one an enveloped sine tone, summed into its channel buffer.
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <new>
 #include <span>
 #include <unordered_map>
@@ -84,7 +85,7 @@ struct PlacedTone {
 };
 
 // Converts, prints and places every note in file order; nothing is added yet.
-std::vector<PlacedTone> placeTones(const NoteList& noteList, const ChannelTable& channels) {
+std::vector<PlacedTone> placeTones(const NoteList& noteList, std::uint64_t samples) {
     std::vector<PlacedTone> tones;
     tones.reserve(static_cast<std::size_t>(std::max(noteList.count, 0)));
     for (std::int32_t i = 0; i < noteList.count; ++i) {
@@ -92,7 +93,6 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const ChannelTable&
         const double cents = centsOf(note.note);
         const double frequency = f(cents);
         const auto channel = static_cast<std::size_t>(note.channel);
-        const std::uint64_t samples = channels[channel].size();
         const std::uint64_t sampleOffset = std::min<std::uint64_t>(note.onset * 4ull, samples);
         const auto sampleCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(note.duration * 4ull, samples - sampleOffset));
         const std::uint32_t P = periodInSamples(frequency);
@@ -173,9 +173,10 @@ std::uint32_t storeSaturated(std::span<const std::int32_t> sums, std::int16_t* s
 enum class Under { Buffer, Floor };
 
 // Sums what lies under the notes and every sounding note of one channel block by block, each
-// sample saturated once; returns the number of samples saturated.
-std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t channel, ChannelBuffer& buffer,
-                                  Under under) {
+// sample saturated once, into buffer; without a buffer, each finished block goes to finished
+// instead, until it answers false. Returns the number of samples saturated.
+std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t channel, std::uint64_t samples,
+                                  Under under, std::int16_t* buffer, const FinishedBlock& finished) {
     std::vector<const PlacedTone*> waiting;
     for (const PlacedTone& tone : tones) {
         if (tone.channel == channel && tone.n > 0) waiting.push_back(&tone);
@@ -183,36 +184,42 @@ std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t
     std::stable_sort(waiting.begin(), waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
     std::vector<const PlacedTone*> sounding;
     std::array<std::int32_t, BlockSamples> sums;
+    std::array<std::int16_t, BlockSamples> streamed;
     std::uint64_t clipped = 0;
     std::size_t next = 0;
-    for (std::uint64_t start = 0; start < buffer.size(); start += BlockSamples) {
-        const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, buffer.size());
+    for (std::uint64_t start = 0; start < samples; start += BlockSamples) {
+        const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, samples);
+        const auto n = static_cast<std::size_t>(end - start);
+        std::int16_t* out = buffer != nullptr ? buffer + start : streamed.data();
         while (next < waiting.size() && waiting[next]->offset < end) sounding.push_back(waiting[next++]);
         if (sounding.empty()) {
-            if (under == Under::Floor) fillFloorSamples(buffer.data() + start, start, end - start);
-            continue;
-        }
-        const std::span<std::int32_t> block(sums.data(), end - start);
-        if (under == Under::Floor) {
-            fillFloorSamples(block.data(), start, block.size());
+            if (under == Under::Floor) fillFloorSamples(out, start, n);
         } else {
-            std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                      buffer.begin() + static_cast<std::ptrdiff_t>(end), block.begin());
+            const std::span<std::int32_t> block(sums.data(), n);
+            if (under == Under::Floor) {
+                fillFloorSamples(block.data(), start, n);
+            } else {
+                std::copy(out, out + n, block.begin());
+            }
+            for (const PlacedTone* tone : sounding) addToneToBlock(block, start, *tone);
+            clipped += storeSaturated(block, out);
+            std::erase_if(sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
         }
-        for (const PlacedTone* tone : sounding) addToneToBlock(block, start, *tone);
-        clipped += storeSaturated(block, buffer.data() + start);
-        std::erase_if(sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
+        if (buffer == nullptr && !finished(start, std::span<const std::int16_t>(out, n))) break;
     }
     return clipped;
 }
 
-std::vector<std::uint64_t> render(const NoteList& noteList, ChannelTable& channels, Under under) {
-    std::vector<PlacedTone> tones = placeTones(noteList, channels);
+std::vector<std::uint64_t> render(const NoteList& noteList, ChannelTable& channels, std::uint64_t samples, Under under,
+                                  const FinishedBlock& finished) {
+    std::vector<PlacedTone> tones = placeTones(noteList, samples);
     SharedTable shared;
     shareValues(tones, shared);
     std::vector<std::uint64_t> clipped(channels.size());
     for (std::size_t channel = 0; channel < channels.size(); ++channel) {
-        clipped[channel] = sumTonesIntoChannel(tones, channel, channels[channel], under);
+        const bool streamed = finished && channel + 1 == channels.size();
+        std::int16_t* buffer = streamed ? nullptr : channels[channel].data();
+        clipped[channel] = sumTonesIntoChannel(tones, channel, samples, under, buffer, finished);
     }
     return clipped;
 }
@@ -230,9 +237,10 @@ void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double fr
 }
 
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels) {
-    return render(noteList, channels, Under::Buffer);
+    return render(noteList, channels, channels.empty() ? 0 : channels[0].size(), Under::Buffer, nullptr);
 }
 
-std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels) {
-    return render(noteList, channels, Under::Floor);
+std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels,
+                                               std::uint64_t totalSamples, const FinishedBlock& finished) {
+    return render(noteList, channels, totalSamples, Under::Floor, finished);
 }

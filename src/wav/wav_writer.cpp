@@ -1,6 +1,8 @@
 // The WAV file: the 44-byte header, the samples (stereo interleaved), the rename into place and
 // the close report.
 #include <bit>
+#include <span>
+#include <vector>
 
 #include "replacement_file.h"
 #include "velkaresonyth.h"
@@ -88,10 +90,11 @@ int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelC
     return written ? 0 : -1;
 }
 
-int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
-                   std::uint64_t dataBytes, const char* outputName) {
-    const bool written = writeWavContents(file.stream, channels, channelCount, dataBytes) == 0 &&
-                         commitReplacement(file) == 0;
+namespace {
+
+// The rename into place and the close report, after the contents went well or not.
+int finishSoundFile(ReplacementFile& file, bool contentsWritten, const char* outputName) {
+    const bool written = contentsWritten && commitReplacement(file) == 0;
     abandonReplacement(file);
     if (written) {
         std::printf("\n    WAV file written successfully:\n\n    %s\n", outputName);
@@ -100,4 +103,40 @@ int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int chan
     }
     std::printf("\n\n");
     return written ? 0 : -1;
+}
+
+// The frames from first on: the whole channels before the last and the last one's block.
+bool writeFrames(std::FILE* file, const ChannelTable& channels, int channelCount, std::uint64_t first,
+                 std::span<const std::int16_t> last) {
+    if (channelCount == 1) return writeSamples(file, last.data(), last.size());
+    std::array<const std::int16_t*, 2> blockChannels{channels[0].data() + first, last.data()};
+    std::array<std::int16_t, 2 * 4096> frames;
+    for (std::size_t done = 0; done < last.size(); done += 4096) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(4096, last.size() - done));
+        interleaveSamples(blockChannels.data(), 2, n, frames.data());
+        if (!writeSamples(file, frames.data(), std::uint64_t{n} * 2)) return false;
+        for (const std::int16_t*& samples : blockChannels) samples += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
+                   std::uint64_t dataBytes, const char* outputName) {
+    return finishSoundFile(file, writeWavContents(file.stream, channels, channelCount, dataBytes) == 0, outputName);
+}
+
+int renderSoundFile(ReplacementFile& file, const NoteList& noteList, ChannelTable& channels, int channelCount,
+                    std::uint64_t dataBytes, const char* outputName) {
+    // Blocks of a few thousand samples reach the file in writes of this size.
+    std::vector<char> streamBuffer(std::size_t{1} << 18);
+    std::setvbuf(file.stream, streamBuffer.data(), _IOFBF, streamBuffer.size());
+    bool written = writeWavHeader(file.stream, SampleRate, channelCount, 16, static_cast<std::uint32_t>(dataBytes)) == 0;
+    const std::uint64_t frames = dataBytes / (2 * static_cast<std::uint64_t>(channelCount));
+    renderFloorAndNotes(noteList, channels, frames, [&](std::uint64_t first, std::span<const std::int16_t> last) {
+        written = written && writeFrames(file.stream, channels, channelCount, first, last);
+        return written;
+    });
+    return finishSoundFile(file, written, outputName);  // closes the stream before its buffer goes
 }
