@@ -74,9 +74,9 @@ using ChannelBuffer = std::vector<std::int16_t>;
 using ChannelTable = std::vector<ChannelBuffer>;
 
 int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
-// Every channel but the last zero-filled in full; the last is written as it is rendered and only
-// its room is reserved, so that a piece whose samples cannot be held is refused before anything
-// is written. 0, or -1 when memory is short.
+// Room for every sample of every channel, none of it filled yet: renderFloorAndNotes writes the
+// frames as they are made and fills a buffer only where it must hold a channel. Reserving it all
+// refuses a piece whose samples cannot be held before anything is written. 0, or -1.
 int reserveChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 std::int16_t backgroundFloorSample(std::uint64_t i, int r);  // sample i with the draw r
 // The program's copy of the additive-feedback generator behind rand() on glibc: seeded from
@@ -93,12 +93,22 @@ bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed);
 // The floor's draws: the same as rand() after srand(seed), from the program's own generator
 // where it agrees with the C library's at seeding, else from the C library's.
 enum class NoiseSource { Own, Platform };
+struct NoiseStream {
+    NoiseSource source = NoiseSource::Platform;
+    FeedbackGenerator own{};  // the state, where the source is the program's own
+};
 NoiseSource seedNoiseDraws(unsigned seed);
 void seedNoiseDraws(unsigned seed, NoiseSource source);
-void drawNoise(int* draws, std::size_t count);
+NoiseStream& seededNoise();  // the draws as rand() gives them after the last seeding
+// A second stream of the same draws, skip draws ahead of the seeded one. Only the program's own
+// generator can be copied: false where the draws come from the C library's.
+bool splitNoiseDraws(std::uint64_t skip, NoiseStream& ahead);
+void drawNoise(NoiseStream& stream, int* draws, std::size_t count);
+void drawNoise(int* draws, std::size_t count);  // from the seeded stream
 // The floor's samples first to first + count − 1, the next count draws taken in order.
-void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count);
-void fillFloorSamples(std::int32_t* sums, std::uint64_t first, std::uint64_t count);
+void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count);  // seeded stream
+void fillFloorSamples(NoiseStream& noise, std::int16_t* samples, std::uint64_t first, std::uint64_t count);
+void fillFloorSamples(NoiseStream& noise, std::int32_t* sums, std::uint64_t first, std::uint64_t count);
 void seedBackgroundFloor();  // from the clock, once per run
 void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 // The notes of one frequency share their finished 16-bit values before the release, up to this
@@ -107,13 +117,14 @@ inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int
 // Each sample is the floor plus every note sounding there, saturated once to 16 bits; the result
 // holds, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels);
-// Takes each finished block of the last channel, its first sample and its samples; the channels
-// before it are whole by then. Answers false to stop the rendering.
-using FinishedBlock = std::function<bool(std::uint64_t first, std::span<const std::int16_t> samples)>;
-// The floor and the notes in one pass, every sample of every channel, channel 0 first and the
-// floor's draws in that order (the floor must be seeded). Without finished, every channel goes
-// into its buffer of totalSamples; with it, the last channel goes block by block to finished and
-// needs no buffer of its own.
+// Takes each finished block of frames: its first frame, its length and, by channel, where its
+// samples lie. Answers false to stop the rendering.
+using FinishedBlock = std::function<bool(std::uint64_t first, std::size_t count, const std::int16_t* const* channels)>;
+// The floor and the notes in one pass, every sample of every channel, each channel's floor taking
+// the draws rand() would give it after channel 0 first (the floor must be seeded). Without
+// finished, every channel goes into its buffer of totalSamples; with it, the frames go block by
+// block to finished, and only where the draws cannot be split are the channels before the last
+// held whole (in the room reserveChannels left for them).
 std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels,
                                                std::uint64_t totalSamples, const FinishedBlock& finished);
 double angularStep(double frequency);  // radians per sample: 2π·F / 4000
@@ -138,8 +149,8 @@ int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelC
 int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
                    std::uint64_t dataBytes, const char* outputName);
 // The same for a piece rendered as it is written (renderFloorAndNotes): the header, then each
-// block of frames as soon as the last channel's block is finished. The note lines are printed
-// whatever happens to the file.
+// block of frames as soon as it is finished. The note lines are printed whatever happens to the
+// file.
 int renderSoundFile(ReplacementFile& file, const NoteList& noteList, ChannelTable& channels, int channelCount,
                     std::uint64_t dataBytes, const char* outputName);
 

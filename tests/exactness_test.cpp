@@ -170,6 +170,19 @@ std::string wavFileBytes(const ChannelTable& channels) {
     return bytes;
 }
 
+// Every case with the draws from each source; only glibc has the program's own.
+template <typename Case, std::size_t N>
+std::vector<std::pair<Case, NoiseSource>> casesBySource(const Case (&cases)[N]) {
+    std::vector<std::pair<Case, NoiseSource>> bySource;
+    for (const Case& c : cases) {
+#ifdef __GLIBC__
+        bySource.push_back({c, NoiseSource::Own});
+#endif
+        bySource.push_back({c, NoiseSource::Platform});
+    }
+    return bySource;
+}
+
 class WrittenAsRendered : public FreshSettings {
 protected:
     std::filesystem::path dir;
@@ -185,8 +198,9 @@ protected:
     }
 };
 
-// The driver's path: the last channel rendered block by block straight into the file, the one
-// before it held whole. The file and the console must be those of the direct renderer.
+// The driver's path: frames rendered block by block straight into the file. With the program's
+// own generator each channel draws from its own stream; with the C library's the left channel is
+// held whole first. The file and the console must be those of the direct renderer either way.
 TEST_F(WrittenAsRendered, FileAndLinesAreThoseOfTheDirectFormulas) {
     std::string manyNotes;
     for (int i = 0; i < 300; ++i) {
@@ -209,8 +223,8 @@ TEST_F(WrittenAsRendered, FileAndLinesAreThoseOfTheDirectFormulas) {
         {"1024 overlapping notes in one channel", dense},
     };
     unsigned seed = 20261224;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [c, source] : casesBySource(cases)) {
+        SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's") << " draws");
         resetSettings();
         static NoteList list;
         ASSERT_EQ(readNoteText(c.notes, list), 0);
@@ -221,7 +235,7 @@ TEST_F(WrittenAsRendered, FileAndLinesAreThoseOfTheDirectFormulas) {
         ASSERT_EQ(reserveChannels(channels, TotalChannels, samples), 0);
         ReplacementFile file;
         ASSERT_EQ(openReplacement(name.c_str(), file), 0);
-        seedNoiseDraws(++seed);
+        seedNoiseDraws(++seed, source);
         const std::string lines = printed([&] {
             EXPECT_EQ(renderSoundFile(file, list, channels, TotalChannels, dataBytes, "piece.wav"), 0);
         });

@@ -31,13 +31,13 @@ const FloorValues FloorByPhase = buildFloorValues();
 // At the hum's zeros (phases 0 and 125) its rounding residue decides the sign, so those
 // samples take the exact formula; the runs between them come from the table.
 template <typename Sample>
-void fillFloor(Sample* samples, std::uint64_t first, std::uint64_t count) {
+void fillFloor(NoiseStream& noise, Sample* samples, std::uint64_t first, std::uint64_t count) {
     constexpr unsigned Zero = HumPeriod / 2;
     constexpr std::size_t Chunk = 4000;  // a whole number of hum periods
     std::array<int, Chunk> draws;
     for (std::uint64_t done = 0; done < count; done += Chunk) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, count - done));
-        drawNoise(draws.data(), n);
+        drawNoise(noise, draws.data(), n);
         Sample* out = samples + done;
         for (std::size_t j = 0; j < n;) {
             const std::uint64_t i = first + done + j;
@@ -58,10 +58,16 @@ void fillFloor(Sample* samples, std::uint64_t first, std::uint64_t count) {
 }  // namespace
 
 void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
-    fillFloor(samples, first, count);
+    fillFloor(seededNoise(), samples, first, count);
 }
 
-void fillFloorSamples(std::int32_t* sums, std::uint64_t first, std::uint64_t count) { fillFloor(sums, first, count); }
+void fillFloorSamples(NoiseStream& noise, std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
+    fillFloor(noise, samples, first, count);
+}
+
+void fillFloorSamples(NoiseStream& noise, std::int32_t* sums, std::uint64_t first, std::uint64_t count) {
+    fillFloor(noise, sums, first, count);
+}
 
 void seedBackgroundFloor() {
     seedNoiseDraws(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));

@@ -105,17 +105,17 @@ int finishSoundFile(ReplacementFile& file, bool contentsWritten, const char* out
     return written ? 0 : -1;
 }
 
-// The frames from first on: the whole channels before the last and the last one's block.
-bool writeFrames(std::FILE* file, const ChannelTable& channels, int channelCount, std::uint64_t first,
-                 std::span<const std::int16_t> last) {
-    if (channelCount == 1) return writeSamples(file, last.data(), last.size());
-    std::array<const std::int16_t*, 2> blockChannels{channels[0].data() + first, last.data()};
-    std::array<std::int16_t, 2 * 4096> frames;
-    for (std::size_t done = 0; done < last.size(); done += 4096) {
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(4096, last.size() - done));
-        interleaveSamples(blockChannels.data(), 2, n, frames.data());
+// One block of frames, its samples by channel.
+bool writeFrames(std::FILE* file, int channelCount, std::size_t count, const std::int16_t* const* channels) {
+    if (channelCount == 1) return writeSamples(file, channels[0], count);
+    constexpr std::uint32_t Chunk = 4096;
+    std::array<std::int16_t, 2 * Chunk> frames;
+    std::array<const std::int16_t*, 2> from{channels[0], channels[1]};
+    for (std::size_t done = 0; done < count; done += Chunk) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(Chunk, count - done));
+        interleaveSamples(from.data(), 2, n, frames.data());
         if (!writeSamples(file, frames.data(), std::uint64_t{n} * 2)) return false;
-        for (const std::int16_t*& samples : blockChannels) samples += n;
+        for (const std::int16_t*& samples : from) samples += n;
     }
     return true;
 }
@@ -134,8 +134,8 @@ int renderSoundFile(ReplacementFile& file, const NoteList& noteList, ChannelTabl
     std::setvbuf(file.stream, streamBuffer.data(), _IOFBF, streamBuffer.size());
     bool written = writeWavHeader(file.stream, SampleRate, channelCount, 16, static_cast<std::uint32_t>(dataBytes)) == 0;
     const std::uint64_t frames = dataBytes / (2 * static_cast<std::uint64_t>(channelCount));
-    renderFloorAndNotes(noteList, channels, frames, [&](std::uint64_t first, std::span<const std::int16_t> last) {
-        written = written && writeFrames(file.stream, channels, channelCount, first, last);
+    renderFloorAndNotes(noteList, channels, frames, [&](std::uint64_t, std::size_t count, const std::int16_t* const* samples) {
+        written = written && writeFrames(file.stream, channelCount, count, samples);
         return written;
     });
     return finishSoundFile(file, written, outputName);  // closes the stream before its buffer goes
