@@ -14,19 +14,19 @@ namespace {
 
 constexpr unsigned HumPeriod = 250;  // samples: 4000 / 16
 
-using FloorValues = std::array<std::array<std::int16_t, 5>, HumPeriod>;
+// Away from the hum's zeros the hum h is never a whole number, so with m = r mod 5 the sum
+// noise + hum lies strictly between w = m − 2 + floor(h) and w + 1: truncated toward zero it is
+// w, or w + 1 below zero. Away from its zeros the hum's truncation does not depend on the
+// angle's last bits, so one period of floor(h) − 2 serves the whole piece.
+using FloorBases = std::array<std::int32_t, HumPeriod>;
 
-FloorValues buildFloorValues() {
-    FloorValues values{};
-    for (unsigned p = 0; p < HumPeriod; ++p) {
-        for (int m = 0; m < 5; ++m) values[p][static_cast<std::size_t>(m)] = backgroundFloorSample(p, m);
-    }
-    return values;
+FloorBases buildFloorBases() {
+    FloorBases bases{};
+    for (unsigned p = 0; p < HumPeriod; ++p) bases[p] = backgroundFloorSample(p, 4) - 4;  // w >= 0 for m = 4
+    return bases;
 }
 
-// Finished floor values by hum phase and r mod 5. Away from the hum's zeros the truncation
-// does not depend on the angle's last bits, so one period serves the whole piece.
-const FloorValues FloorByPhase = buildFloorValues();
+const FloorBases FloorBaseByPhase = buildFloorBases();
 
 // At the hum's zeros (phases 0 and 125) its rounding residue decides the sign, so those
 // samples take the exact formula; the runs between them come from the table.
@@ -48,8 +48,12 @@ void fillFloor(NoiseStream& noise, Sample* samples, std::uint64_t first, std::ui
                 continue;
             }
             const std::size_t run = std::min<std::size_t>(Zero - p % Zero, n - j);
-            const auto* phases = &FloorByPhase[p];
-            for (std::size_t t = 0; t < run; ++t) out[j + t] = phases[t][static_cast<unsigned>(draws[j + t]) % 5];
+            const std::int32_t* bases = &FloorBaseByPhase[p];
+            const int* r = &draws[j];
+            for (std::size_t t = 0; t < run; ++t) {
+                const std::int32_t w = static_cast<std::int32_t>(static_cast<std::uint32_t>(r[t]) % 5) + bases[t];
+                out[j + t] = static_cast<Sample>(w + (w < 0));
+            }
             j += run;
         }
     }
