@@ -127,8 +127,8 @@ void BM_OverlappingPiece(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlappingPiece)->Unit(benchmark::kMillisecond);
 
-// A whole mono piece of consecutive notes, floor included: the cost per sample should not
-// depend on the piece's length.
+// A whole mono piece of consecutive notes, floor included, rendered block by block as the driver
+// does (the file is not written): the cost per sample should not depend on the piece's length.
 void BM_WholePiece(benchmark::State& state) {
     const auto totalMs = static_cast<std::uint32_t>(state.range(0) * 60 * 1000);
     NoteList list{};
@@ -140,11 +140,16 @@ void BM_WholePiece(benchmark::State& state) {
     }
     list.endTime = std::uint64_t{step} * static_cast<std::uint32_t>(list.count);
     ChannelTable channels;
+    std::int64_t kept = 0;
     for (auto _ : state) {
-        allocateChannels(channels, 1, list.endTime * 4);
-        fillBackgroundFloor(channels, 1, list.endTime * 4);
-        renderNotes(list, channels);
-        benchmark::DoNotOptimize(channels[0].data());
+        reserveChannels(channels, 1, list.endTime * 4);
+        seedBackgroundFloor();
+        renderFloorAndNotes(list, channels, list.endTime * 4,
+                            [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+                                kept += frames[0][count - 1];
+                                return true;
+                            });
+        benchmark::DoNotOptimize(kept);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * list.endTime * 4));
 }
