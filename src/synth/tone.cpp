@@ -1,12 +1,12 @@
-// Rendering the notes: each one an enveloped sine tone, summed into its channel buffer.
+// Each note an enveloped sine tone: where it sounds, the values the notes of one frequency share,
+// and its samples added into a block.
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <new>
 #include <span>
 #include <unordered_map>
 
-#include "velkaresonyth.h"
+#include "placed_tones.h"
 
 namespace {
 
@@ -60,31 +60,21 @@ void addEnvelopedTone(Sample* dest, std::uint64_t first, std::uint64_t last, std
     }
 }
 
-// Every note's phase starts at 0, so before its release a tone's contributions depend only on
-// its frequency and k: the notes of one frequency share their finished 16-bit values, up to the
-// latest release start among them.
-struct SharedValues {
-    std::uint32_t P = 0;
-    std::uint64_t end = 0;
-    std::vector<std::int16_t> values;
-};
-using SharedTable = std::unordered_map<std::uint64_t, SharedValues>;  // by the step's bits
-static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits 16 bits");
+// How many values each frequency needs, over all its notes, in order of first use.
+std::vector<std::pair<double, SharedValues>> sharedLengths(std::span<const PlacedTone> tones) {
+    std::vector<std::pair<double, SharedValues>> lengths;
+    std::unordered_map<std::uint64_t, std::size_t> indexByStep;
+    for (const PlacedTone& tone : tones) {
+        const auto [entry, isNew] = indexByStep.try_emplace(std::bit_cast<std::uint64_t>(tone.step), lengths.size());
+        if (isNew) lengths.push_back({tone.step, {tone.P, 0, {}}});
+        SharedValues& length = lengths[entry->second].second;
+        if (length.P == tone.P) length.end = std::max(length.end, tone.valuesBeforeRelease());
+    }
+    return lengths;
+}
 
-// One note as laid out in its channel buffer.
-struct PlacedTone {
-    std::size_t channel;
-    std::uint64_t offset;  // first sample in the channel buffer
-    std::uint64_t n;       // samples
-    std::uint32_t P;       // period in whole samples
-    double step;           // radians per sample
-    const SharedValues* shared;  // nullptr: every value is computed directly
+}  // namespace
 
-    std::uint64_t releaseStart() const { return n >= 4ull * P ? n - 4ull * P : 0; }
-    std::uint64_t valuesBeforeRelease() const { return std::max(std::min<std::uint64_t>(8ull * P, n), releaseStart()); }
-};
-
-// Converts, prints and places every note in file order; nothing is added yet.
 std::vector<PlacedTone> placeTones(const NoteList& noteList, std::uint64_t samples) {
     std::vector<PlacedTone> tones;
     tones.reserve(static_cast<std::size_t>(std::max(noteList.count, 0)));
@@ -103,21 +93,6 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, std::uint64_t sampl
     return tones;
 }
 
-// How many values each frequency needs, over all its notes, in order of first use.
-std::vector<std::pair<double, SharedValues>> sharedLengths(std::span<const PlacedTone> tones) {
-    std::vector<std::pair<double, SharedValues>> lengths;
-    std::unordered_map<std::uint64_t, std::size_t> indexByStep;
-    for (const PlacedTone& tone : tones) {
-        const auto [entry, isNew] = indexByStep.try_emplace(std::bit_cast<std::uint64_t>(tone.step), lengths.size());
-        if (isNew) lengths.push_back({tone.step, {tone.P, 0, {}}});
-        SharedValues& length = lengths[entry->second].second;
-        if (length.P == tone.P) length.end = std::max(length.end, tone.valuesBeforeRelease());
-    }
-    return lengths;
-}
-
-// Computes the shared values of each frequency while they fit the cap and memory lasts, and
-// hands them to its tones; the other tones compute theirs directly.
 void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
     try {
         std::size_t total = 0;
@@ -154,137 +129,6 @@ void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, cons
     }
 }
 
-// Every note contributes at most twice its amplitude to a sample, so a block's sums fit 32 bits.
-static_assert(MaxNotes * 2.0 * NoteAmplitude + 3.0 < 2147483647.0);
-constexpr std::size_t BlockSamples = 4096;
-
-// Stores each sum saturated to 16 bits; returns how many were saturated.
-std::uint32_t storeSaturated(std::span<const std::int32_t> sums, std::int16_t* samples) {
-    std::uint32_t saturated = 0;
-    for (std::size_t j = 0; j < sums.size(); ++j) {
-        const std::int32_t stored = std::clamp(sums[j], -32768, 32767);
-        saturated += static_cast<std::uint32_t>(stored != sums[j]);
-        samples[j] = static_cast<std::int16_t>(stored);
-    }
-    return saturated;
-}
-
-// What lies under the notes: the samples already in the buffer, or the floor made block by block.
-enum class Under { Buffer, Floor };
-
-// One channel's way through the piece, block by block.
-struct ChannelCursor {
-    std::vector<const PlacedTone*> waiting;   // by onset, not yet sounding
-    std::vector<const PlacedTone*> sounding;
-    std::size_t next = 0;                     // first of waiting not yet sounding
-    NoiseStream* noise = nullptr;             // where its floor draws come from
-    std::uint64_t clipped = 0;                // samples saturated so far
-};
-
-ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise) {
-    ChannelCursor cursor;
-    for (const PlacedTone& tone : tones) {
-        if (tone.channel == channel && tone.n > 0) cursor.waiting.push_back(&tone);
-    }
-    std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
-    cursor.noise = noise;
-    return cursor;
-}
-
-// Samples start to end of the channel into out: what lies under the notes plus every sounding
-// note, each sum saturated once.
-void sumBlock(ChannelCursor& cursor, std::uint64_t start, std::uint64_t end, Under under, std::int16_t* out) {
-    const auto n = static_cast<std::size_t>(end - start);
-    while (cursor.next < cursor.waiting.size() && cursor.waiting[cursor.next]->offset < end) {
-        cursor.sounding.push_back(cursor.waiting[cursor.next++]);
-    }
-    if (cursor.sounding.empty()) {
-        if (under == Under::Floor) fillFloorSamples(*cursor.noise, out, start, n);
-        return;
-    }
-    std::array<std::int32_t, BlockSamples> sums;
-    const std::span<std::int32_t> block(sums.data(), n);
-    if (under == Under::Floor) {
-        fillFloorSamples(*cursor.noise, block.data(), start, n);
-    } else {
-        std::copy(out, out + n, block.begin());
-    }
-    for (const PlacedTone* tone : cursor.sounding) addToneToBlock(block, start, *tone);
-    cursor.clipped += storeSaturated(block, out);
-    std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
-}
-
-void sumChannelIntoBuffer(ChannelCursor& cursor, std::uint64_t samples, Under under, std::int16_t* buffer) {
-    for (std::uint64_t start = 0; start < samples; start += BlockSamples) {
-        sumBlock(cursor, start, std::min<std::uint64_t>(start + BlockSamples, samples), under, buffer + start);
-    }
-}
-
-// The floor's draws of channel c start c × samples draws after the seeding. Where the draws can
-// be split, every channel gets its own stream and none is held; elsewhere every channel but the
-// last is summed whole into its buffer first, drawing in order.
-std::vector<ChannelCursor> streamChannels(std::span<const PlacedTone> tones, ChannelTable& channels,
-                                          std::uint64_t samples, std::vector<NoiseStream>& streams,
-                                          std::vector<bool>& held) {
-    const std::size_t count = channels.size();
-    streams.assign(count, NoiseStream{});
-    held.assign(count, false);
-    bool split = true;
-    for (std::size_t channel = 1; channel < count && split; ++channel) {
-        split = splitNoiseDraws(samples * channel, streams[channel]);
-    }
-    std::vector<ChannelCursor> cursors;
-    for (std::size_t channel = 0; channel < count; ++channel) {
-        const bool fromSeeded = !split || channel == 0;
-        cursors.push_back(channelCursor(tones, channel, fromSeeded ? &seededNoise() : &streams[channel]));
-        if (split || channel + 1 == count) continue;
-        held[channel] = true;
-        channels[channel].resize(samples);  // within the room reserved for it
-        sumChannelIntoBuffer(cursors.back(), samples, Under::Floor, channels[channel].data());
-    }
-    return cursors;
-}
-
-std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors) {
-    std::vector<std::uint64_t> clipped;
-    for (const ChannelCursor& cursor : cursors) clipped.push_back(cursor.clipped);
-    return clipped;
-}
-
-std::vector<std::uint64_t> render(const NoteList& noteList, ChannelTable& channels, std::uint64_t samples, Under under,
-                                  const FinishedBlock& finished) {
-    std::vector<PlacedTone> tones = placeTones(noteList, samples);
-    SharedTable shared;
-    shareValues(tones, shared);
-    if (!finished) {
-        std::vector<ChannelCursor> cursors;
-        for (std::size_t channel = 0; channel < channels.size(); ++channel) {
-            cursors.push_back(channelCursor(tones, channel, &seededNoise()));
-            sumChannelIntoBuffer(cursors.back(), samples, under, channels[channel].data());
-        }
-        return clippedCounts(cursors);
-    }
-    std::vector<NoiseStream> streams;
-    std::vector<bool> held;
-    std::vector<ChannelCursor> cursors = streamChannels(tones, channels, samples, streams, held);
-    std::vector<std::array<std::int16_t, BlockSamples>> blocks(channels.size());
-    std::vector<const std::int16_t*> frames(channels.size());
-    for (std::uint64_t start = 0; start < samples; start += BlockSamples) {
-        const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, samples);
-        for (std::size_t channel = 0; channel < channels.size(); ++channel) {
-            if (held[channel]) {
-                frames[channel] = channels[channel].data() + start;
-                continue;
-            }
-            sumBlock(cursors[channel], start, end, under, blocks[channel].data());
-            frames[channel] = blocks[channel].data();
-        }
-        if (!finished(start, static_cast<std::size_t>(end - start), frames.data())) break;
-    }
-    return clippedCounts(cursors);
-}
-
-}  // namespace
 
 double angularStep(double frequency) { return (frequency * 6.283185307179586) * 0.00025; }
 
@@ -294,13 +138,4 @@ void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double fr
     addEnvelopedTone(target, 0, sampleCount, sampleCount, P, amplitude, step,
                      [=](std::uint64_t k) { return attackOrSustainAt(k, P, amplitude, step); });
     printFrequencyAndPeriod(frequency, P);
-}
-
-std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels) {
-    return render(noteList, channels, channels.empty() ? 0 : channels[0].size(), Under::Buffer, nullptr);
-}
-
-std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels,
-                                               std::uint64_t totalSamples, const FinishedBlock& finished) {
-    return render(noteList, channels, totalSamples, Under::Floor, finished);
 }
