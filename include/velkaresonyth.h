@@ -148,9 +148,12 @@ int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelC
 // The contents into the replacement, renamed into place, and the close report printed.
 int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
                    std::uint64_t dataBytes, const char* outputName);
-// The same for a piece rendered as it is written (renderFloorAndNotes): the header, then each
-// block of frames as soon as it is finished. The note lines are printed whatever happens to the
-// file.
+// Header and samples of a piece rendered as it is written (renderFloorAndNotes): each block of
+// frames goes out as soon as it is finished, and a failed write stops the rendering. The note
+// lines are printed whatever happens to the file. 0 when every write succeeded.
+int writeRenderedContents(std::FILE* file, const NoteList& noteList, ChannelTable& channels, int channelCount,
+                          std::uint64_t dataBytes);
+// The same into the replacement, renamed into place, and the close report printed.
 int renderSoundFile(ReplacementFile& file, const NoteList& noteList, ChannelTable& channels, int channelCount,
                     std::uint64_t dataBytes, const char* outputName);
 

@@ -127,16 +127,22 @@ int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int chan
     return finishSoundFile(file, writeWavContents(file.stream, channels, channelCount, dataBytes) == 0, outputName);
 }
 
+int writeRenderedContents(std::FILE* file, const NoteList& noteList, ChannelTable& channels, int channelCount,
+                          std::uint64_t dataBytes) {
+    bool written = writeWavHeader(file, SampleRate, channelCount, 16, static_cast<std::uint32_t>(dataBytes)) == 0;
+    const std::uint64_t frames = dataBytes / (2 * static_cast<std::uint64_t>(channelCount));
+    renderFloorAndNotes(noteList, channels, frames, [&](std::uint64_t, std::size_t count, const std::int16_t* const* samples) {
+        written = written && writeFrames(file, channelCount, count, samples);
+        return written;
+    });
+    return written ? 0 : -1;
+}
+
 int renderSoundFile(ReplacementFile& file, const NoteList& noteList, ChannelTable& channels, int channelCount,
                     std::uint64_t dataBytes, const char* outputName) {
     // Blocks of a few thousand samples reach the file in writes of this size.
     std::vector<char> streamBuffer(std::size_t{1} << 18);
     std::setvbuf(file.stream, streamBuffer.data(), _IOFBF, streamBuffer.size());
-    bool written = writeWavHeader(file.stream, SampleRate, channelCount, 16, static_cast<std::uint32_t>(dataBytes)) == 0;
-    const std::uint64_t frames = dataBytes / (2 * static_cast<std::uint64_t>(channelCount));
-    renderFloorAndNotes(noteList, channels, frames, [&](std::uint64_t, std::size_t count, const std::int16_t* const* samples) {
-        written = written && writeFrames(file.stream, channelCount, count, samples);
-        return written;
-    });
+    const bool written = writeRenderedContents(file.stream, noteList, channels, channelCount, dataBytes) == 0;
     return finishSoundFile(file, written, outputName);  // closes the stream before its buffer goes
 }
