@@ -140,7 +140,6 @@ std::vector<std::uint64_t> render(const NoteList& noteList, ChannelTable& channe
 
 }  // namespace
 
-
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels) {
     return render(noteList, channels, channels.empty() ? 0 : channels[0].size(), Under::Buffer, nullptr);
 }
