@@ -46,7 +46,9 @@ def sox_command(notes, out_path, stereo):
 
 
 def timed(command, cwd):
-    """Wall time and peak resident memory (KiB) of one whole process."""
+    """Wall time and peak resident memory (KiB) of one whole process, started with nothing left
+    to write back, so that neither tool's sync pays for the other's output."""
+    os.sync()
     start = time.perf_counter()
     result = subprocess.run(["/usr/bin/time", "-v", *command], cwd=cwd, capture_output=True, text=True)
     elapsed = time.perf_counter() - start

@@ -127,8 +127,8 @@ void BM_OverlappingPiece(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlappingPiece)->Unit(benchmark::kMillisecond);
 
-// A whole mono piece of consecutive notes, floor included: the cost per sample should not
-// depend on the piece's length.
+// A whole mono piece of consecutive notes, floor included, rendered block by block as the driver
+// does (the file is not written): the cost per sample should not depend on the piece's length.
 void BM_WholePiece(benchmark::State& state) {
     const auto totalMs = static_cast<std::uint32_t>(state.range(0) * 60 * 1000);
     NoteList list{};
@@ -140,15 +140,63 @@ void BM_WholePiece(benchmark::State& state) {
     }
     list.endTime = std::uint64_t{step} * static_cast<std::uint32_t>(list.count);
     ChannelTable channels;
+    std::int64_t kept = 0;
     for (auto _ : state) {
-        allocateChannels(channels, 1, list.endTime * 4);
-        fillBackgroundFloor(channels, 1, list.endTime * 4);
-        renderNotes(list, channels);
-        benchmark::DoNotOptimize(channels[0].data());
+        reserveChannels(channels, 1, list.endTime * 4);
+        seedBackgroundFloor();
+        renderFloorAndNotes(list, channels, list.endTime * 4,
+                            [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+                                kept += frames[0][count - 1];
+                                return true;
+                            });
+        benchmark::DoNotOptimize(kept);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * list.endTime * 4));
 }
 BENCHMARK(BM_WholePiece)->ArgName("minutes")->Arg(1)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// The hour pieces of compare_with_sox.py (1024 consecutive notes of MIDI pitches 1 to 127, mono
+// or on alternating channels) inside the process, three ways: the floor first and the notes
+// added after it (way 0), floor and notes in one pass into whole buffers (1), and block by block
+// to a receiver that keeps nothing, as the driver renders into the file (2). The file is not
+// written.
+void BM_HourPiece(benchmark::State& state) {
+    const bool stereo = state.range(0) == 1;
+    const auto way = state.range(1);
+    static NoteList list{};
+    const std::uint32_t step = 3600 * 1000 / MaxNotes;
+    for (int i = 0; i < MaxNotes; ++i) {
+        const std::int32_t channel = stereo ? i % 2 : 0;
+        list.notes[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(i) * step, static_cast<float>(i % 127 + 1), step, channel};
+    }
+    list.count = MaxNotes;
+    list.endTime = std::uint64_t{step} * MaxNotes;
+    const std::uint64_t samples = list.endTime * 4;
+    ChannelTable channels;
+    if (way == 2) {
+        reserveChannels(channels, stereo ? 2 : 1, samples);
+    } else {
+        allocateChannels(channels, stereo ? 2 : 1, samples);
+    }
+    std::int64_t kept = 0;
+    const FinishedBlock keepNothing = [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+        kept += frames[0][count - 1];
+        return true;
+    };
+    for (auto _ : state) {
+        if (way == 0) {
+            fillBackgroundFloor(channels, static_cast<int>(channels.size()), samples);
+            renderNotes(list, channels);
+        } else {
+            seedBackgroundFloor();
+            renderFloorAndNotes(list, channels, samples, way == 2 ? keepNothing : nullptr);
+        }
+        benchmark::DoNotOptimize(kept);
+        benchmark::DoNotOptimize(channels[0].data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * samples * channels.size()));
+}
+BENCHMARK(BM_HourPiece)->ArgNames({"stereo", "way"})->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 void BM_WriteStereo(benchmark::State& state) {
     const std::uint64_t frames = 4000 * 60;

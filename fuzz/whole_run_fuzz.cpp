@@ -1,6 +1,8 @@
-// A whole run in memory: words, note list, floor, notes and the WAV file, checked against its header.
+// A whole run in memory: words, note list, floor, notes and the WAV file, checked against its
+// header, and the same run written as it is rendered, checked against the first.
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "fuzz_input.h"
 #include "velkaresonyth.h"
@@ -38,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t dataBytes = totalSamples * static_cast<std::uint64_t>(TotalChannels) * 2;
     PrintHeader();
     PrintSummary(list.endTime);
+    const auto seed = static_cast<unsigned>(std::time(nullptr));
+    seedNoiseDraws(seed);
     ChannelTable channels;
     require(allocateChannels(channels, TotalChannels, totalSamples) == 0);
-    fillBackgroundFloor(channels, TotalChannels, totalSamples);
+    for (ChannelBuffer& buffer : channels) fillFloorSamples(buffer.data(), 0, totalSamples);
     PrintNoteTableHeader();
     renderNotes(list, channels);
 
@@ -54,6 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(le32(wav + 4) == dataBytes + 36 && le32(wav + 40) == dataBytes);
     require(static_cast<unsigned char>(wav[22]) == TotalChannels);
     if (TotalChannels == 1) require(std::memcmp(wav + 44, channels[0].data(), dataBytes) == 0);
+
+    // The driver's way, written block by block as it is rendered, gives the same bytes.
+    seedNoiseDraws(seed);
+    ChannelTable reserved;
+    require(reserveChannels(reserved, TotalChannels, totalSamples) == 0);
+    char* streamed = nullptr;
+    std::size_t streamedSize = 0;
+    memory = open_memstream(&streamed, &streamedSize);
+    require(writeRenderedContents(memory, list, reserved, TotalChannels, dataBytes) == 0);
+    require(std::fclose(memory) == 0);
+    require(streamedSize == wavSize && std::memcmp(streamed, wav, wavSize) == 0);
+    std::free(streamed);
     std::free(wav);
     return 0;
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +98,10 @@ using ChannelBuffer = std::vector<std::int16_t>;
 using ChannelTable = std::vector<ChannelBuffer>;
 
 int allocateChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
+// Room for every sample of every channel, none of it filled yet: renderFloorAndNotes writes the
+// frames as they are made and fills a buffer only where it must hold a channel. Reserving it all
+// refuses a piece whose samples cannot be held before anything is written. 0, or -1.
+int reserveChannels(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 std::int16_t backgroundFloorSample(std::uint64_t i, int r);  // sample i with the draw r
 // The program's copy of the additive-feedback generator behind rand() on glibc: seeded from
 // 16807 × previous mod 2^31 − 1, 310 outputs discarded, then r[i] = r[i − 3] + r[i − 31] mod 2^32,
@@ -111,10 +117,23 @@ bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed);
 // The floor's draws: the same as rand() after srand(seed), from the program's own generator
 // where it agrees with the C library's at seeding, else from the C library's.
 enum class NoiseSource { Own, Platform };
+struct NoiseStream {
+    NoiseSource source = NoiseSource::Platform;
+    FeedbackGenerator own{};  // the state, where the source is the program's own
+};
 NoiseSource seedNoiseDraws(unsigned seed);
 void seedNoiseDraws(unsigned seed, NoiseSource source);
-void drawNoise(int* draws, std::size_t count);
-void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count);
+NoiseStream& seededNoise();  // the draws as rand() gives them after the last seeding
+// A second stream of the same draws, skip draws ahead of the seeded one. Only the program's own
+// generator can be copied: false where the draws come from the C library's.
+bool splitNoiseDraws(std::uint64_t skip, NoiseStream& ahead);
+void drawNoise(NoiseStream& stream, int* draws, std::size_t count);
+void drawNoise(int* draws, std::size_t count);  // from the seeded stream
+// The floor's samples first to first + count − 1, the next count draws taken in order.
+void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count);  // seeded stream
+void fillFloorSamples(NoiseStream& noise, std::int16_t* samples, std::uint64_t first, std::uint64_t count);
+void fillFloorSamples(NoiseStream& noise, std::int32_t* sums, std::uint64_t first, std::uint64_t count);
+void seedBackgroundFloor();  // from the clock, once per run
 void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples);
 // The notes of one frequency share their finished 16-bit values before the release, up to this
 // many values over all frequencies (64 MiB); past it, values are computed note by note.
@@ -124,6 +143,16 @@ double centsOf(float noteValue);
 // Each sample is the floor plus every note sounding there, saturated once to 16 bits; the result
 // holds, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels);
+// Takes each finished block of frames: its first frame, its length and, by channel, where its
+// samples lie. Answers false to stop the rendering.
+using FinishedBlock = std::function<bool(std::uint64_t first, std::size_t count, const std::int16_t* const* channels)>;
+// The floor and the notes in one pass, every sample of every channel, each channel's floor taking
+// the draws rand() would give it after channel 0 first (the floor must be seeded). Without
+// finished, every channel goes into its buffer of totalSamples; with it, the frames go block by
+// block to finished, and only where the draws cannot be split are the channels before the last
+// held whole (in the room reserveChannels left for them).
+std::vector<std::uint64_t> renderFloorAndNotes(const NoteList& noteList, ChannelTable& channels,
+                                               std::uint64_t totalSamples, const FinishedBlock& finished);
 double angularStep(double frequency);  // radians per sample: 2π·F / 4000
 // Adds one tone to the samples from target on, each sum saturated to 16 bits.
 void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude);
@@ -145,6 +174,15 @@ int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelC
 // The contents into the replacement, renamed into place, and the close report printed.
 int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
                    std::uint64_t dataBytes, const char* outputName);
+// Header and samples of a piece rendered as it is written (renderFloorAndNotes): each block of
+// frames goes out as soon as it is finished, and a failed write stops the rendering. The note
+// lines are printed whatever happens to the file. 0 when every write succeeded; clipped, where
+// given, receives the saturated samples per channel of the frames rendered.
+int writeRenderedContents(std::FILE* file, const NoteList& noteList, ChannelTable& channels, int channelCount,
+                          std::uint64_t dataBytes, std::vector<std::uint64_t>* clipped = nullptr);
+// The same into the replacement, renamed into place, and the close report printed.
+int renderSoundFile(ReplacementFile& file, const NoteList& noteList, ChannelTable& channels, int channelCount,
+                    std::uint64_t dataBytes, const char* outputName, std::vector<std::uint64_t>* clipped = nullptr);
 
 // ---- Run control -----------------------------------------------------------
 

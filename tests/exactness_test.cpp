@@ -2,6 +2,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "replacement_file.h"
 
 #include "test_support.h"
 
@@ -147,6 +152,100 @@ TEST_F(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
     const std::string directLines = printed([&] { addNotesDirectly(list, direct); });
     EXPECT_EQ(fastLines, directLines);
     EXPECT_TRUE(fast == direct);
+}
+
+// The bytes of a WAV file holding the channels, frames interleaved.
+std::string wavFileBytes(const ChannelTable& channels) {
+    const std::uint64_t frames = channels[0].size();
+    const auto header = buildWavHeader(4000, static_cast<std::int32_t>(channels.size()), 16,
+                                       static_cast<std::uint32_t>(frames * channels.size() * 2));
+    std::string bytes(header.begin(), header.end());
+    for (std::uint64_t i = 0; i < frames; ++i) {
+        for (const ChannelBuffer& buffer : channels) {
+            const auto sample = static_cast<std::uint16_t>(buffer[i]);
+            bytes += static_cast<char>(sample & 0xFF);
+            bytes += static_cast<char>(sample >> 8);
+        }
+    }
+    return bytes;
+}
+
+// Every case with the draws from each source; only glibc has the program's own.
+template <typename Case, std::size_t N>
+std::vector<std::pair<Case, NoiseSource>> casesBySource(const Case (&cases)[N]) {
+    std::vector<std::pair<Case, NoiseSource>> bySource;
+    for (const Case& c : cases) {
+#ifdef __GLIBC__
+        bySource.push_back({c, NoiseSource::Own});
+#endif
+        bySource.push_back({c, NoiseSource::Platform});
+    }
+    return bySource;
+}
+
+class WrittenAsRendered : public FreshSettings {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        FreshSettings::SetUp();
+        char pattern[] = "/tmp/velkaresonyth-exact-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        FreshSettings::TearDown();
+    }
+};
+
+// The driver's path: frames rendered block by block straight into the file. With the program's
+// own generator each channel draws from its own stream; with the C library's the left channel is
+// held whole first. The file and the console must be those of the direct renderer either way.
+TEST_F(WrittenAsRendered, FileAndLinesAreThoseOfTheDirectFormulas) {
+    std::string manyNotes;
+    for (int i = 0; i < 300; ++i) {
+        manyNotes += std::to_string(i * 97) + " " + (i % 3 == 0 ? "-" : "") + std::to_string(40 + (i * 7) % 80) + " " +
+                     std::to_string(1 + (i * 131) % 2000) + "\n";
+    }
+    std::string dense;  // 1024 notes, most samples past the 16-bit range
+    for (int i = 0; i < MaxNotes; ++i) dense += std::to_string(i * 5) + " " + std::to_string(i % 127 + 1) + " 6000\n";
+    struct Case {
+        const char* name;
+        std::string notes;
+    };
+    const Case cases[] = {
+        {"one millisecond", "0 69 1\n"},
+        {"mono, a silent stretch of several blocks between notes", "0 60 100\n9000 64 1500\n"},
+        {"stereo, each channel silent where the other sounds", "0 60 3000\n3000 -64 3000\n"},
+        {"stereo, four notes clipping on the right, short ones on the left",
+         "0 -69 1000\n0 -69 1000\n0 -69 1000\n0 -69 1000\n10 69 6\n10 69 6\n10 69 6\n"},
+        {"300 notes in both channels, short and long", manyNotes},
+        {"1024 overlapping notes in one channel", dense},
+    };
+    unsigned seed = 20261224;
+    for (const auto& [c, source] : casesBySource(cases)) {
+        SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's") << " draws");
+        resetSettings();
+        static NoteList list;
+        ASSERT_EQ(readNoteText(c.notes, list), 0);
+        const std::uint64_t samples = list.endTime * 4;
+        const std::uint64_t dataBytes = samples * static_cast<std::uint64_t>(TotalChannels) * 2;
+        const std::string name = (dir / "piece.wav").string();
+        ChannelTable channels;
+        ASSERT_EQ(reserveChannels(channels, TotalChannels, samples), 0);
+        ReplacementFile file;
+        ASSERT_EQ(openReplacement(name.c_str(), file), 0);
+        seedNoiseDraws(++seed, source);
+        const std::string lines = printed([&] {
+            EXPECT_EQ(renderSoundFile(file, list, channels, TotalChannels, dataBytes, "piece.wav"), 0);
+        });
+        ChannelTable direct;
+        const std::string directLines = printed([&] { direct = renderDirectly(list, seed); });
+        EXPECT_EQ(lines, directLines + "\n    WAV file written successfully:\n\n    piece.wav\n\n\n");
+        std::ifstream written(name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(written), {}};
+        EXPECT_TRUE(bytes == wavFileBytes(direct)) << bytes.size() << " bytes";
+    }
 }
 
 }  // namespace

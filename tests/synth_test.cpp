@@ -155,6 +155,39 @@ TEST(NoiseDraws, OwnGeneratorWhereItAgreesWithTheCLibrary) {
     }
 }
 
+// rand()'s draws after srand(seed), from the skip-th on.
+std::vector<int> randDraws(unsigned seed, std::uint64_t skip, std::size_t count) {
+    std::srand(seed);
+    for (std::uint64_t k = 0; k < skip; ++k) std::rand();
+    std::vector<int> draws(count);
+    for (int& r : draws) r = std::rand();
+    return draws;
+}
+
+// A split stream gives rand()'s draws from the skipped count on, and leaves the seeded stream
+// where it was; the C library's generator cannot be split.
+TEST(NoiseDraws, SplitStreamStartsThatManyDrawsAhead) {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the program's own generator is a copy of glibc's";
+#endif
+    constexpr unsigned Seed = 1766381234u;
+    for (std::uint64_t skip : {0ull, 1ull, 3ull, 4095ull, 4096ull, 14'397'440ull}) {
+        SCOPED_TRACE(skip);
+        seedNoiseDraws(Seed, NoiseSource::Own);
+        NoiseStream ahead;
+        ASSERT_TRUE(splitNoiseDraws(skip, ahead));
+        std::vector<int> seeded(5000);
+        drawNoise(seeded.data(), seeded.size());
+        EXPECT_TRUE(seeded == randDraws(Seed, 0, seeded.size())) << "the seeded stream moved";
+        std::vector<int> split(5000);
+        drawNoise(ahead, split.data(), split.size());
+        EXPECT_TRUE(split == randDraws(Seed, skip, split.size()));
+    }
+    seedNoiseDraws(Seed, NoiseSource::Platform);
+    NoiseStream ahead;
+    EXPECT_FALSE(splitNoiseDraws(1, ahead));
+}
+
 class FloorFill : public FreshSettings {};
 
 TEST_F(FloorFill, OneDrawPerSampleChannelZeroFirst) {

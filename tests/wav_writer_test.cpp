@@ -152,4 +152,41 @@ TEST_F(SoundFileInPlace, FailedRenameIsReportedAndLeavesNoFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "only the directory";
 }
 
+// Rendered straight into a file that fails: every note's line still shows, then the failure,
+// and nothing is left beside the name.
+TEST_F(SoundFileInPlace, FailingWritesWhileRenderingAreReported) {
+    struct Case {
+        const char* name;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"mono, longer than the stream's buffer", "0 60 30000\n1000 64 100\n"},
+        {"stereo, failing only at the flush", "0 60 1\n0 -64 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSettings();
+        static NoteList list;
+        ASSERT_EQ(readNoteText(c.notes, list), 0);
+        const std::uint64_t samples = list.endTime * 4;
+        ChannelTable channels;
+        ASSERT_EQ(reserveChannels(channels, TotalChannels, samples), 0);
+        const std::string name = (dir / "m.wav").string();
+        ReplacementFile file;
+        ASSERT_EQ(openReplacement(name.c_str(), file), 0);
+        std::fclose(file.stream);
+        file.stream = std::fopen("/dev/full", "wb");
+        ASSERT_NE(file.stream, nullptr);
+        seedNoiseDraws(1);
+        const std::string out = printed([&] {
+            const std::uint64_t dataBytes = samples * static_cast<std::uint64_t>(TotalChannels) * 2;
+            EXPECT_EQ(renderSoundFile(file, list, channels, TotalChannels, dataBytes, "m.wav"), -1);
+        });
+        ChannelTable other(static_cast<std::size_t>(TotalChannels), ChannelBuffer(samples));
+        const std::string lines = printed([&] { renderNotes(list, other); });
+        EXPECT_EQ(out, lines + "Error while writing WAV file.\n\n\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
+    }
+}
+
 }  // namespace

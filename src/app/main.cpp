@@ -161,20 +161,20 @@ int main(int argc, char* argv[]) {
     }
 
     ChannelTable channels;
-    if (allocateChannels(channels, TotalChannels, totalSamples) != 0) {
+    if (reserveChannels(channels, TotalChannels, totalSamples) != 0) {
         std::printf("Not enough memory for the samples of this piece.\n");
         diagnose("the samples need %llu bytes (%d channel%s of %llu ms), more memory than is available",
                  static_cast<unsigned long long>(dataBytes), TotalChannels, TotalChannels == 1 ? "" : "s",
                  static_cast<unsigned long long>(noteList.endTime));
         return 1;
     }
-    fillBackgroundFloor(channels, TotalChannels, totalSamples);
+    seedBackgroundFloor();
     PrintNoteTableHeader();
-    const std::vector<std::uint64_t> clipped = renderNotes(noteList, channels);
-    diagnoseRendering(clipped, noteList, trace);
-    if (writeSoundFile(outputFile, channels, TotalChannels, dataBytes, outputName) != 0) {
+    std::vector<std::uint64_t> clipped;
+    if (renderSoundFile(outputFile, noteList, channels, TotalChannels, dataBytes, outputName, &clipped) != 0) {
         diagnoseWriteFailure(outputFile, outputName);
         return 1;
     }
+    diagnoseRendering(clipped, noteList, trace);
     return 0;
 }

@@ -3,26 +3,6 @@
 
 #include "velkaresonyth.h"
 
-namespace {
-
-constexpr unsigned HumPeriod = 250;  // samples: 4000 / 16
-
-using FloorValues = std::array<std::array<std::int16_t, 5>, HumPeriod>;
-
-FloorValues buildFloorValues() {
-    FloorValues values{};
-    for (unsigned p = 0; p < HumPeriod; ++p) {
-        for (int m = 0; m < 5; ++m) values[p][static_cast<std::size_t>(m)] = backgroundFloorSample(p, m);
-    }
-    return values;
-}
-
-// Finished floor values by hum phase and r mod 5. Away from the hum's zeros the truncation
-// does not depend on the angle's last bits, so one period serves the whole piece.
-const FloorValues FloorByPhase = buildFloorValues();
-
-}  // namespace
-
 std::int16_t backgroundFloorSample(std::uint64_t i, int r) {
     const double noise = static_cast<double>(r % 5) + -2.0;
     const double angle = ((static_cast<double>(i) * 16.0) * 6.283185307179586) / 4000.0;
@@ -30,16 +10,35 @@ std::int16_t backgroundFloorSample(std::uint64_t i, int r) {
     return static_cast<std::int16_t>(truncateToInt32(noise + hum));
 }
 
+namespace {
+
+constexpr unsigned HumPeriod = 250;  // samples: 4000 / 16
+
+// Away from the hum's zeros the hum h is never a whole number, so with m = r mod 5 the sum
+// noise + hum lies strictly between w = m − 2 + floor(h) and w + 1: truncated toward zero it is
+// w, or w + 1 below zero. Away from its zeros the hum's truncation does not depend on the
+// angle's last bits, so one period of floor(h) − 2 serves the whole piece.
+using FloorBases = std::array<std::int32_t, HumPeriod>;
+
+FloorBases buildFloorBases() {
+    FloorBases bases{};
+    for (unsigned p = 0; p < HumPeriod; ++p) bases[p] = backgroundFloorSample(p, 4) - 4;  // w >= 0 for m = 4
+    return bases;
+}
+
+const FloorBases FloorBaseByPhase = buildFloorBases();
+
 // At the hum's zeros (phases 0 and 125) its rounding residue decides the sign, so those
 // samples take the exact formula; the runs between them come from the table.
-void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
+template <typename Sample>
+void fillFloor(NoiseStream& noise, Sample* samples, std::uint64_t first, std::uint64_t count) {
     constexpr unsigned Zero = HumPeriod / 2;
     constexpr std::size_t Chunk = 4000;  // a whole number of hum periods
     std::array<int, Chunk> draws;
     for (std::uint64_t done = 0; done < count; done += Chunk) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, count - done));
-        drawNoise(draws.data(), n);
-        std::int16_t* out = samples + done;
+        drawNoise(noise, draws.data(), n);
+        Sample* out = samples + done;
         for (std::size_t j = 0; j < n;) {
             const std::uint64_t i = first + done + j;
             const auto p = static_cast<unsigned>(i % HumPeriod);
@@ -49,15 +48,37 @@ void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t 
                 continue;
             }
             const std::size_t run = std::min<std::size_t>(Zero - p % Zero, n - j);
-            const auto* phases = &FloorByPhase[p];
-            for (std::size_t t = 0; t < run; ++t) out[j + t] = phases[t][static_cast<unsigned>(draws[j + t]) % 5];
+            const std::int32_t* bases = &FloorBaseByPhase[p];
+            const int* r = &draws[j];
+            for (std::size_t t = 0; t < run; ++t) {
+                const std::int32_t w = static_cast<std::int32_t>(static_cast<std::uint32_t>(r[t]) % 5) + bases[t];
+                out[j + t] = static_cast<Sample>(w + (w < 0));
+            }
             j += run;
         }
     }
 }
 
-void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
+}  // namespace
+
+void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
+    fillFloor(seededNoise(), samples, first, count);
+}
+
+void fillFloorSamples(NoiseStream& noise, std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
+    fillFloor(noise, samples, first, count);
+}
+
+void fillFloorSamples(NoiseStream& noise, std::int32_t* sums, std::uint64_t first, std::uint64_t count) {
+    fillFloor(noise, sums, first, count);
+}
+
+void seedBackgroundFloor() {
     seedNoiseDraws(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
+}
+
+void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
+    seedBackgroundFloor();
     for (int channel = 0; channel < channelCount; ++channel) {
         fillFloorSamples(channels[static_cast<std::size_t>(channel)].data(), 0, totalSamples);
     }

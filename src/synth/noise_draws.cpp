@@ -9,8 +9,7 @@ constexpr std::uint32_t Lag = 31;      // r[i] = r[i - 3] + r[i - 31]
 constexpr std::uint32_t Discarded = 310;
 constexpr int CheckedDraws = 400;
 
-NoiseSource Source = NoiseSource::Platform;
-FeedbackGenerator Own;
+NoiseStream Seeded;  // the draws as rand() gives them after the last seeding
 
 #ifdef __GLIBC__
 // rand() on glibc is random() on a 128-byte state, which random_r reads as 32-bit words.
@@ -114,18 +113,32 @@ NoiseSource seedNoiseDraws(unsigned seed) {
 }
 
 void seedNoiseDraws(unsigned seed, NoiseSource source) {
-    Source = source;
+    Seeded.source = source;
     if (source == NoiseSource::Own) {
-        Own = seededFeedbackGenerator(seed);
+        Seeded.own = seededFeedbackGenerator(seed);
     } else {
         seedPlatform(seed);
     }
 }
 
-void drawNoise(int* draws, std::size_t count) {
-    if (Source == NoiseSource::Own) {
-        drawFeedback(Own, draws, count);
+NoiseStream& seededNoise() { return Seeded; }
+
+bool splitNoiseDraws(std::uint64_t skip, NoiseStream& ahead) {
+    if (Seeded.source != NoiseSource::Own) return false;
+    ahead = Seeded;
+    std::array<int, 4096> skipped;
+    for (std::uint64_t done = 0; done < skip; done += skipped.size()) {
+        drawFeedback(ahead.own, skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), skip - done)));
+    }
+    return true;
+}
+
+void drawNoise(NoiseStream& stream, int* draws, std::size_t count) {
+    if (stream.source == NoiseSource::Own) {
+        drawFeedback(stream.own, draws, count);
         return;
     }
     for (std::size_t k = 0; k < count; ++k) draws[k] = drawPlatform();
 }
+
+void drawNoise(int* draws, std::size_t count) { drawNoise(Seeded, draws, count); }

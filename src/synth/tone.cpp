@@ -1,11 +1,12 @@
-// Rendering the notes: each one an enveloped sine tone, summed into its channel buffer.
+// Each note an enveloped sine tone: where it sounds, the values the notes of one frequency share,
+// and its samples added into a block.
 #include <algorithm>
 #include <bit>
 #include <new>
 #include <span>
 #include <unordered_map>
 
-#include "velkaresonyth.h"
+#include "placed_tones.h"
 
 namespace {
 
@@ -54,50 +55,6 @@ void addEnvelopedTone(Sample* dest, std::uint64_t first, std::uint64_t last, std
     }
 }
 
-// Every note's phase starts at 0, so before its release a tone's contributions depend only on
-// its frequency and k: the notes of one frequency share their finished 16-bit values, up to the
-// latest release start among them.
-struct SharedValues {
-    std::uint32_t P = 0;
-    std::uint64_t end = 0;
-    std::vector<std::int16_t> values;
-};
-using SharedTable = std::unordered_map<std::uint64_t, SharedValues>;  // by the step's bits
-static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits 16 bits");
-
-// One note as laid out in its channel buffer.
-struct PlacedTone {
-    std::size_t channel;
-    std::uint64_t offset;  // first sample in the channel buffer
-    std::uint64_t n;       // samples
-    std::uint32_t P;       // period in whole samples
-    double step;           // radians per sample
-    const SharedValues* shared;  // nullptr: every value is computed directly
-
-    std::uint64_t releaseStart() const { return n >= 4ull * P ? n - 4ull * P : 0; }
-    std::uint64_t valuesBeforeRelease() const { return std::max(std::min<std::uint64_t>(8ull * P, n), releaseStart()); }
-};
-
-// Converts, prints and places every note in file order; nothing is added yet.
-std::vector<PlacedTone> placeTones(const NoteList& noteList, const ChannelTable& channels) {
-    std::vector<PlacedTone> tones;
-    tones.reserve(static_cast<std::size_t>(std::max(noteList.count, 0)));
-    for (std::int32_t i = 0; i < noteList.count; ++i) {
-        const NoteEvent& note = noteList.notes[static_cast<std::size_t>(i)];
-        const double cents = centsOf(note.note);
-        const double frequency = f(cents);
-        const auto channel = static_cast<std::size_t>(note.channel);
-        const std::uint64_t samples = channels[channel].size();
-        const std::uint64_t sampleOffset = std::min<std::uint64_t>(note.onset * 4ull, samples);
-        const auto sampleCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(note.duration * 4ull, samples - sampleOffset));
-        const std::uint32_t P = periodInSamples(frequency);
-        PrintNoteColumns(note, cents);
-        printFrequencyAndPeriod(frequency, P);
-        tones.push_back({channel, sampleOffset, sampleCount, P, angularStep(frequency), nullptr});
-    }
-    return tones;
-}
-
 // How many values each frequency needs, over all its notes, in order of first use.
 std::vector<std::pair<double, SharedValues>> sharedLengths(std::span<const PlacedTone> tones) {
     std::vector<std::pair<double, SharedValues>> lengths;
@@ -111,8 +68,26 @@ std::vector<std::pair<double, SharedValues>> sharedLengths(std::span<const Place
     return lengths;
 }
 
-// Computes the shared values of each frequency while they fit the cap and memory lasts, and
-// hands them to its tones; the other tones compute theirs directly.
+}  // namespace
+
+std::vector<PlacedTone> placeTones(const NoteList& noteList, std::uint64_t samples) {
+    std::vector<PlacedTone> tones;
+    tones.reserve(static_cast<std::size_t>(std::max(noteList.count, 0)));
+    for (std::int32_t i = 0; i < noteList.count; ++i) {
+        const NoteEvent& note = noteList.notes[static_cast<std::size_t>(i)];
+        const double cents = centsOf(note.note);
+        const double frequency = f(cents);
+        const auto channel = static_cast<std::size_t>(note.channel);
+        const std::uint64_t sampleOffset = std::min<std::uint64_t>(note.onset * 4ull, samples);
+        const auto sampleCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(note.duration * 4ull, samples - sampleOffset));
+        const std::uint32_t P = periodInSamples(frequency);
+        PrintNoteColumns(note, cents);
+        printFrequencyAndPeriod(frequency, P);
+        tones.push_back({channel, sampleOffset, sampleCount, P, angularStep(frequency), nullptr});
+    }
+    return tones;
+}
+
 void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
     try {
         std::size_t total = 0;
@@ -149,48 +124,6 @@ void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, cons
     }
 }
 
-// Every note contributes at most twice its amplitude to a sample, so a block's sums fit 32 bits.
-static_assert(MaxNotes * 2.0 * NoteAmplitude + 3.0 < 2147483647.0);
-constexpr std::size_t BlockSamples = 4096;
-
-// Stores each sum saturated to 16 bits; returns how many were saturated.
-std::uint32_t storeSaturated(std::span<const std::int32_t> sums, std::int16_t* samples) {
-    std::uint32_t saturated = 0;
-    for (std::size_t j = 0; j < sums.size(); ++j) {
-        const std::int32_t stored = std::clamp(sums[j], -32768, 32767);
-        saturated += static_cast<std::uint32_t>(stored != sums[j]);
-        samples[j] = static_cast<std::int16_t>(stored);
-    }
-    return saturated;
-}
-
-// Sums the floor and every sounding note of one channel block by block, each sample saturated
-// once; returns the number of samples saturated.
-std::uint64_t sumTonesIntoChannel(std::span<const PlacedTone> tones, std::size_t channel, ChannelBuffer& buffer) {
-    std::vector<const PlacedTone*> waiting;
-    for (const PlacedTone& tone : tones) {
-        if (tone.channel == channel && tone.n > 0) waiting.push_back(&tone);
-    }
-    std::stable_sort(waiting.begin(), waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
-    std::vector<const PlacedTone*> sounding;
-    std::array<std::int32_t, BlockSamples> sums;
-    std::uint64_t clipped = 0;
-    std::size_t next = 0;
-    for (std::uint64_t start = 0; start < buffer.size(); start += BlockSamples) {
-        const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, buffer.size());
-        while (next < waiting.size() && waiting[next]->offset < end) sounding.push_back(waiting[next++]);
-        if (sounding.empty()) continue;
-        const std::span<std::int32_t> block(sums.data(), end - start);
-        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.begin() + static_cast<std::ptrdiff_t>(end),
-                  block.begin());
-        for (const PlacedTone* tone : sounding) addToneToBlock(block, start, *tone);
-        clipped += storeSaturated(block, buffer.data() + start);
-        std::erase_if(sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
-    }
-    return clipped;
-}
-
-}  // namespace
 
 double centsOf(float noteValue) {
     if (isMidiNoteNumber(noteValue)) return tune(truncateToInt32(noteValue));
@@ -205,15 +138,4 @@ void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double fr
     addEnvelopedTone(target, 0, sampleCount, sampleCount, P, amplitude, step,
                      [=](std::uint64_t k) { return attackOrSustainAt(k, P, amplitude, step); });
     printFrequencyAndPeriod(frequency, P);
-}
-
-std::vector<std::uint64_t> renderNotes(const NoteList& noteList, ChannelTable& channels) {
-    std::vector<PlacedTone> tones = placeTones(noteList, channels);
-    SharedTable shared;
-    shareValues(tones, shared);
-    std::vector<std::uint64_t> clipped(channels.size());
-    for (std::size_t channel = 0; channel < channels.size(); ++channel) {
-        clipped[channel] = sumTonesIntoChannel(tones, channel, channels[channel]);
-    }
-    return clipped;
 }

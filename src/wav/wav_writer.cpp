@@ -2,6 +2,9 @@
 // the close report.
 #include <bit>
 #include <cerrno>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "replacement_file.h"
 #include "velkaresonyth.h"
@@ -89,14 +92,15 @@ int writeWavContents(std::FILE* file, const ChannelTable& channels, int channelC
     return written ? 0 : -1;
 }
 
-int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
-                   std::uint64_t dataBytes, const char* outputName) {
-    bool written = writeWavContents(file.stream, channels, channelCount, dataBytes) == 0;
-    if (!written) {
+namespace {
+
+// The rename into place and the close report, after the contents went well or not.
+int finishSoundFile(ReplacementFile& file, bool contentsWritten, const char* outputName) {
+    if (!contentsWritten) {
         file.failedStep = "write";
         file.error = errno;
     }
-    written = written && commitReplacement(file) == 0;
+    const bool written = contentsWritten && commitReplacement(file) == 0;
     abandonReplacement(file);
     if (written) {
         std::printf("\n    WAV file written successfully:\n\n    %s\n", outputName);
@@ -105,4 +109,47 @@ int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int chan
     }
     std::printf("\n\n");
     return written ? 0 : -1;
+}
+
+// One block of frames, its samples by channel.
+bool writeFrames(std::FILE* file, int channelCount, std::size_t count, const std::int16_t* const* channels) {
+    if (channelCount == 1) return writeSamples(file, channels[0], count);
+    constexpr std::uint32_t Chunk = 4096;
+    std::array<std::int16_t, 2 * Chunk> frames;
+    std::array<const std::int16_t*, 2> from{channels[0], channels[1]};
+    for (std::size_t done = 0; done < count; done += Chunk) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(Chunk, count - done));
+        interleaveSamples(from.data(), 2, n, frames.data());
+        if (!writeSamples(file, frames.data(), std::uint64_t{n} * 2)) return false;
+        for (const std::int16_t*& samples : from) samples += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+int writeSoundFile(ReplacementFile& file, const ChannelTable& channels, int channelCount,
+                   std::uint64_t dataBytes, const char* outputName) {
+    return finishSoundFile(file, writeWavContents(file.stream, channels, channelCount, dataBytes) == 0, outputName);
+}
+
+int writeRenderedContents(std::FILE* file, const NoteList& noteList, ChannelTable& channels, int channelCount,
+                          std::uint64_t dataBytes, std::vector<std::uint64_t>* clipped) {
+    bool written = writeWavHeader(file, SampleRate, channelCount, 16, static_cast<std::uint32_t>(dataBytes)) == 0;
+    const std::uint64_t frames = dataBytes / (2 * static_cast<std::uint64_t>(channelCount));
+    std::vector<std::uint64_t> saturated = renderFloorAndNotes(noteList, channels, frames, [&](std::uint64_t, std::size_t count, const std::int16_t* const* samples) {
+        written = written && writeFrames(file, channelCount, count, samples);
+        return written;
+    });
+    if (clipped != nullptr) *clipped = std::move(saturated);
+    return written ? 0 : -1;
+}
+
+int renderSoundFile(ReplacementFile& file, const NoteList& noteList, ChannelTable& channels, int channelCount,
+                    std::uint64_t dataBytes, const char* outputName, std::vector<std::uint64_t>* clipped) {
+    // Blocks of a few thousand samples reach the file in writes of this size.
+    std::vector<char> streamBuffer(std::size_t{1} << 18);
+    std::setvbuf(file.stream, streamBuffer.data(), _IOFBF, streamBuffer.size());
+    const bool written = writeRenderedContents(file.stream, noteList, channels, channelCount, dataBytes, clipped) == 0;
+    return finishSoundFile(file, written, outputName);  // closes the stream before its buffer goes
 }
