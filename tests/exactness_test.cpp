@@ -183,20 +183,7 @@ std::vector<std::pair<Case, NoiseSource>> casesBySource(const Case (&cases)[N]) 
     return bySource;
 }
 
-class WrittenAsRendered : public FreshSettings {
-protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        FreshSettings::SetUp();
-        char pattern[] = "/tmp/velkaresonyth-exact-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        FreshSettings::TearDown();
-    }
-};
+class WrittenAsRendered : public FreshSettingsInScratchDirectory {};
 
 // The driver's path: frames rendered block by block straight into the file. With the program's
 // own generator each channel draws from its own stream; with the C library's the left channel is

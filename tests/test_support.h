@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "velkaresonyth.h"
@@ -22,6 +24,23 @@ class FreshSettings : public ::testing::Test {
 protected:
     void SetUp() override { resetSettings(); }
     void TearDown() override { resetSettings(); }
+};
+
+// Fresh settings and an empty scratch directory of its own, removed afterwards.
+class FreshSettingsInScratchDirectory : public FreshSettings {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        FreshSettings::SetUp();
+        char pattern[] = "/tmp/velkaresonyth-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        FreshSettings::TearDown();
+    }
 };
 
 // The note list read from text through an in-memory stream; returns readNoteList's result.

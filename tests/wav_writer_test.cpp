@@ -115,20 +115,7 @@ TEST_F(SoundFile, FullDeviceIsReportedAsFailure) {
     }
 }
 
-class SoundFileInPlace : public FreshSettings {
-protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        FreshSettings::SetUp();
-        char pattern[] = "/tmp/velkaresonyth-wav-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        FreshSettings::TearDown();
-    }
-};
+class SoundFileInPlace : public FreshSettingsInScratchDirectory {};
 
 TEST_F(SoundFileInPlace, ReportFollowsTheRename) {
     const std::string name = (dir / "m.wav").string();
