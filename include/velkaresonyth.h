@@ -206,6 +206,7 @@ std::string describeFolding(const NoteList& noteList, const ReadingTrace& trace)
 
 // Help and version for a lone --help, -h or --version; false for any other word.
 bool PrintHelpOrVersion(const char* word);
+bool isHelpOrVersionWord(std::string_view word);  // --help, -h or --version
 
 int PrintHeader();
 void PrintBanner(int columns);

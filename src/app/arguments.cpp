@@ -171,7 +171,7 @@ std::string temperamentHint(std::string_view word) {
 // A word none of the forms takes: say what it would take.
 std::string describeIgnored(const char* word, const char* numberEnd) {
     const std::string_view text(word);
-    if (text == "--help" || text == "-h" || text == "--version") {
+    if (isHelpOrVersionWord(text)) {
         return quotedText(word) + " sets nothing: it is taken only as the one word after the program's name";
     }
     if (text.find('/') != std::string_view::npos || text.find(':') != std::string_view::npos) {

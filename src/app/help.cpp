@@ -1,5 +1,6 @@
 // The help and version texts that a lone --help, -h or --version asks for.
-#include <cstring>
+#include <cstdio>
+#include <string_view>
 
 #include "velkaresonyth.h"
 
@@ -35,14 +36,19 @@ constexpr const char* HelpText =
     "\n"
     "The manual: man velkaresonyth\n";
 
+bool isHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
+bool isVersionWord(std::string_view word) { return word == "--version"; }
+
 }  // namespace
 
+bool isHelpOrVersionWord(std::string_view word) { return isHelpWord(word) || isVersionWord(word); }
+
 bool PrintHelpOrVersion(const char* word) {
-    if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+    if (isHelpWord(word)) {
         std::fputs(HelpText, stdout);
         return true;
     }
-    if (std::strcmp(word, "--version") == 0) {
+    if (isVersionWord(word)) {
         std::printf("velkaresonyth %s\n", VELKARESONYTH_VERSION);
         return true;
     }

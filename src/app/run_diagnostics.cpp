@@ -21,6 +21,11 @@ bool holdsControlBytes(std::string_view text) {
     return false;
 }
 
+// A few bytes are enough to recognise such text; forty of them escaped are only noise.
+bool looksBinary(std::string_view text) {
+    return text.starts_with("MThd") || text.starts_with("RIFF") || holdsControlBytes(text);
+}
+
 // What the text that stopped the reading most likely is.
 std::string hintFor(std::string_view text) {
     if (text.starts_with("MThd")) return " (this is a MIDI file: velkaresonyth-midi turns it into a note list)";
@@ -39,10 +44,7 @@ std::string hintFor(std::string_view text) {
 }  // namespace
 
 std::string describeReadingEnd(const ReadingTrace& trace, int count) {
-    // A few bytes are enough to recognise binary data; forty of them escaped are only noise.
-    const bool binary = trace.endText.starts_with("MThd") || trace.endText.starts_with("RIFF") ||
-                        holdsControlBytes(trace.endText);
-    const std::string found = quotedText(trace.endText, binary ? 8 : 40);
+    const std::string found = quotedText(trace.endText, looksBinary(trace.endText) ? 8 : 40);
     switch (trace.end) {
     case ReadingEnd::Note:
     case ReadingEnd::WhiteSpaceOnly:

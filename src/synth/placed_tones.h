@@ -32,7 +32,6 @@ struct PlacedTone {
     std::uint64_t valuesBeforeRelease() const { return std::max(std::min<std::uint64_t>(8ull * P, n), releaseStart()); }
 };
 
-
 // Converts, prints and places every note in file order; nothing is added yet.
 std::vector<PlacedTone> placeTones(const NoteList& noteList, std::uint64_t samples);
 // Computes the shared values of each frequency while they fit the cap and memory lasts, and

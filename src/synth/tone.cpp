@@ -124,7 +124,6 @@ void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, cons
     }
 }
 
-
 double centsOf(float noteValue) {
     if (isMidiNoteNumber(noteValue)) return tune(truncateToInt32(noteValue));
     return static_cast<double>(noteValue);
