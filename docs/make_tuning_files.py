@@ -55,7 +55,7 @@ def temperament_table():
     """The rows of the program's temperament table: name and twelve offsets in single precision."""
     source = open(os.path.join(ROOT, "src", "tuning", "temperaments.cpp")).read()
     rows = []
-    for name, values in re.findall(r'\{"([^"]+)",\s*\{\{([^}]*)\}\}\}', source):
+    for name, values in re.findall(r'\{"([^"]+)",[^{]*\{[^}]*\},\s*(?://[^\n]*\n\s*)?\{\{([^}]*)\}\}\}', source):
         offsets = [single(float(v.strip().rstrip("f"))) for v in values.split(",")]
         if len(offsets) != 12:
             raise SystemExit(f"{name}: expected 12 offsets, read {len(offsets)}")

@@ -1,10 +1,10 @@
 // Argument words and output naming on arbitrary words and paths.
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/arguments.h"
 #include "fuzz_input.h"
-#include "velkaresonyth.h"
+#include "wav/output_name.h"
 
 namespace {
 
@@ -12,41 +12,33 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
-bool endsWith(const char* text, const char* suffix) {
-    const std::size_t n = std::strlen(text);
-    const std::size_t m = std::strlen(suffix);
-    return n >= m && std::strcmp(text + n - m, suffix) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    resetSettings();
     const FuzzInput input = splitFuzzInput(data, size);
+    Settings settings;
     for (std::size_t i = 0; i + 1 < input.words.size(); ++i) {
-        applyArgumentWord(input.words[i].c_str());
+        applyArgumentWord(input.words[i].c_str(), settings);
         // What is said about a word is one line of printable ASCII, whatever bytes it held.
         for (const char c : describeArgumentWord(input.words[i].c_str())) require(c >= 0x20 && c <= 0x7E);
     }
 
-    require(PitchStandard >= 220.0f && PitchStandard <= 880.0f);
-    require(HighSharp >= -10.0f && HighSharp <= 10.0f);  // 9.99999999 rounds to 10 in single precision
-    require(Tempo >= 1.0f / 9.0f && Tempo <= 9.0f);
-    require(MusicalTuning >= 0 && MusicalTuning <= 11);
-    require(ReferencePitch >= 0 && ReferencePitch <= 11);
-    require(Tuning[9] == 0.0f);
+    require(settings.pitchStandard >= 220.0f && settings.pitchStandard <= 880.0f);
+    require(settings.highSharp >= -10.0f && settings.highSharp <= 10.0f);  // 9.99999999 rounds to 10 in single precision
+    require(settings.tempo >= 1.0f / 9.0f && settings.tempo <= 9.0f);
+    require(settings.temperament >= 0 && settings.temperament <= 11);
+    require(settings.referencePitch >= 0 && settings.referencePitch <= 11);
+    require(pitchRulesOf(settings).temperament.offsets[9] == 0.0f);
 
-    static char title[TitleBufferSize + 1];
-    static char outputName[OutputNameSize + 1];
-    std::memset(title, 0x7F, sizeof title);
-    std::memset(outputName, 0x7F, sizeof outputName);
+    std::string title;
     const std::string& path = input.words.back();
-    if (getTitleFromFileName(path.c_str(), title) != 0) return 0;
-    require(title[TitleBufferSize] == 0x7F);
-    composeOutputName(title, outputName);
-    require(outputName[OutputNameSize] == 0x7F);
-    const std::size_t length = strnlen(outputName, OutputNameSize);
-    require(length <= OutputNameSize - 1);
-    require(length == 0 || endsWith(outputName, ".wav"));
+    if (getTitleFromFileName(path.c_str(), title) != 0) {
+        require(path.size() >= TitleBufferSize);
+        return 0;
+    }
+    const std::string name = composeOutputName(title, temperamentName(settings), settings.highSharp);
+    require(name.size() <= MaxTitleBytesInName + 32);
+    require(name.empty() || name.ends_with(".wav"));
+    require(name.empty() == (title.empty() || title.size() > MaxTitleBytesInName));
     return 0;
 }

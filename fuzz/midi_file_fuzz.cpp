@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "midi/midi.h"
-#include "velkaresonyth.h"
+#include "notes/note_list.h"
+#include "numeric/conversions.h"
 
 namespace {
 
@@ -38,15 +39,13 @@ void checkNoteList(const SelectedNotes& selected) {
     }
     std::string text = formatNoteList(notes, false);
     std::FILE* stream = fmemopen(text.data(), text.size(), "r");
-    static NoteList list;
-    resetSettings();
-    const int read = readNoteList(stream, list);
+    const NoteList list = readNoteList(stream, 1.0f).list;
     if (stream != nullptr) std::fclose(stream);
-    require(notes.empty() ? read == -1 : read == 0);
-    require(static_cast<std::size_t>(list.count) == std::min<std::size_t>(notes.size(), MaxNotes));
-    for (int i = 0; i < list.count; ++i) {
-        const NoteEvent& got = list.notes[static_cast<std::size_t>(i)];
-        const OutputNote& sent = notes[static_cast<std::size_t>(i)];
+    require(notes.empty() ? !hasSoundingLength(list) : hasSoundingLength(list));
+    require(list.notes.size() == std::min<std::size_t>(notes.size(), DefaultNoteCapacity));
+    for (std::size_t i = 0; i < list.notes.size(); ++i) {
+        const NoteEvent& got = list.notes[i];
+        const OutputNote& sent = notes[i];
         // The synthesiser holds times in single precision: exact up to 2^24 ms, rounded beyond.
         require(got.onset == truncateToUint32(static_cast<float>(sent.onsetMs)));
         require(got.duration == truncateToUint32(static_cast<float>(sent.durationMs)));

@@ -6,7 +6,7 @@
 
 #include "midi/midi.h"
 #include "scala/scala.h"
-#include "velkaresonyth.h"
+#include "notes/note_list.h"
 
 namespace {
 
@@ -25,13 +25,11 @@ void checkRetunedNotes(const Retuning& retuning) {
     const SelectedNotes selected = selectNotes(notes, selection);
     std::string text = formatNoteList(selected.notes, true);
     std::FILE* stream = fmemopen(text.data(), text.size(), "r");
-    static NoteList list;
-    resetSettings();
-    const int read = readNoteList(stream, list);
+    const NoteList list = readNoteList(stream, 1.0f).list;
     if (stream != nullptr) std::fclose(stream);
-    require(selected.notes.empty() ? read == -1 : read == 0);
-    require(static_cast<std::size_t>(list.count) == selected.notes.size());
-    for (int i = 0; i < list.count; ++i) require(list.notes[static_cast<std::size_t>(i)].note >= 128.0f);
+    require(selected.notes.empty() ? !hasSoundingLength(list) : hasSoundingLength(list));
+    require(list.notes.size() == selected.notes.size());
+    for (const NoteEvent& note : list.notes) require(note.note >= 128.0f);
 }
 
 void checkKeys(const Retuning& retuning) {

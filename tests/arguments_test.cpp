@@ -1,26 +1,31 @@
 // Argument words and the settings they leave, one word after another.
 #include <vector>
 
+#include "app/arguments.h"
 #include "test_support.h"
 
 namespace {
 
-struct Settings {
+struct Expected {
     float pitchStandard = 440.0f;
     float highSharp = 0.0f;
     int referencePitch = 0;
     float tempo = 1.0f;
-    int musicalTuning = 0;
+    int temperament = 0;
 };
 
 struct WordsCase {
     std::vector<const char*> words;
-    Settings expected;
+    Expected expected;
 };
 
-class ArgumentWords : public FreshSettings {};
+Settings settingsAfter(const std::vector<const char*>& words) {
+    Settings settings;
+    for (const char* word : words) applyArgumentWord(word, settings);
+    return settings;
+}
 
-TEST_F(ArgumentWords, WordsLeaveTheirSettings) {
+TEST(ArgumentWords, WordsLeaveTheirSettings) {
     const WordsCase cases[] = {
         {{"440"}, {440.0f}},
         {{"220"}, {220.0f}},
@@ -90,35 +95,27 @@ TEST_F(ArgumentWords, WordsLeaveTheirSettings) {
         std::string trace;
         for (const char* word : c.words) trace += std::string("[") + word + "] ";
         SCOPED_TRACE(trace);
-        resetSettings();
-        for (const char* word : c.words) applyArgumentWord(word);
-        EXPECT_EQ(PitchStandard, c.expected.pitchStandard);
-        EXPECT_EQ(HighSharp, c.expected.highSharp);
-        EXPECT_EQ(ReferencePitch, c.expected.referencePitch);
-        EXPECT_EQ(Tempo, c.expected.tempo);
-        EXPECT_EQ(MusicalTuning, c.expected.musicalTuning);
-        const auto active = Tuning;
-        selectTuning(c.expected.musicalTuning, c.expected.referencePitch);
-        EXPECT_EQ(active, Tuning) << "the table belongs to the last temperament and key";
+        const Settings settings = settingsAfter(c.words);
+        EXPECT_EQ(settings.pitchStandard, c.expected.pitchStandard);
+        EXPECT_EQ(settings.highSharp, c.expected.highSharp);
+        EXPECT_EQ(settings.referencePitch, c.expected.referencePitch);
+        EXPECT_EQ(settings.tempo, c.expected.tempo);
+        EXPECT_EQ(settings.temperament, c.expected.temperament);
     }
 }
 
-TEST_F(ArgumentWords, ExactSinglePrecisionValues) {
-    applyArgumentWord("9.99");
-    EXPECT_EQ(static_cast<double>(HighSharp), 9.989999771118164);
-    applyArgumentWord("1/3");
-    EXPECT_EQ(static_cast<double>(Tempo), 0.3333333432674408);
-    applyArgumentWord("1/9");
-    EXPECT_EQ(static_cast<double>(Tempo), 0.1111111119389534);
+TEST(ArgumentWords, ExactSinglePrecisionValues) {
+    EXPECT_EQ(static_cast<double>(settingsAfter({"9.99"}).highSharp), 9.989999771118164);
+    EXPECT_EQ(static_cast<double>(settingsAfter({"1/3"}).tempo), 0.3333333432674408);
+    EXPECT_EQ(static_cast<double>(settingsAfter({"1/9"}).tempo), 0.1111111119389534);
 }
 
-TEST_F(ArgumentWords, KeyBeforeTemperamentRebuildsTheTable) {
-    applyArgumentWord("D");
-    applyArgumentWord("J");
-    EXPECT_NEAR(Tuning[2], -1.955, 5e-4);
-    applyArgumentWord("P3");  // an unknown second character rebuilds the same table
-    EXPECT_EQ(MusicalTuning, 1);
-    EXPECT_NEAR(Tuning[2], -1.955, 5e-4);
+// The offsets in force belong to the last temperament and the last key, whatever their order.
+TEST(ArgumentWords, TemperamentLaidOnTheLastKey) {
+    const PitchRules keyFirst = pitchRulesOf(settingsAfter({"D", "J", "P3"}));
+    EXPECT_EQ(keyFirst.temperament.row, 1);
+    EXPECT_NEAR(keyFirst.temperament.offsets[2], -1.955, 5e-4);
+    EXPECT_EQ(pitchRulesOf(settingsAfter({"J", "G", "D"})).temperament.offsets, keyFirst.temperament.offsets);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Banner layout, settings summary and the start of each note's line.
 #include <vector>
 
+#include "app/arguments.h"
+#include "app/console.h"
 #include "test_support.h"
 
 namespace {
@@ -12,23 +14,12 @@ std::size_t columnsOf(const std::string& line) {
     return columns;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
-class Banner : public FreshSettings {};
-
-TEST_F(Banner, EightyColumns) {
-    const std::string text = printed([] { PrintBanner(80); });
+TEST(Banner, EightyColumns) {
+    const std::string text = printed([] { PrintBanner(80, 440.0f); });
     EXPECT_EQ(text, Banner80);
 }
 
-TEST_F(Banner, LineWidthsByTerminalWidth) {
+TEST(Banner, LineWidthsByTerminalWidth) {
     struct Case {
         int columns;
         std::array<std::size_t, 3> widths;
@@ -36,24 +27,23 @@ TEST_F(Banner, LineWidthsByTerminalWidth) {
     const Case cases[] = {{80, {79, 79, 79}}, {62, {61, 61, 61}}, {50, {49, 71, 49}}, {120, {119, 119, 119}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
-        const std::string text = printed([&] { PrintBanner(c.columns); }).substr(ClearScreen.size());
+        const std::string text = printed([&] { PrintBanner(c.columns, 440.0f); }).substr(ClearScreen.size());
         const auto lines = linesOf(text);
         ASSERT_EQ(lines.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(columnsOf(lines[i]), c.widths[i]) << "line " << i;
     }
 }
 
-TEST_F(Banner, PitchStandardWithTwoDecimals) {
-    PitchStandard = 442.5f;
-    EXPECT_NE(printed([] { PrintBanner(80); }).find("A₄ 442.50 Hz"), std::string::npos);
+TEST(Banner, PitchStandardWithTwoDecimals) {
+    EXPECT_NE(printed([] { PrintBanner(80, 442.5f); }).find("A₄ 442.50 Hz"), std::string::npos);
 }
 
-TEST_F(Banner, WithoutATerminalLaysOutForEightyColumns) {
+TEST(Banner, WithoutATerminalLaysOutForEightyColumns) {
     // The test's standard output is captured into a file, so the size query fails.
     int columns = 0;
-    const std::string text = printed([&] { columns = PrintHeader(); });
+    const std::string text = printed([&] { columns = PrintHeader(440.0f); });
     EXPECT_EQ(columns, 80);
-    EXPECT_EQ(text, printed([] { PrintBanner(80); }));
+    EXPECT_EQ(text, printed([] { PrintBanner(80, 440.0f); }));
 }
 
 struct SummaryCase {
@@ -61,9 +51,7 @@ struct SummaryCase {
     const char* text;
 };
 
-class Summary : public FreshSettings {};
-
-TEST_F(Summary, EveryBranch) {
+TEST(Summary, EveryBranch) {
     const SummaryCase cases[] = {
         {{}, " Sampling    4000 Hz\n Duration    1875 ms    Equal-Temperament\n"},
         {{"Eb", "W", "-2.5", "3/4"},
@@ -85,14 +73,14 @@ TEST_F(Summary, EveryBranch) {
         std::string trace;
         for (const char* word : c.words) trace += std::string(word) + " ";
         SCOPED_TRACE(trace);
-        resetSettings();
-        for (const char* word : c.words) applyArgumentWord(word);
-        EXPECT_EQ(printed([] { PrintSummary(1875); }), c.text);
+        Settings settings;
+        for (const char* word : c.words) applyArgumentWord(word, settings);
+        EXPECT_EQ(printed([&] { PrintSummary(settings, 1875); }), c.text);
     }
 }
 
-TEST_F(Summary, LongDurationWidensItsColumn) {
-    EXPECT_EQ(printed([] { PrintSummary(536870907); }),
+TEST(Summary, LongDurationWidensItsColumn) {
+    EXPECT_EQ(printed([] { PrintSummary(Settings{}, 536870907); }),
               " Sampling    4000 Hz\n Duration 536870907 ms    Equal-Temperament\n");
 }
 

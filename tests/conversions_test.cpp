@@ -1,7 +1,7 @@
 // Conversions to integers and the saturating 16-bit store, for every kind of input.
 #include <gtest/gtest.h>
 
-#include "velkaresonyth.h"
+#include "numeric/conversions.h"
 
 namespace {
 

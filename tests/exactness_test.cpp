@@ -1,25 +1,20 @@
 // The fast paths give the bytes of the direct formulas: noise draws, floor, tones, whole files.
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "replacement_file.h"
-
-#include "test_support.h"
+#include "render_support.h"
+#include "wav/wav_writer.h"
 
 namespace {
 
 TEST(NoiseDraws, SameAsRandAfterSrand) {
     for (unsigned seed : {0u, 1u, 42u, 1766381234u, 4294967295u}) {
         SCOPED_TRACE(seed);
-        seedNoiseDraws(seed);
+        NoiseStream stream = seedNoiseDraws(seed);
         std::srand(seed);
         std::vector<int> draws(1000);
         for (int block = 0; block < 1000; ++block) {
-            drawNoise(draws.data(), draws.size());
+            drawNoise(stream, draws.data(), draws.size());
             for (int r : draws) ASSERT_EQ(r, std::rand()) << "block " << block;
         }
     }
@@ -48,11 +43,12 @@ TEST(NoiseDraws, OwnGeneratorAgreesWithRandOverAHundredMillionDraws) {
 void expectFloorMatchesDirectFormula(std::uint64_t first, std::uint64_t count) {
     constexpr std::uint64_t Chunk = 1 << 20;
     std::vector<std::int16_t> fast(Chunk);
-    seedNoiseDraws(20261222);
+    const FloorTable table = buildFloorTable();
+    NoiseStream noise = seedNoiseDraws(20261222);
     std::srand(20261222);
     for (std::uint64_t start = first; start < first + count; start += Chunk) {
         const std::uint64_t n = std::min(Chunk, first + count - start);
-        fillFloorSamples(fast.data(), start, n);
+        fillFloorSamples(table, noise, fast.data(), start, n);
         for (std::uint64_t k = 0; k < n; ++k) {
             ASSERT_EQ(fast[k], backgroundFloorSample(start + k, std::rand())) << "sample " << start + k;
         }
@@ -75,40 +71,19 @@ TEST(FloorExactness, ShortRunsFromEveryPhase) {
     }
 }
 
-// Every note by the direct formula, no shared values, each with its console line; the sums
-// are kept in 64 bits and saturated once, at the end.
-void addNotesDirectly(const NoteList& list, ChannelTable& channels) {
-    std::vector<std::vector<std::int64_t>> sums;
-    for (const ChannelBuffer& buffer : channels) sums.emplace_back(buffer.begin(), buffer.end());
-    for (int i = 0; i < list.count; ++i) {
-        const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
-        const double cents = isMidiNoteNumber(note.note) ? tune(truncateToInt32(note.note)) : static_cast<double>(note.note);
-        PrintNoteColumns(note, cents);
-        std::vector<std::int16_t> tone(note.duration * 4ull);  // one note alone stays within 16 bits
-        generateSineWave(tone.data(), note.duration * 4, f(cents), NoteAmplitude);
-        std::vector<std::int64_t>& channel = sums[static_cast<std::size_t>(note.channel)];
-        for (std::size_t k = 0; k < tone.size(); ++k) channel[note.onset * 4ull + k] += tone[k];
-    }
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        std::transform(sums[c].begin(), sums[c].end(), channels[c].begin(),
-                       [](std::int64_t sum) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(sum, -32768, 32767)); });
+// The pitches the renderer places its notes at are those of the formulas.
+void expectTonesAsTheReference(const NoteList& list, const PitchRules& rules, const std::vector<PlacedTone>& tones) {
+    const std::vector<ReferenceNote> notes = referenceNotes(list, rules);
+    ASSERT_EQ(tones.size(), notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(tones[i].frequency, notes[i].frequency) << "note " << i;
+        EXPECT_EQ(tones[i].P, referencePeriod(notes[i].frequency)) << "note " << i;
+        EXPECT_EQ(tones[i].offset, std::uint64_t{notes[i].onset} * 4) << "note " << i;
+        EXPECT_EQ(tones[i].n, std::uint64_t{notes[i].duration} * 4) << "note " << i;
     }
 }
 
-// A straightforward renderer: direct floor with rand(), direct tones, nothing shared.
-ChannelTable renderDirectly(const NoteList& list, unsigned seed) {
-    ChannelTable channels(static_cast<std::size_t>(TotalChannels), ChannelBuffer(list.endTime * 4));
-    std::srand(seed);
-    for (ChannelBuffer& buffer : channels) {
-        for (std::uint64_t i = 0; i < buffer.size(); ++i) buffer[i] = backgroundFloorSample(i, std::rand());
-    }
-    addNotesDirectly(list, channels);
-    return channels;
-}
-
-class WholePiece : public FreshSettings {};
-
-TEST_F(WholePiece, RenderedLikeTheDirectFormulas) {
+TEST(WholePiece, RenderedLikeTheDirectFormulas) {
     std::string text;
     for (int i = 0; i < 300; ++i) {
         const int note = 48 + (i * 7) % 30;
@@ -116,86 +91,41 @@ TEST_F(WholePiece, RenderedLikeTheDirectFormulas) {
                 std::to_string(50 + (i * 131) % 2000) + "\n";
     }
     text += "100 6950 3000\n200 -7000.5 40\n";
-    static NoteList list;
-    selectTuning(11, 4);
-    HighSharp = 1.5f;
-    ASSERT_EQ(readNoteText(text, list), 0);
-    ChannelTable fast;
-    std::time_t before = 0;
-    std::time_t after = 0;
-    do {
-        before = std::time(nullptr);
-        ASSERT_EQ(allocateChannels(fast, TotalChannels, list.endTime * 4), 0);
-        fillBackgroundFloor(fast, TotalChannels, list.endTime * 4);
-        after = std::time(nullptr);
-    } while (before != after);
-    const std::string fastLines = printed([&] { renderNotes(list, fast); });
-    ChannelTable direct;
-    const std::string directLines = printed([&] { direct = renderDirectly(list, static_cast<unsigned>(before)); });
-    EXPECT_EQ(fastLines, directLines);
-    ASSERT_EQ(fast.size(), 2u);
-    EXPECT_TRUE(fast == direct);
+    PitchRules rules;
+    selectTuning(11, 4, rules.temperament);
+    rules.highSharp = 1.5f;
+    const NoteList list = readNoteText(text).list;
+    const RenderedPiece piece = renderPiece(list, rules, 1766381234u);
+    expectTonesAsTheReference(list, rules, piece.tones);
+    ASSERT_EQ(piece.channels.size(), 2u);
+    EXPECT_TRUE(piece.channels == referencePiece(list, rules, 1766381234u));
 }
 
-TEST_F(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
+TEST(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
     // Each pitch needs five eighths of the cap: the first one's values are shared, the second's
     // no longer fit and are computed directly; a third, short note shares again.
     const std::string duration = std::to_string(MaxSharedToneValues * 5 / 8 / 4);
     std::string text;
     for (const char* pitch : {"69", "72"}) text.append("0 ").append(pitch).append(" ").append(duration).append("\n");
     text.append("1000 64 500\n");
-    static NoteList list;
-    ASSERT_EQ(readNoteText(text, list), 0);
-    ChannelTable fast(1, ChannelBuffer(list.endTime * 4));
-    ChannelTable direct = fast;
-    const std::string fastLines = printed([&] { renderNotes(list, fast); });
-    const std::string directLines = printed([&] { addNotesDirectly(list, direct); });
-    EXPECT_EQ(fastLines, directLines);
-    EXPECT_TRUE(fast == direct);
+    const NoteList list = readNoteText(text).list;
+    const RenderedPiece piece = renderPiece(list, PitchRules{}, 7);
+    EXPECT_TRUE(piece.channels == referencePiece(list, PitchRules{}, 7));
 }
 
-// The bytes of a WAV file holding the channels, frames interleaved.
-std::string wavFileBytes(const ChannelTable& channels) {
-    const std::uint64_t frames = channels[0].size();
-    const auto header = buildWavHeader(4000, static_cast<std::int32_t>(channels.size()), 16,
-                                       static_cast<std::uint32_t>(frames * channels.size() * 2));
-    std::string bytes(header.begin(), header.end());
-    for (std::uint64_t i = 0; i < frames; ++i) {
-        for (const ChannelBuffer& buffer : channels) {
-            const auto sample = static_cast<std::uint16_t>(buffer[i]);
-            bytes += static_cast<char>(sample & 0xFF);
-            bytes += static_cast<char>(sample >> 8);
-        }
-    }
-    return bytes;
-}
-
-// Every case with the draws from each source; only glibc has the program's own.
-template <typename Case, std::size_t N>
-std::vector<std::pair<Case, NoiseSource>> casesBySource(const Case (&cases)[N]) {
-    std::vector<std::pair<Case, NoiseSource>> bySource;
-    for (const Case& c : cases) {
-#ifdef __GLIBC__
-        bySource.push_back({c, NoiseSource::Own});
-#endif
-        bySource.push_back({c, NoiseSource::Platform});
-    }
-    return bySource;
-}
-
-class WrittenAsRendered : public FreshSettingsInScratchDirectory {};
-
-// The driver's path: frames rendered block by block straight into the file. With the program's
-// own generator each channel draws from its own stream; with the C library's the left channel is
-// held whole first. The file and the console must be those of the direct renderer either way.
-TEST_F(WrittenAsRendered, FileAndLinesAreThoseOfTheDirectFormulas) {
+// The driver's join of renderer and writer: the header, then each block of frames written as it
+// is finished. With the program's own generator each channel draws from its own stream; with the
+// C library's the left channel is held whole first. The bytes must be the reference's either way.
+TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
     std::string manyNotes;
     for (int i = 0; i < 300; ++i) {
         manyNotes += std::to_string(i * 97) + " " + (i % 3 == 0 ? "-" : "") + std::to_string(40 + (i * 7) % 80) + " " +
                      std::to_string(1 + (i * 131) % 2000) + "\n";
     }
     std::string dense;  // 1024 notes, most samples past the 16-bit range
-    for (int i = 0; i < MaxNotes; ++i) dense += std::to_string(i * 5) + " " + std::to_string(i % 127 + 1) + " 6000\n";
+    for (std::size_t i = 0; i < DefaultNoteCapacity; ++i) {
+        dense += std::to_string(i * 5) + " " + std::to_string(i % 127 + 1) + " 6000\n";
+    }
     struct Case {
         const char* name;
         std::string notes;
@@ -209,29 +139,33 @@ TEST_F(WrittenAsRendered, FileAndLinesAreThoseOfTheDirectFormulas) {
         {"300 notes in both channels, short and long", manyNotes},
         {"1024 overlapping notes in one channel", dense},
     };
+    std::vector<NoiseSource> sources{NoiseSource::Platform};
+#ifdef __GLIBC__
+    sources.push_back(NoiseSource::Own);
+#endif
     unsigned seed = 20261224;
-    for (const auto& [c, source] : casesBySource(cases)) {
-        SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's") << " draws");
-        resetSettings();
-        static NoteList list;
-        ASSERT_EQ(readNoteText(c.notes, list), 0);
-        const std::uint64_t samples = list.endTime * 4;
-        const std::uint64_t dataBytes = samples * static_cast<std::uint64_t>(TotalChannels) * 2;
-        const std::string name = (dir / "piece.wav").string();
-        ChannelTable channels;
-        ASSERT_EQ(reserveChannels(channels, TotalChannels, samples), 0);
-        ReplacementFile file;
-        ASSERT_EQ(openReplacement(name.c_str(), file), 0);
-        seedNoiseDraws(++seed, source);
-        const std::string lines = printed([&] {
-            EXPECT_EQ(renderSoundFile(file, list, channels, TotalChannels, dataBytes, "piece.wav"), 0);
-        });
-        ChannelTable direct;
-        const std::string directLines = printed([&] { direct = renderDirectly(list, seed); });
-        EXPECT_EQ(lines, directLines + "\n    WAV file written successfully:\n\n    piece.wav\n\n\n");
-        std::ifstream written(name, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(written), {}};
-        EXPECT_TRUE(bytes == wavFileBytes(direct)) << bytes.size() << " bytes";
+    for (const NoiseSource source : sources) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's") << " draws");
+            const NoteList list = readNoteText(c.notes).list;
+            const std::uint64_t samples = list.endTime * 4;
+            const std::uint64_t dataBytes = samples * static_cast<std::uint64_t>(list.channelCount) * 2;
+            char* bytes = nullptr;
+            std::size_t size = 0;
+            std::FILE* file = open_memstream(&bytes, &size);
+            ASSERT_EQ(writeWavHeader(file, 4000, list.channelCount, 16, static_cast<std::uint32_t>(dataBytes)), 0);
+            ChannelTable room;
+            ASSERT_EQ(reserveChannels(room, list.channelCount, samples), 0);
+            NoiseStream noise = seedNoiseDraws(++seed, source);
+            const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples);
+            renderFloorAndNotes(tones, room, samples, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+                return writeFrames(file, list.channelCount, count, frames);
+            });
+            ASSERT_EQ(std::fclose(file), 0);
+            const std::string written(bytes, size);
+            std::free(bytes);
+            EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed))) << size << " bytes";
+        }
     }
 }
 

@@ -6,17 +6,11 @@
 #include "midi_conversion.h"
 #include "scala/scala.h"
 #include "test_support.h"
+#include "tuning/pitch.h"
 
 namespace {
 
 constexpr double ToleranceCents = 0.01;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // docs/scl/ names a file after the temperament, "(" turned into "-" and ")" left out.
 std::string scalePath(const char* temperament) {
@@ -38,32 +32,29 @@ Retuning defaultRetuning(const std::string& path) {
     Scale scale;
     ScalaError error;
     Retuning retuning;
-    EXPECT_EQ(readScale(readFile(path), scale, error), 0) << path << ":" << error.line;
+    EXPECT_EQ(readScale(readFileBytes(path), scale, error), 0) << path << ":" << error.line;
     EXPECT_EQ(prepareRetuning(scale, KeyboardMap{}, retuning, error), 0);
     return retuning;
 }
 
 double centsBetween(double hzA, double hzB) { return 1200.0 * std::log2(hzA / hzB); }
 
-class ScalaRoundTrip : public FreshSettings {};
-
-TEST_F(ScalaRoundTrip, EveryCommittedScaleSoundsLikeItsTemperamentInC) {
+TEST(ScalaRoundTrip, EveryCommittedScaleSoundsLikeItsTemperamentInC) {
     for (int row = 0; row < static_cast<int>(Tunings.size()); ++row) {
         SCOPED_TRACE(Tunings[static_cast<std::size_t>(row)].name);
-        resetSettings();
-        ASSERT_EQ(selectTuning(row, 0), row);
+        Temperament temperament;
+        ASSERT_EQ(selectTuning(row, 0, temperament), row);
         const Retuning retuning = defaultRetuning(scalePath(Tunings[static_cast<std::size_t>(row)].name));
         Selection selection;
         selection.retuning = &retuning;
         const Conversion converted = convert(header(0, 1, 480) + everyKey(0), selection);
-        static NoteList list;
-        ASSERT_EQ(readNoteText(converted.noteList, list), 0);
-        ASSERT_EQ(list.count, 126);  // keys 0 and 1 lie below 128 cents
+        const NoteList list = readNoteText(converted.noteList).list;
+        ASSERT_EQ(list.notes.size(), 126u);  // keys 0 and 1 lie below 128 cents
         double largest = 0.0;
-        for (int i = 0; i < list.count; ++i) {
-            const NoteEvent& note = list.notes[static_cast<std::size_t>(i)];
+        for (const NoteEvent& note : list.notes) {
             const int key = static_cast<int>(note.onset / 10);
-            const double difference = std::fabs(centsBetween(f(note.note), f(tune(key))));
+            const double difference =
+                std::fabs(centsBetween(f(note.note, 440.0f), f(tune(key, temperament, 0.0f), 440.0f)));
             EXPECT_LT(difference, ToleranceCents) << "key " << key;
             largest = std::max(largest, difference);
         }
@@ -85,7 +76,7 @@ std::string asEqualCents(const std::string& noteList) {
     return text;
 }
 
-TEST_F(ScalaRoundTrip, TwelveToneEqualGivesTheSameNotesAsNoScale) {
+TEST(ScalaRoundTrip, TwelveToneEqualGivesTheSameNotesAsNoScale) {
     const Bytes file = header(1, 2, 480) + everyKey(0) + everyKey(1);
     Selection plain;
     plain.rightChannels = 0x0002;

@@ -6,6 +6,7 @@
 
 #include "midi_bytes.h"
 #include "run_support.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
 
@@ -14,13 +15,6 @@ namespace {
 const std::string Prefix = "velkaresonyth-midi: ";
 
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -40,7 +34,7 @@ TEST_F(MidiRun, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.err, "");
     const RunResult version = midi({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("velkaresonyth-midi ") + VELKARESONYTH_VERSION + "\n");
+    EXPECT_EQ(version.out, std::string("velkaresonyth-midi ") + ProgramVersion + "\n");
     EXPECT_EQ(version.err, "");
 }
 
@@ -135,18 +129,18 @@ TEST_F(MidiRun, OutputFileIsWrittenOnlyWhenTheRunSucceeds) {
     const RunResult written = midi({"-o", "song.txt", "song.mid"}, "umask 027");
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.out, "");
-    EXPECT_EQ(readFile(dir / "song.txt"), "0 60 500\n");
+    EXPECT_EQ(readFileBytes(dir / "song.txt"), "0 60 500\n");
     struct stat status {};
     ASSERT_EQ(stat((dir / "song.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 
     const RunResult over = midi({"-o", "old.txt", "long.mid"});
     EXPECT_EQ(over.status, 3);
-    EXPECT_EQ(readFile(dir / "old.txt"), "0 72 100\n");
+    EXPECT_EQ(readFileBytes(dir / "old.txt"), "0 72 100\n");
 
     const RunResult replaced = midi({"-o", "old.txt", "song.mid"});
     EXPECT_EQ(replaced.status, 0);
-    EXPECT_EQ(readFile(dir / "old.txt"), "0 60 500\n");
+    EXPECT_EQ(readFileBytes(dir / "old.txt"), "0 60 500\n");
 
     fs::create_directory(dir / "taken");
     const RunResult ontoDirectory = midi({"-o", "taken", "song.mid"});
@@ -193,7 +187,7 @@ TEST_F(MidiRun, TheBundledChoraleGivesBackTheNotesItWasMadeFrom) {
     const std::string examples = std::string(VELKARESONYTH_SOURCE_DIR) + "/examples/";
     const RunResult r = midi({"--right", "t5", examples + "chorale.mid"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(sortedLines(r.out), sortedLines(readFile(examples + "chorale.txt")));
+    EXPECT_EQ(sortedLines(r.out), sortedLines(readFileBytes(examples + "chorale.txt")));
 }
 
 TEST_F(MidiRun, ConvertedNotesPlayInTheSynthesiser) {

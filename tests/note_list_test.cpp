@@ -26,9 +26,7 @@ struct ReadCase {
     int totalChannels;
 };
 
-class NoteListRead : public FreshSettings {};
-
-TEST_F(NoteListRead, TextsGiveTheirLists) {
+TEST(NoteListRead, TextsGiveTheirLists) {
     const ReadCase cases[] = {
         {"four notes, one right, one in cents", "0 60 500\n500 64 500\n1000 -67 500\n1500 6900 1000\n", 1.0f, 0,
          {{0, 60, 500, 0}, {500, 64, 500, 0}, {1000, 67, 500, 1}, {1500, 6900, 1000, 0}}, 2500, 2},
@@ -67,16 +65,14 @@ TEST_F(NoteListRead, TextsGiveTheirLists) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        resetSettings();
-        Tempo = c.tempo;
-        static NoteList list;
-        EXPECT_EQ(readNoteText(c.text, list), c.result);
+        const NoteList list = readNoteText(c.text, c.tempo).list;
+        EXPECT_EQ(hasSoundingLength(list) ? 0 : -1, c.result);
         if (c.result == 0) {
-            ASSERT_EQ(list.count, static_cast<int>(c.notes.size()));
+            ASSERT_EQ(list.notes.size(), c.notes.size());
         }
         EXPECT_EQ(list.endTime, c.endTime);
-        EXPECT_EQ(TotalChannels, c.totalChannels);
-        for (std::size_t i = 0; i < c.notes.size() && i < static_cast<std::size_t>(list.count); ++i) {
+        EXPECT_EQ(list.channelCount, c.totalChannels);
+        for (std::size_t i = 0; i < c.notes.size() && i < list.notes.size(); ++i) {
             const NoteEvent& got = list.notes[i];
             EXPECT_EQ(got.onset, c.notes[i].onset) << "note " << i;
             EXPECT_EQ(got.duration, c.notes[i].duration) << "note " << i;
@@ -91,21 +87,23 @@ TEST_F(NoteListRead, TextsGiveTheirLists) {
     }
 }
 
-TEST_F(NoteListRead, NoteValueGoesStraightToSinglePrecision) {
+TEST(NoteListRead, NoteValueGoesStraightToSinglePrecision) {
     // Through a double first this would round twice and land one step lower.
-    NoteList list;
-    ASSERT_EQ(readNoteText("0 1.00000005960464477539062500000000001 1", list), 0);
+    const NoteList list = readNoteText("0 1.00000005960464477539062500000000001 1").list;
+    ASSERT_EQ(list.notes.size(), 1u);
     EXPECT_EQ(list.notes[0].note, std::nextafter(1.0f, 2.0f));
 }
 
-TEST_F(NoteListRead, StopsAtCapacity) {
+TEST(NoteListRead, StopsAtCapacity) {
     std::string text;
     for (int i = 0; i < 1030; ++i) text += std::to_string(i) + (i >= 1024 ? " -60 " : " 60 ") + "10\n";
-    static NoteList list;
-    ASSERT_EQ(readNoteText(text, list), 0);
-    EXPECT_EQ(list.count, 1024);
-    EXPECT_EQ(list.endTime, 1033u);
-    EXPECT_EQ(TotalChannels, 1);
+    const NoteReading reading = readNoteText(text);
+    EXPECT_EQ(reading.list.notes.size(), 1024u);
+    EXPECT_EQ(reading.list.endTime, 1033u);
+    EXPECT_EQ(reading.list.channelCount, 1);
+    EXPECT_EQ(reading.trace.end, ReadingEnd::TextAfterCapacity);
+    EXPECT_EQ(reading.trace.noteLines.size(), 1024u);
+    EXPECT_EQ(reading.trace.endLine, 1025u);
 }
 
 // The reference: the note value through fscanf("%f") itself; the times through "%llu", refused as
@@ -128,7 +126,7 @@ std::vector<Note> readWithFscanf(const std::string& text) {
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
     std::vector<Note> notes;
     Note n{};
-    while (notes.size() < MaxNotes && referenceTime(f, n.onset) && std::fscanf(f, "%f", &n.note) == 1 &&
+    while (notes.size() < DefaultNoteCapacity && referenceTime(f, n.onset) && std::fscanf(f, "%f", &n.note) == 1 &&
            referenceTime(f, n.duration) && std::uint64_t{n.onset} + n.duration <= 0xFFFFFFFFull) {
         n.channel = n.note < 0.0f ? 1 : 0;
         if (n.channel == 1) n.note = -n.note;
@@ -140,11 +138,9 @@ std::vector<Note> readWithFscanf(const std::string& text) {
 
 void expectSameAsFscanf(const std::string& text) {
     SCOPED_TRACE(text.size() > 200 ? text.substr(0, 200) + "..." : text);
-    resetSettings();
-    static NoteList list;
-    readNoteText(text, list);
+    const NoteList list = readNoteText(text).list;
     const std::vector<Note> expected = readWithFscanf(text);
-    ASSERT_EQ(list.count, static_cast<int>(expected.size()));
+    ASSERT_EQ(list.notes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const NoteEvent& got = list.notes[i];
         EXPECT_EQ(got.onset, expected[i].onset) << "note " << i;
@@ -154,7 +150,7 @@ void expectSameAsFscanf(const std::string& text) {
     }
 }
 
-TEST_F(NoteListRead, NoteValueAsFscanfReadsAwkwardTokens) {
+TEST(NoteListRead, NoteValueAsFscanfReadsAwkwardTokens) {
     const std::string tokens[] = {
         "60e", "1.4E", "52e+", "0x1p", "0x.", "0x", "0X", "0xg", "0x1.8p1", "0X1P-3", "0x1p+", "-x", "+", "-", ".", "+.",
         "-.5", "+.e", "e5", "5.", ".5", "1..2", "1.5.3", "1e5e", "1e+x", "12-5", "1,5", "--5", "+-5", "-0", "+0",
@@ -174,7 +170,7 @@ TEST_F(NoteListRead, NoteValueAsFscanfReadsAwkwardTokens) {
     }
 }
 
-TEST_F(NoteListRead, NoteValueAsFscanfReadsARandomSample) {
+TEST(NoteListRead, NoteValueAsFscanfReadsARandomSample) {
     std::mt19937 random(20261222);
     const std::string alphabet("0123456789+-.eEpPxXaAbBcCdDfFnNiItTyY(),# \0", 44);
     const std::string blanks[] = {" ", "\n", "\t", "  \r\n"};
@@ -192,19 +188,15 @@ TEST_F(NoteListRead, NoteValueAsFscanfReadsARandomSample) {
     }
 }
 
-TEST_F(NoteListRead, NoteValueLongerThanTheBoundEndsTheReading) {
-    static NoteList list;
+TEST(NoteListRead, NoteValueLongerThanTheBoundEndsTheReading) {
     const std::string longest = "0." + std::string(MaxNoteValueBytes - 3, '0') + "1";
-    ASSERT_EQ(readNoteText("0 60 5\n1 " + longest + " 5\n", list), 0);
-    EXPECT_EQ(list.count, 2);
-    ASSERT_EQ(readNoteText("0 60 5\n1 " + longest + "1 5\n", list), 0);
-    EXPECT_EQ(list.count, 1) << "one byte more does not convert";
+    EXPECT_EQ(readNoteText("0 60 5\n1 " + longest + " 5\n").list.notes.size(), 2u);
+    EXPECT_EQ(readNoteText("0 60 5\n1 " + longest + "1 5\n").list.notes.size(), 1u) << "one byte more does not convert";
 
     // The one place where the reader departs from fscanf, which reads on through 100 KiB of digits.
     const std::string digitRun = "0 60 5\n1 " + std::string(100 << 10, '0') + "61 5\n2 62 5\n";
     EXPECT_EQ(readWithFscanf(digitRun).size(), 3u);
-    ASSERT_EQ(readNoteText(digitRun, list), 0);
-    EXPECT_EQ(list.count, 1);
+    EXPECT_EQ(readNoteText(digitRun).list.notes.size(), 1u);
 }
 
 }  // namespace

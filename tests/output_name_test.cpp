@@ -1,7 +1,7 @@
 // The title cut from the note list's path and the output name composed from it.
-#include <cstring>
-
 #include "test_support.h"
+#include "tuning/temperaments.h"
+#include "wav/output_name.h"
 
 namespace {
 
@@ -12,9 +12,7 @@ struct NameCase {
     const char* outputName;
 };
 
-class OutputName : public FreshSettings {};
-
-TEST_F(OutputName, PathsAndSettingsGiveTheirNames) {
+TEST(OutputName, PathsAndSettingsGiveTheirNames) {
     const NameCase cases[] = {
         {"fugue.txt", 0, 0.0f, "fugue_Equal-Temperament.wav"},
         {"fugue.txt", 9, 2.5f, "fugue_Vallotti(1781)HS2.wav"},
@@ -34,24 +32,19 @@ TEST_F(OutputName, PathsAndSettingsGiveTheirNames) {
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.path);
-        MusicalTuning = c.tuning;
-        HighSharp = c.highSharp;
-        char title[TitleBufferSize];
-        char outputName[OutputNameSize];
+        std::string title;
         ASSERT_EQ(getTitleFromFileName(c.path, title), 0);
-        composeOutputName(title, outputName);
-        EXPECT_STREQ(outputName, c.outputName);
+        EXPECT_EQ(composeOutputName(title, Tunings[static_cast<std::size_t>(c.tuning)].name, c.highSharp), c.outputName);
     }
 }
 
-TEST_F(OutputName, AbsentArgumentsFailWithoutWriting) {
-    char title[TitleBufferSize] = "untouched";
+TEST(OutputName, AbsentPathFailsWithoutWriting) {
+    std::string title = "untouched";
     EXPECT_EQ(getTitleFromFileName(nullptr, title), -1);
-    EXPECT_STREQ(title, "untouched");
-    EXPECT_EQ(getTitleFromFileName("fugue.txt", nullptr), -1);
+    EXPECT_EQ(title, "untouched");
 }
 
-TEST_F(OutputName, LongPathsAndTitles) {
+TEST(OutputName, LongPathsAndTitles) {
     struct Case {
         std::size_t pathBytes;
         int titleResult;
@@ -62,16 +55,13 @@ TEST_F(OutputName, LongPathsAndTitles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pathBytes);
         const std::string path = std::string(c.pathBytes - 2, 'a') + ".t";
-        char title[TitleBufferSize + 8];
-        std::memset(title, 'x', sizeof title);
+        std::string title = "untouched";
         ASSERT_EQ(getTitleFromFileName(path.c_str(), title), c.titleResult);
-        if (c.titleResult != 0) continue;
-        EXPECT_EQ(title[TitleBufferSize], 'x') << "nothing past the title buffer";
-        char outputName[OutputNameSize + 8];
-        std::memset(outputName, 'x', sizeof outputName);
-        composeOutputName(title, outputName);
-        EXPECT_EQ(outputName[OutputNameSize], 'x') << "nothing past the name buffer";
-        const std::string name = outputName;
+        if (c.titleResult != 0) {
+            EXPECT_EQ(title, "untouched");
+            continue;
+        }
+        const std::string name = composeOutputName(title, Tunings[0].name, 0.0f);
         if (c.named) {
             EXPECT_EQ(name, std::string(199, 'a') + "_Equal-Temperament.wav");
         } else {

@@ -12,30 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "replacement_file.h"
+#include "files/replacement_file.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string contentsOf(const fs::path& path) { return readFileBytes(path); }
 
-class Replacement : public ::testing::Test {
+class Replacement : public ScratchDirectory {
 protected:
-    fs::path dir;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/velkaresonyth-replace-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     void writeFile(const std::string& name, const std::string& text) const {
         std::ofstream(dir / name, std::ios::binary) << text;
@@ -201,33 +188,55 @@ TEST_F(Replacement, AWriteOverTheFileSizeLimitIsNeverCommitted) {
         EXPECT_EQ(written < block.size(), c.writeFails);
         EXPECT_EQ(c.writeFails ? writeError : commitError, EFBIG) << "fails instead of ending the program";
         EXPECT_EQ(committed, -1);
-        EXPECT_STREQ(file.failedStep, "write");
+        EXPECT_EQ(file.failedStep, ReplacementStep::Write);
         EXPECT_EQ(filesHere(), Files{"song.wav"});
         EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
     }
 }
 
-TEST_F(Replacement, AFailedWriteTheCallerMissedIsNeverCommitted) {
-    writeFile("song.wav", "earlier");
-    ReplacementFile file;
-    ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
-    std::fgetc(file.stream);  // reading a write-only stream sets its error flag
-    EXPECT_EQ(commitReplacement(file), -1);
-    EXPECT_STREQ(file.failedStep, "write");
-    EXPECT_EQ(file.error, EIO);
-    EXPECT_EQ(filesHere(), Files{"song.wav"});
-}
-
-TEST_F(Replacement, AFailedRenameRemovesTheTemporary) {
-    ReplacementFile file;
-    ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
-    std::fputs("contents", file.stream);
-    fs::create_directory(dir / "song.wav");
-    EXPECT_EQ(commitReplacement(file), -1);
-    EXPECT_STREQ(file.failedStep, "rename");
-    EXPECT_EQ(file.error, EISDIR);
-    EXPECT_EQ(filesHere(), Files{"song.wav"});
-    EXPECT_TRUE(fs::is_directory(dir / "song.wav"));
+// Each step of the commit that can fail here leaves the earlier file, no temporary, and says
+// which step it was and why.
+TEST_F(Replacement, AFailedStepLeavesTheEarlierFileAndNamesItself) {
+    struct Case {
+        const char* name;
+        void (*prepare)(ReplacementFile& file, const fs::path& dir);
+        ReplacementStep step;
+        int error;
+    };
+    const Case cases[] = {
+        {"a failed write the caller missed",
+         [](ReplacementFile& file, const fs::path&) { std::fgetc(file.stream); },  // reading sets the error flag
+         ReplacementStep::Write, EIO},
+        {"a stream that cannot be synced",
+         [](ReplacementFile& file, const fs::path&) {
+             int ends[2];
+             ASSERT_EQ(pipe(ends), 0);
+             close(ends[0]);
+             std::fclose(file.stream);
+             file.stream = fdopen(ends[1], "wb");  // a pipe takes the flush but not the sync
+         },
+         ReplacementStep::Sync, EINVAL},
+        {"a directory put at the name meanwhile",
+         [](ReplacementFile& file, const fs::path& at) {
+             std::fputs("contents", file.stream);
+             fs::remove(at / "song.wav");
+             fs::create_directory(at / "song.wav");
+         },
+         ReplacementStep::Rename, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "song.wav");
+        writeFile("song.wav", "earlier");
+        ReplacementFile file;
+        ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+        c.prepare(file, dir);
+        EXPECT_EQ(commitReplacement(file), -1);
+        EXPECT_EQ(file.failedStep, c.step);
+        EXPECT_EQ(file.error, c.error);
+        EXPECT_EQ(filesHere(), Files{"song.wav"});
+        if (c.step != ReplacementStep::Rename) EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+    }
 }
 
 TEST_F(Replacement, CommittingTwiceFails) {

@@ -18,27 +18,10 @@ std::string quoted(const std::string& word) {
 
 bool sanitizedBuild() { return std::getenv("VELKARESONYTH_SANITIZED") != nullptr; }
 
-std::string readFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::int16_t sampleAt(const std::string& bytes, std::size_t at) {
     const auto low = static_cast<unsigned char>(bytes.at(at));
     const auto high = static_cast<unsigned char>(bytes.at(at + 1));
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
-}
-
-void ProgramRun::SetUp() {
-    char pattern[] = "/tmp/velkaresonyth-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-}
-
-void ProgramRun::TearDown() {
-    std::error_code ignored;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(dir, ignored);
 }
 
 void ProgramRun::writeFile(const std::string& name, const std::string& text) const {

@@ -16,13 +16,8 @@ struct RunResult {
 };
 
 // A directory of its own for each test, removed afterwards.
-class ProgramRun : public ::testing::Test {
+class ProgramRun : public ScratchDirectory {
 protected:
-    std::filesystem::path dir;
-
-    void SetUp() override;
-    void TearDown() override;
-
     RunResult execute(const std::string& command) const;
     void writeFile(const std::string& name, const std::string& text) const;
     std::vector<std::string> filesHere() const;
@@ -35,9 +30,6 @@ protected:
 };
 
 bool sanitizedBuild();
-
-// The whole file as bytes; empty when it cannot be read.
-std::string readFileBytes(const std::filesystem::path& path);
 
 // The signed 16-bit little-endian sample whose first byte is bytes[at].
 std::int16_t sampleAt(const std::string& bytes, std::size_t at);

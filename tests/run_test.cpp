@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "run_support.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
 
@@ -268,7 +269,7 @@ TEST_F(Run, HelpAndVersion) {
     };
     const Case cases[] = {
         {{"-h"}, help.out},
-        {{"--version"}, std::string("velkaresonyth ") + VELKARESONYTH_VERSION + "\n"},
+        {{"--version"}, std::string("velkaresonyth ") + ProgramVersion + "\n"},
     };
     writeFile("--help", "0 60 500\n");  // still the help, though a note list of that name exists
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "notes/note_list_contract.h"
 #include "scala/scala.h"
 
 namespace {
@@ -190,10 +191,12 @@ TEST(ScalaRetuning, RefusesAnUnmappedReferenceKeyAtItsLine) {
     EXPECT_EQ(error.line, 7);
 }
 
+// The frequencies the synthesiser sounds the cents at, at its default pitch standard.
 TEST(ScalaRetuning, TurnsCentsIntoHzAround440) {
-    EXPECT_DOUBLE_EQ(centsToHz(6900.0), 440.0);
-    EXPECT_DOUBLE_EQ(centsToHz(8100.0), 880.0);
-    EXPECT_NEAR(centsToHz(6000.0), 261.6255653005986, 1e-12);
+    EXPECT_NEAR(centsToHz(6900.0), 440.0, 2e-11);
+    EXPECT_NEAR(centsToHz(8100.0), 880.0, 4e-11);
+    EXPECT_NEAR(centsToHz(6000.0), 261.6255653005986, 2e-11);
+    EXPECT_EQ(centsToHz(6950.0), centsToHz(6950.0, 440.0f));
 }
 
 }  // namespace

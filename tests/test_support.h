@@ -1,4 +1,5 @@
-// Helpers shared by the tests: fresh settings per test, note-list text as a stream, captured console.
+// Helpers shared by the tests: a scratch directory, note-list text as a stream, captured console,
+// files and lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
-#include "velkaresonyth.h"
+#include "notes/note_list.h"
 
 inline const std::string ClearScreen = "\033[1;1H\033[2J";
 inline const std::string BannerRule = "───────────────────";
@@ -19,37 +22,47 @@ inline const std::string Banner80 = ClearScreen + "┌" + BannerRule + "┐" + s
                                     std::string(19, ' ') + "Twelve tunings, one tone\n" + "└" + BannerRule + "┘" +
                                     std::string(5 + 33, ' ') + "A tuning synthesiser\n";
 
-// Every test starts and ends with the settings at their start values.
-class FreshSettings : public ::testing::Test {
-protected:
-    void SetUp() override { resetSettings(); }
-    void TearDown() override { resetSettings(); }
-};
-
-// Fresh settings and an empty scratch directory of its own, removed afterwards.
-class FreshSettingsInScratchDirectory : public FreshSettings {
+// An empty scratch directory of its own for each test, removed afterwards.
+class ScratchDirectory : public ::testing::Test {
 protected:
     std::filesystem::path dir;
     void SetUp() override {
-        FreshSettings::SetUp();
         char pattern[] = "/tmp/velkaresonyth-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
     }
     void TearDown() override {
         std::error_code ignored;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(dir, ignored);
-        FreshSettings::TearDown();
     }
 };
 
-// The note list read from text through an in-memory stream; returns readNoteList's result.
-inline int readNoteText(const std::string& text, NoteList& noteList) {
+// The whole file as bytes; empty when it cannot be read.
+inline std::string readFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of a text, each without its line break; a last line without one is kept.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The note list read from text through an in-memory stream.
+inline NoteReading readNoteText(const std::string& text, float tempo = 1.0f,
+                                std::size_t capacity = DefaultNoteCapacity) {
     std::string bytes = text;
     std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "r");
-    const int result = readNoteList(stream, noteList);
+    NoteReading reading = readNoteList(stream, tempo, capacity);
     std::fclose(stream);
-    return result;
+    return reading;
 }
 
 // What the callable prints on standard output.

@@ -4,10 +4,22 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tuning/pitch.h"
 
 namespace {
 
-class Temperaments : public FreshSettings {};
+// The pitch rules a test builds up, as the settings of a run would.
+class ActivePitch : public ::testing::Test {
+protected:
+    PitchRules rules;
+
+    int select(int row, int reference) { return selectTuning(row, reference, rules.temperament); }
+    const std::array<float, 12>& offsets() const { return rules.temperament.offsets; }
+    double tuneNote(int note) const { return tune(note, rules.temperament, rules.highSharp); }
+    double hz(double cents) const { return f(cents, rules.pitchStandard); }
+};
+
+class Temperaments : public ActivePitch {};
 
 struct TableCase {
     int row;
@@ -26,35 +38,35 @@ TEST_F(Temperaments, WorkedTables) {
     };
     for (const TableCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " reference " << c.reference);
-        EXPECT_EQ(selectTuning(c.row, c.reference), c.row);
-        EXPECT_EQ(MusicalTuning, c.row);
-        EXPECT_EQ(ReferencePitch, c.reference);
-        for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(Tuning[i], c.tuning[i], c.tolerance) << "pitch class " << i;
+        EXPECT_EQ(select(c.row, c.reference), c.row);
+        EXPECT_EQ(rules.temperament.row, c.row);
+        EXPECT_EQ(rules.temperament.key, c.reference);
+        for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(offsets()[i], c.tuning[i], c.tolerance) << "pitch class " << i;
     }
 }
 
 TEST_F(Temperaments, KeyTakesDegreeZeroInSinglePrecision) {
     // Row 1 in D: D takes degree 0, A degree 7, and B flat degree 8.
-    selectTuning(1, 2);
-    EXPECT_EQ(Tuning[2], 0.0f - 1.955f);
-    EXPECT_EQ(Tuning[10], 13.686f - 1.955f);
-    EXPECT_EQ(Tuning[0], -3.91f - 1.955f);
+    select(1, 2);
+    EXPECT_EQ(offsets()[2], 0.0f - 1.955f);
+    EXPECT_EQ(offsets()[10], 13.686f - 1.955f);
+    EXPECT_EQ(offsets()[0], -3.91f - 1.955f);
 }
 
 TEST_F(Temperaments, KeysOutsideTheOctaveFoldIntoIt) {
     for (int row : {1, 5, 11}) {
         for (int reference = 0; reference < 12; ++reference) {
-            selectTuning(row, reference);
-            const auto inOctave = Tuning;
+            select(row, reference);
+            const auto inOctave = offsets();
             for (int folded : {reference + 12, reference - 12, reference - 24}) {
-                selectTuning(row, folded);
-                EXPECT_EQ(Tuning, inOctave) << row << " " << reference << " as " << folded;
+                select(row, folded);
+                EXPECT_EQ(offsets(), inOctave) << row << " " << reference << " as " << folded;
             }
         }
     }
     for (int extreme : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
-        selectTuning(2, extreme);
-        EXPECT_EQ(Tuning[9], 0.0f);
+        select(2, extreme);
+        EXPECT_EQ(offsets()[9], 0.0f);
     }
 }
 
@@ -93,28 +105,28 @@ TEST_F(Temperaments, TableHoldsItsListedValuesInSinglePrecision) {
 TEST_F(Temperaments, AIsZeroAndRowZeroIsFlatForEveryRowAndKey) {
     for (int row = 0; row < 12; ++row) {
         for (int reference = 0; reference < 12; ++reference) {
-            selectTuning(row, reference);
-            EXPECT_EQ(Tuning[9], 0.0f) << row << "/" << reference;
-            EXPECT_FALSE(std::signbit(Tuning[9]));
+            select(row, reference);
+            EXPECT_EQ(offsets()[9], 0.0f) << row << "/" << reference;
+            EXPECT_FALSE(std::signbit(offsets()[9]));
             if (row == 0) {
-                for (float offset : Tuning) EXPECT_EQ(offset, 0.0f);
+                for (float offset : offsets()) EXPECT_EQ(offset, 0.0f);
             }
         }
     }
 }
 
 TEST_F(Temperaments, RowOutsideTheTableChangesNothing) {
-    selectTuning(8, 3);
-    const auto before = Tuning;
-    EXPECT_EQ(selectTuning(12, 5), -1);
-    EXPECT_EQ(selectTuning(-1, 5), -1);
-    EXPECT_EQ(Tuning, before);
-    EXPECT_EQ(MusicalTuning, 8);
-    EXPECT_EQ(ReferencePitch, 3);
-    EXPECT_EQ(selectTuning(1, 0), 1);
-    EXPECT_NEAR(Tuning[0], 15.641, 5e-4);
-    selectTuning(1, 0);
-    EXPECT_NEAR(Tuning[0], 15.641, 5e-4);
+    select(8, 3);
+    const auto before = offsets();
+    EXPECT_EQ(select(12, 5), -1);
+    EXPECT_EQ(select(-1, 5), -1);
+    EXPECT_EQ(offsets(), before);
+    EXPECT_EQ(rules.temperament.row, 8);
+    EXPECT_EQ(rules.temperament.key, 3);
+    EXPECT_EQ(select(1, 0), 1);
+    EXPECT_NEAR(offsets()[0], 15.641, 5e-4);
+    select(1, 0);
+    EXPECT_NEAR(offsets()[0], 15.641, 5e-4);
 }
 
 struct PitchCase {
@@ -127,7 +139,7 @@ struct PitchCase {
     double hz;
 };
 
-class Pitch : public FreshSettings {};
+class Pitch : public ActivePitch {};
 
 TEST_F(Pitch, WorkedExamples) {
     const PitchCase cases[] = {
@@ -153,35 +165,35 @@ TEST_F(Pitch, WorkedExamples) {
     for (const PitchCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " R " << c.reference << " A4 " << c.pitchStandard
                                         << " HS " << c.highSharp << " note " << c.note);
-        resetSettings();
-        selectTuning(c.row, c.reference);
-        PitchStandard = c.pitchStandard;
-        HighSharp = c.highSharp;
-        const double cents = tune(c.note);
+        rules = PitchRules{};
+        select(c.row, c.reference);
+        rules.pitchStandard = c.pitchStandard;
+        rules.highSharp = c.highSharp;
+        const double cents = tuneNote(c.note);
         EXPECT_NEAR(cents, c.cents, 5e-4);
-        EXPECT_NEAR(f(cents), c.hz, c.hz > 10000 ? 5e-4 : 5e-5);
+        EXPECT_NEAR(hz(cents), c.hz, c.hz > 10000 ? 5e-4 : 5e-5);
     }
 }
 
 TEST_F(Pitch, ExactValuesAndEdges) {
-    EXPECT_EQ(tune(-1), 0.0);
-    EXPECT_EQ(tune(128), 0.0);
-    EXPECT_EQ(f(-0.001), 0.0);
-    EXPECT_EQ(f(0.0), 8.175798915643492);
-    EXPECT_EQ(f(-0.0), 8.175798915643492);
-    EXPECT_EQ(f(6900.0), 439.99999999998846);
-    EXPECT_TRUE(std::isnan(f(NAN)));
-    EXPECT_NEAR(f(6950.0), 452.893, 5e-4);
-    PitchStandard = static_cast<float>(442.1);
-    EXPECT_NEAR(f(6900.0), 442.100006, 5e-7);
-    resetSettings();
-    HighSharp = static_cast<float>(0.1);
-    EXPECT_EQ(tune(81), 8100.0 + static_cast<double>(0.1f));
-    EXPECT_NEAR(tune(81), 8100.10000000149, 1e-9);
+    EXPECT_EQ(tuneNote(-1), 0.0);
+    EXPECT_EQ(tuneNote(128), 0.0);
+    EXPECT_EQ(hz(-0.001), 0.0);
+    EXPECT_EQ(hz(0.0), 8.175798915643492);
+    EXPECT_EQ(hz(-0.0), 8.175798915643492);
+    EXPECT_EQ(hz(6900.0), 439.99999999998846);
+    EXPECT_TRUE(std::isnan(hz(NAN)));
+    EXPECT_NEAR(hz(6950.0), 452.893, 5e-4);
+    rules.pitchStandard = static_cast<float>(442.1);
+    EXPECT_NEAR(hz(6900.0), 442.100006, 5e-7);
+    rules = PitchRules{};
+    rules.highSharp = static_cast<float>(0.1);
+    EXPECT_EQ(tuneNote(81), 8100.0 + static_cast<double>(0.1f));
+    EXPECT_NEAR(tuneNote(81), 8100.10000000149, 1e-9);
     for (int row = 0; row < 12; ++row) {
-        selectTuning(row, row % 12);
-        HighSharp = -7.25f;
-        EXPECT_EQ(tune(69), 6900.0) << row;
+        select(row, row % 12);
+        rules.highSharp = -7.25f;
+        EXPECT_EQ(tuneNote(69), 6900.0) << row;
     }
 }
 
@@ -191,7 +203,10 @@ const double PureThird = 1200.0 * std::log2(5.0 / 4.0);  // 386.314
 const double PythagoreanComma = 12 * PureFifth - 7 * 1200.0;
 const double SyntonicComma = 4 * PureFifth - 2 * 1200.0 - PureThird;
 
-class Intervals : public FreshSettings {};
+class Intervals : public ActivePitch {
+protected:
+    double intervalInKey(int from, int semitones) const { return tuneNote(from + semitones) - tuneNote(from); }
+};
 
 TEST_F(Intervals, JustScalesOnTheirKeyAtTheirRatios) {
     struct Case {
@@ -205,9 +220,9 @@ TEST_F(Intervals, JustScalesOnTheirKeyAtTheirRatios) {
         {2, 440.0 * 2 / 3, {62, 64, 66, 67, 69, 71, 73, 74}},
     };
     for (const Case& c : cases) {
-        selectTuning(1, c.reference);
+        select(1, c.reference);
         for (std::size_t degree = 0; degree < 8; ++degree) {
-            EXPECT_NEAR(f(tune(c.notes[degree])), c.tonicHz * ratios[degree], 2e-4)
+            EXPECT_NEAR(hz(tuneNote(c.notes[degree])), c.tonicHz * ratios[degree], 2e-4)
                 << "key " << c.reference << " note " << c.notes[degree];
         }
     }
@@ -217,8 +232,6 @@ struct FifthsCase {
     int row;
     std::array<double, 12> fifths;  // from C, C#, ... B to the note seven semitones above
 };
-
-double intervalInKey(int from, int semitones) { return tune(from + semitones) - tune(from); }
 
 // Every temperament as its circle of fifths in key C; each major third is then four of its
 // fifths less two octaves.
@@ -252,7 +265,7 @@ TEST_F(Intervals, FifthsAndThirdsOfEveryRowInKeyC) {
     };
     for (const FifthsCase& c : cases) {
         SCOPED_TRACE(Tunings[static_cast<std::size_t>(c.row)].name);
-        selectTuning(c.row, 0);
+        select(c.row, 0);
         for (int p = 0; p < 12; ++p) {
             EXPECT_NEAR(intervalInKey(60 + p, 7), c.fifths[static_cast<std::size_t>(p)], 0.002) << "fifth on " << p;
             double fourFifths = 0;
@@ -274,7 +287,7 @@ TEST_F(Intervals, PureThirdsWhereTheConstructionPutsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Tunings[static_cast<std::size_t>(c.row)].name);
-        selectTuning(c.row, 0);
+        select(c.row, 0);
         for (int p : c.pureThirdsOn) EXPECT_NEAR(intervalInKey(60 + p, 4), PureThird, 0.002) << "third on " << p;
     }
 }
@@ -282,12 +295,12 @@ TEST_F(Intervals, PureThirdsWhereTheConstructionPutsThem) {
 TEST_F(Intervals, EveryKeyTransposesTheTemperament) {
     for (int row = 0; row < 12; ++row) {
         std::array<double, 12 * 12> inC{};
-        selectTuning(row, 0);
+        select(row, 0);
         for (int p = 0; p < 12; ++p) {
             for (int k = 0; k < 12; ++k) inC[static_cast<std::size_t>(p * 12 + k)] = intervalInKey(48 + p, k);
         }
         for (int R = 1; R < 12; ++R) {
-            selectTuning(row, R);
+            select(row, R);
             for (int p = 0; p < 12; ++p) {
                 for (int k = 0; k < 12; ++k) {
                     ASSERT_NEAR(intervalInKey(48 + (p + R) % 12, k), inC[static_cast<std::size_t>(p * 12 + k)], 1e-4)
@@ -299,9 +312,9 @@ TEST_F(Intervals, EveryKeyTransposesTheTemperament) {
 }
 
 TEST_F(Pitch, StretchGrowsWithOctavesFromA4) {
-    HighSharp = 4.0f;
+    rules.highSharp = 4.0f;
     const std::pair<int, double> terms[] = {{69, 0}, {81, 4}, {57, -4}, {60, -3}, {21, -16}, {127, 58.0 / 12 * 4}};
-    for (auto [note, term] : terms) EXPECT_NEAR(tune(note) - note * 100.0, term, 1e-12) << note;
+    for (auto [note, term] : terms) EXPECT_NEAR(tuneNote(note) - note * 100.0, term, 1e-12) << note;
 }
 
 }  // namespace

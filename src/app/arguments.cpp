@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "velkaresonyth.h"
+#include "app/arguments.h"
+#include "app/help.h"
+#include "messages/diagnostic_line.h"
 
 namespace {
 
@@ -35,12 +37,12 @@ unsigned char upperCase(unsigned char c) { return c >= 'a' && c <= 'z' ? static_
 bool isRatioDigit(unsigned char c) { return c >= '1' && c <= '9'; }
 
 // A word that converts whole as a number; sets at most one of two settings by its range.
-bool applyNumericWord(const char* word) {
+bool applyNumericWord(const char* word, Settings& settings) {
     char* end = nullptr;
     const double x = std::strtod(word, &end);
     if (*end != '\0') return false;
-    if (x >= 220.0 && x <= 880.0) PitchStandard = static_cast<float>(x);
-    if (x > -10.0 && x < 10.0) HighSharp = static_cast<float>(x);
+    if (x >= 220.0 && x <= 880.0) settings.pitchStandard = static_cast<float>(x);
+    if (x > -10.0 && x < 10.0) settings.highSharp = static_cast<float>(x);
     return true;
 }
 
@@ -51,18 +53,17 @@ const KeyLetter* findKeyLetter(unsigned char c0) {
     return nullptr;
 }
 
-void applyKeyWord(unsigned char c0, unsigned char c1) {
+void applyKeyWord(unsigned char c0, unsigned char c1, Settings& settings) {
     const KeyLetter* key = findKeyLetter(c0);
     if (key == nullptr) return;
-    ReferencePitch = key->pitchClass;
-    if (c1 == 'b') ReferencePitch = (ReferencePitch + 11) % 12;
-    if (c1 == '#') ReferencePitch = (ReferencePitch + 1) % 12;
-    selectTuning(MusicalTuning, ReferencePitch);
+    settings.referencePitch = key->pitchClass;
+    if (c1 == 'b') settings.referencePitch = (settings.referencePitch + 11) % 12;
+    if (c1 == '#') settings.referencePitch = (settings.referencePitch + 1) % 12;
 }
 
-void applyTempoWord(unsigned char c0, unsigned char c1, unsigned char c2) {
+void applyTempoWord(unsigned char c0, unsigned char c1, unsigned char c2, Settings& settings) {
     if (isRatioDigit(c0) && c1 == '/' && isRatioDigit(c2)) {
-        Tempo = static_cast<float>(static_cast<double>(c0 - '0') / static_cast<double>(c2 - '0'));
+        settings.tempo = static_cast<float>(static_cast<double>(c0 - '0') / static_cast<double>(c2 - '0'));
     }
 }
 
@@ -79,26 +80,34 @@ int temperamentRow(const TemperamentLetter& letter, unsigned char c1) {
     return letter.rowBySecond[column];
 }
 
-void applyTemperamentWord(unsigned char c0, unsigned char c1) {
+void applyTemperamentWord(unsigned char c0, unsigned char c1, Settings& settings) {
     const TemperamentLetter* letter = findTemperamentLetter(c0);
     if (letter == nullptr) return;
     const int row = temperamentRow(*letter, c1);
-    if (row >= 0) MusicalTuning = row;
-    selectTuning(MusicalTuning, ReferencePitch);
+    if (row >= 0) settings.temperament = row;
 }
 
 // ---- What a word did, for the diagnostics ----
 
-constexpr std::array<const char*, 11> TemperamentCodes = {"J", "P", "P1", "P2", "M", "M1", "M2", "W", "W1", "W2", "W3"};
-
 bool isTemperamentCode(std::string_view word) {
-    for (const std::string_view code : TemperamentCodes) {
-        if (word.size() == code.size() && upperCase(static_cast<unsigned char>(word[0])) == code[0] &&
+    for (const TuningEntry& entry : Tunings) {
+        const std::string_view code = entry.code;
+        if (!code.empty() && word.size() == code.size() && upperCase(static_cast<unsigned char>(word[0])) == code[0] &&
             (word.size() == 1 || word[1] == code[1])) {
             return true;
         }
     }
     return false;
+}
+
+// "J, P, P1, P2, M, M1, M2, W, W1, W2 and W3"
+std::string temperamentCodeList() {
+    std::string list;
+    for (std::size_t row = 1; row < Tunings.size(); ++row) {
+        if (row > 1) list += row + 1 == Tunings.size() ? " and " : ", ";
+        list += Tunings[row].code;
+    }
+    return list;
 }
 
 std::string describeNumber(const char* word, double x) {
@@ -127,43 +136,22 @@ std::string describeTemperament(std::string_view word, const TemperamentLetter& 
     const auto c1 = static_cast<unsigned char>(word.size() > 1 ? word[1] : '\0');
     const int row = temperamentRow(letter, c1);
     if (row < 0) {
-        return quotedText(word) + " sets nothing; the temperament codes are J, P, P1, P2, M, M1, M2, W, W1, W2 and W3";
+        return quotedText(word) + " sets nothing; the temperament codes are " + temperamentCodeList();
     }
     const bool digit = letter.upper != 'J' && c1 >= '1' && c1 <= '3';
     const std::string code = std::string(1, static_cast<char>(letter.upper)) + (digit ? std::string(1, static_cast<char>(c1)) : "");
     return quotedText(word) + " was read as the temperament " + code + ", " + Tunings[static_cast<std::size_t>(row)].name;
 }
 
-// Temperaments that users name in full, by the first letters of their names.
-struct TemperamentName {
-    std::string_view start;  // lower case
-    std::string_view hint;
-};
-
-constexpr std::array<TemperamentName, 15> TemperamentNames = {{
-    {"equa", "equal temperament is the default: give no temperament word"},
-    {"just", "just intonation is J"},
-    {"pyth", "Pythagorean tuning is P"},
-    {"boul", "Boulliau's temperament is P1"},
-    {"gram", "Grammateus' temperament is P2"},
-    {"piet", "Pietro Aaron's meantone is M"},
-    {"aaro", "Pietro Aaron's meantone is M"},
-    {"mean", "Pietro Aaron's meantone is M"},
-    {"chri", "Christiaan Huygens' temperament is M1"},
-    {"huyg", "Christiaan Huygens' temperament is M1"},
-    {"gott", "Gottfried Keller's temperament is M2"},
-    {"kell", "Gottfried Keller's temperament is M2"},
-    {"werc", "Werckmeister III is W"},
-    {"vall", "Vallotti is W1, Vallotti-Young W2"},
-    {"kirn", "Kirnberger III is W3"},
-}};
-
+// The hint for a temperament that a user names in full, by the first four letters of its names.
 std::string temperamentHint(std::string_view word) {
     if (word.size() < 4) return {};
     std::string start;
     for (const char c : word.substr(0, 4)) start += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const TemperamentName& name : TemperamentNames) {
-        if (start == name.start) return "; " + std::string(name.hint);
+    for (const TuningEntry& entry : Tunings) {
+        for (const std::string_view spelled : entry.spelledNames) {
+            if (!spelled.empty() && start == spelled) return "; " + std::string(entry.hint);
+        }
     }
     return {};
 }
@@ -188,14 +176,14 @@ std::string describeIgnored(const char* word, const char* numberEnd) {
 
 }  // namespace
 
-void applyArgumentWord(const char* word) {
-    if (applyNumericWord(word)) return;
+void applyArgumentWord(const char* word, Settings& settings) {
+    if (applyNumericWord(word, settings)) return;
     const auto c0 = static_cast<unsigned char>(word[0]);
     const auto c1 = static_cast<unsigned char>(word[1]);  // word is not empty: "" is numeric
     const unsigned char c2 = c1 == '/' ? static_cast<unsigned char>(word[2]) : '\0';
-    applyKeyWord(c0, c1);
-    applyTempoWord(c0, c1, c2);
-    applyTemperamentWord(c0, c1);
+    applyKeyWord(c0, c1, settings);
+    applyTempoWord(c0, c1, c2, settings);
+    applyTemperamentWord(c0, c1, settings);
 }
 
 namespace {

@@ -5,17 +5,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "velkaresonyth.h"
+#include "app/console.h"
+#include "numeric/conversions.h"
+#include "version.h"
 
 namespace {
 
-constexpr const char* TitleBoxText = "│ Velkaresonyth 1.0 │";  // 25 bytes, 21 columns
+const std::string TitleBoxText = std::string("│ Velkaresonyth ") + ProgramVersion + " │";  // 25 bytes, 21 columns
 constexpr const char* Subtitle = "Music Synthesis Interface";
 constexpr const char* CreditText = "Twelve tunings, one tone";  // 24 columns
 constexpr const char* AffiliationText = "A tuning synthesiser";  // 20 columns
 constexpr const char* Rule = "───────────────────";  // 19 box-drawing columns
 constexpr int CreditTextBytes = static_cast<int>(std::char_traits<char>::length(CreditText));
-constexpr int TitleBoxTextBytes = static_cast<int>(std::char_traits<char>::length(TitleBoxText));
 constexpr int ColumnsWhenNoTerminal = 80;
 
 int terminalColumns() {
@@ -24,21 +25,21 @@ int terminalColumns() {
     return window.ws_col;
 }
 
-const char* temperamentName() { return Tunings[static_cast<std::size_t>(MusicalTuning)].name; }
-
 }  // namespace
 
-int PrintHeader() {
+int PrintHeader(float pitchStandard) {
     const int columns = terminalColumns();
-    PrintBanner(columns);
+    PrintBanner(columns, pitchStandard);
     return columns;
 }
 
-void PrintBanner(int columns) {
-    const int W = columns + 2 - CreditTextBytes - TitleBoxTextBytes;  // width of the gaps
+void PrintBanner(int columns, float pitchStandard) {
+    const int titleBoxTextBytes = static_cast<int>(TitleBoxText.size());
+    const int W = columns + 2 - CreditTextBytes - titleBoxTextBytes;  // width of the gaps
     std::printf("\033[1;1H\033[2J");
     std::printf("┌%s┐%*s%s\n", Rule, W, " ", Subtitle);
-    std::printf("%s   A₄ %3.2f Hz%*s%s\n", TitleBoxText, static_cast<double>(PitchStandard), W - 14, " ", CreditText);
+    std::printf("%s   A₄ %3.2f Hz%*s%s\n", TitleBoxText.c_str(), static_cast<double>(pitchStandard), W - 14, " ",
+                CreditText);
     std::printf("└%s┘     %*s%s\n", Rule, W, " ", AffiliationText);
 }
 
@@ -59,28 +60,30 @@ void PrintNotice(const char* programName) {
     std::printf("\n\n\n");
 }
 
-void PrintSummary(std::uint64_t endTime) {
+void PrintSummary(const Settings& settings, std::uint64_t endTime) {
+    const float highSharp = settings.highSharp;
+    const float tempo = settings.tempo;
     std::printf(" Sampling %7d Hz", SampleRate);
-    const auto stretch = static_cast<double>(HighSharp);
-    if (HighSharp == 0.0f) {
+    const auto stretch = static_cast<double>(highSharp);
+    if (highSharp == 0.0f) {
         std::printf("\n");
-    } else if (HighSharp > 1.0f || HighSharp < -1.0f) {
+    } else if (highSharp > 1.0f || highSharp < -1.0f) {
         std::printf("    High Sharp %+1.1f cents/octave\n", stretch);
     } else {
         std::printf("    High Sharp %+1.1f cent/octave\n", stretch);
     }
     std::printf(" Duration %7" PRIu64 " ms", endTime);
-    if (ReferencePitch != 0) {
-        std::printf("    Reference Pitch %02d\n", ReferencePitch);
+    if (settings.referencePitch != 0) {
+        std::printf("    Reference Pitch %02d\n", settings.referencePitch);
     } else {
-        std::printf("    %s\n", temperamentName());
+        std::printf("    %s\n", temperamentName(settings));
     }
-    if (Tempo == 1.0f) return;
-    const bool slower = Tempo > 1.0f;
-    std::printf(" Tempo %.3fx ", slower ? static_cast<double>(Tempo) : 1.0 / static_cast<double>(Tempo));
+    if (tempo == 1.0f) return;
+    const bool slower = tempo > 1.0f;
+    std::printf(" Tempo %.3fx ", slower ? static_cast<double>(tempo) : 1.0 / static_cast<double>(tempo));
     std::printf("%s", slower ? "slower" : "faster");
-    if (ReferencePitch != 0) {
-        std::printf("    %s\n", temperamentName());
+    if (settings.referencePitch != 0) {
+        std::printf("    %s\n", temperamentName(settings));
     } else {
         std::printf("\n\n");
     }
@@ -96,3 +99,12 @@ void PrintNoteColumns(const NoteEvent& note, double cents) {
         std::printf("(Note%3d)   %.2f     ", truncateToInt32(note.note / 100.0f), cents);
     }
 }
+
+void PrintNoteLine(const NoteEvent& note, const PlacedTone& tone) {
+    PrintNoteColumns(note, tone.cents);
+    std::printf("%4.2f Hz  (λ ≈%4d)\n", tone.frequency, static_cast<int>(tone.P));
+}
+
+void PrintWrittenReport(const char* outputName) { std::printf("\n    WAV file written successfully:\n\n    %s\n\n\n", outputName); }
+
+void PrintWriteFailedReport() { std::printf("Error while writing WAV file.\n\n\n"); }

@@ -1,12 +1,16 @@
 // The help and version texts that a lone --help, -h or --version asks for.
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
-#include "velkaresonyth.h"
+#include "app/help.h"
+#include "version.h"
+#include "tuning/temperaments.h"
 
 namespace {
 
-constexpr const char* HelpText =
+constexpr const char* HelpTextBeforeTemperaments =
     "Usage: velkaresonyth [WORD ...] NOTES.txt\n"
     "\n"
     "Renders a note list as pure sine tones in one of twelve temperaments and writes\n"
@@ -17,11 +21,9 @@ constexpr const char* HelpText =
     "  220 to 880          the pitch standard, A4 in Hz (default 440)\n"
     "  over -10, below 10  the octave stretch in cents per octave (default 0)\n"
     "  A to G, b or #      the key the temperament is laid on, such as Eb or f# (default C)\n"
-    "  1/9 to 9/1          the tempo factor on every onset and duration (default 1/1)\n"
-    "  J P P1 P2 M M1 M2 W W1 W2 W3\n"
-    "                      the temperament: Just intonation, Pythagorean, Boulliau,\n"
-    "                      Grammateus, Pietro Aaron, Huygens, Keller, Werckmeister III,\n"
-    "                      Vallotti, Vallotti-Young, Kirnberger III (default equal)\n"
+    "  1/9 to 9/1          the tempo factor on every onset and duration (default 1/1)\n";
+
+constexpr const char* HelpTextAfterTemperaments =
     "\n"
     "The note list holds three numbers per note, separated by white space:\n"
     "  onset in ms, note, duration in ms; for example 0 60 500, one note per line.\n"
@@ -36,6 +38,39 @@ constexpr const char* HelpText =
     "\n"
     "The manual: man velkaresonyth\n";
 
+constexpr std::size_t HelpColumns = 83;
+constexpr std::size_t DescriptionColumn = 22;
+
+// Words filled into lines under the descriptions' column, each line within the help's width.
+std::string wrappedUnderDescriptions(const std::string& text) {
+    const std::string indent(DescriptionColumn, ' ');
+    std::string lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && DescriptionColumn + line.size() + 1 + word.size() >= HelpColumns) {
+            lines += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return lines + indent + line + "\n";
+}
+
+// The temperament codes on one line, then what musicians call them.
+std::string temperamentLines() {
+    std::string codes = " ";
+    std::string names = "the temperament:";
+    for (std::size_t row = 1; row < Tunings.size(); ++row) {
+        codes += std::string(" ") + Tunings[row].code;
+        names += std::string(" ") + Tunings[row].title + (row + 1 < Tunings.size() ? "," : " (default equal)");
+    }
+    return codes + "\n" + wrappedUnderDescriptions(names);
+}
+
 bool isHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
 bool isVersionWord(std::string_view word) { return word == "--version"; }
 
@@ -45,11 +80,13 @@ bool isHelpOrVersionWord(std::string_view word) { return isHelpWord(word) || isV
 
 bool PrintHelpOrVersion(const char* word) {
     if (isHelpWord(word)) {
-        std::fputs(HelpText, stdout);
+        std::fputs(HelpTextBeforeTemperaments, stdout);
+        std::fputs(temperamentLines().c_str(), stdout);
+        std::fputs(HelpTextAfterTemperaments, stdout);
         return true;
     }
     if (isVersionWord(word)) {
-        std::printf("velkaresonyth %s\n", VELKARESONYTH_VERSION);
+        std::printf("velkaresonyth %s\n", ProgramVersion);
         return true;
     }
     return false;

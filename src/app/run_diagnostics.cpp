@@ -3,13 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "velkaresonyth.h"
+#include "app/run_diagnostics.h"
+#include "messages/diagnostic_line.h"
 
 namespace {
 
 constexpr const char* NoteFormat = "every note is three numbers: onset in ms, note, duration in ms";
 
-std::string notesRead(int count) { return std::to_string(count) + (count == 1 ? " note" : " notes"); }
+std::string notesRead(std::size_t count) { return std::to_string(count) + (count == 1 ? " note" : " notes"); }
 
 std::string atLine(const ReadingTrace& trace) { return "line " + std::to_string(trace.endLine) + ": "; }
 
@@ -43,7 +44,7 @@ std::string hintFor(std::string_view text) {
 
 }  // namespace
 
-std::string describeReadingEnd(const ReadingTrace& trace, int count) {
+std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count) {
     const std::string found = quotedText(trace.endText, looksBinary(trace.endText) ? 8 : 40);
     switch (trace.end) {
     case ReadingEnd::Note:
@@ -61,16 +62,18 @@ std::string describeReadingEnd(const ReadingTrace& trace, int count) {
                notesRead(count) + "; " + NoteFormat;
     case ReadingEnd::TextAfterCapacity:
         return atLine(trace) + "reading stopped at " + found + ": a note list holds at most " +
-               std::to_string(MaxNotes) + " notes, the rest is ignored";
+               std::to_string(count) + " notes, the rest is ignored";
     case ReadingEnd::ReadError:
         return "reading the note list stopped after " + notesRead(count) + ": " + std::strerror(trace.readError);
     }
     return {};
 }
 
-std::string describeEmptyReading(const ReadingTrace& trace, const NoteList& noteList) {
-    if (noteList.count > 0) {
-        return "the " + notesRead(noteList.count) + " read " + (noteList.count == 1 ? "has" : "have") +
+std::string describeEmptyReading(const NoteReading& reading) {
+    const ReadingTrace& trace = reading.trace;
+    const std::size_t count = reading.list.notes.size();
+    if (count > 0) {
+        return "the " + notesRead(count) + " read " + (count == 1 ? "has" : "have") +
                " no sounding length: every one ends at 0 ms (after the tempo)";
     }
     if (trace.end == ReadingEnd::WhiteSpaceOnly) return "the note list holds no notes: it is empty or only white space";
@@ -89,13 +92,13 @@ std::string describeClipping(const std::vector<std::uint64_t>& clipped) {
            "; a negative note value puts a note on the right channel";
 }
 
-std::string describeFolding(const NoteList& noteList, const ReadingTrace& trace) {
+std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace) {
     const double limit = SampleRate / 2.0;
-    int above = 0;
+    std::size_t above = 0;
     std::size_t first = 0;
     double firstFrequency = 0.0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(noteList.count); ++i) {
-        const double frequency = f(centsOf(noteList.notes[i].note));
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        const double frequency = tones[i].frequency;
         if (!(frequency > limit) || !std::isfinite(frequency)) continue;
         if (above++ == 0) first = i, firstFrequency = frequency;
     }

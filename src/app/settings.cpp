@@ -1,30 +1,14 @@
-// The process-wide synthesis settings and their start values.
-#include "velkaresonyth.h"
+// What the settings of a run make of the notes' pitches.
+#include "app/settings.h"
 
-namespace {
+PitchRules pitchRulesOf(const Settings& settings) {
+    PitchRules rules;
+    selectTuning(settings.temperament, settings.referencePitch, rules.temperament);
+    rules.highSharp = settings.highSharp;
+    rules.pitchStandard = settings.pitchStandard;
+    return rules;
+}
 
-constexpr int DefaultTotalChannels = 1;
-constexpr float DefaultPitchStandard = 440.0f;
-constexpr float DefaultTempo = 1.0f;
-constexpr int DefaultMusicalTuning = 0;  // Equal temperament
-constexpr float DefaultHighSharp = 0.0f;
-constexpr int DefaultReferencePitch = 0;  // C
-
-}  // namespace
-
-int TotalChannels = DefaultTotalChannels;
-float PitchStandard = DefaultPitchStandard;
-float Tempo = DefaultTempo;
-int MusicalTuning = DefaultMusicalTuning;
-float HighSharp = DefaultHighSharp;
-int ReferencePitch = DefaultReferencePitch;
-
-void resetSettings() {
-    TotalChannels = DefaultTotalChannels;
-    PitchStandard = DefaultPitchStandard;
-    Tempo = DefaultTempo;
-    MusicalTuning = DefaultMusicalTuning;
-    HighSharp = DefaultHighSharp;
-    ReferencePitch = DefaultReferencePitch;
-    Tuning.fill(0.0f);
+const char* temperamentName(const Settings& settings) {
+    return Tunings[static_cast<std::size_t>(settings.temperament)].name;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "midi/midi.h"
+#include "messages/diagnostic_line.h"
+#include "notes/note_list_contract.h"
 #include "scala/scala.h"
 
 namespace {
@@ -70,23 +72,31 @@ inline constexpr std::array<const char*, 12> UsageFaultFormats{{
 }};
 static_assert(UsageFaultFormats.size() == static_cast<std::size_t>(UsageFault::TrackNotInFile) + 1);
 
-inline constexpr std::array<const char*, DropReasonCount> DropReasonTexts{{
-    "not in --tracks or --channels",
-    "on channel 10, the drums (--drums keeps them)",
-    "outside --from and --to",
-    "shorter than 1 ms",
-    "ending after 4294967039 ms, past what a note list holds",
-    "moved by --transpose outside keys 0 to 127",
-    "on keys the keyboard mapping leaves unmapped",
-    "retuned below 128 cents, which a note list reads as note numbers",
-    "retuned to 16777216 cents or more",
+// Why notes were dropped; a "%llu" stands for the limit beside it.
+struct DropReasonText {
+    const char* format;
+    unsigned long long limit;
+};
+
+inline constexpr std::array<DropReasonText, DropReasonCount> DropReasonTexts{{
+    {"not in --tracks or --channels", 0},
+    {"on channel 10, the drums (--drums keeps them)", 0},
+    {"outside --from and --to", 0},
+    {"shorter than 1 ms", 0},
+    {"ending after %llu ms, past what a note list holds", LargestRoundedNoteEndMs},
+    {"moved by --transpose outside keys 0 to 127", 0},
+    {"on keys the keyboard mapping leaves unmapped", 0},
+    {"retuned below %llu cents, which a note list reads as note numbers", static_cast<unsigned long long>(FirstCentsValue)},
+    {"retuned to %llu cents or more", static_cast<unsigned long long>(CentsPrecisionLimit)},
 }};
 
-void vprintDiagnostic(const char* format, std::va_list arguments) {
-    std::fprintf(stderr, "%s: ", ProgramName);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
+std::string dropReason(std::size_t reason) {
+    std::array<char, 128> text{};
+    std::snprintf(text.data(), text.size(), DropReasonTexts[reason].format, DropReasonTexts[reason].limit);
+    return text.data();
 }
+
+void vprintDiagnostic(const char* format, std::va_list arguments) { printDiagnosticV(ProgramName, format, arguments); }
 
 // The same, for a format taken from one of the tables above.
 void printFromTable(const char* format, ...) {
@@ -252,7 +262,7 @@ void PrintSummary(const SelectedNotes& selected) {
     for (std::size_t r = 0; r < DropReasonCount; ++r) {
         if (selected.dropped[r] == 0) continue;
         PrintDiagnostic("%llu %s dropped: %s", static_cast<unsigned long long>(selected.dropped[r]),
-                        notes(selected.dropped[r]), DropReasonTexts[r]);
+                        notes(selected.dropped[r]), dropReason(r).c_str());
     }
     if (selected.keyZeroKeptLeft > 0) {
         PrintDiagnostic("%llu %s on key 0 kept on the left channel (-0 reads as 0)",

@@ -2,10 +2,7 @@
 #include <cstdio>
 
 #include "midi/midi.h"
-
-#ifndef VELKARESONYTH_VERSION
-#error "the build passes the project version as VELKARESONYTH_VERSION"
-#endif
+#include "version.h"
 
 void PrintHelp() {
     std::printf(
@@ -34,4 +31,4 @@ void PrintHelp() {
         "3 more than 1024 notes (nothing is written).\n");
 }
 
-void PrintVersion() { std::printf("velkaresonyth-midi %s\n", VELKARESONYTH_VERSION); }
+void PrintVersion() { std::printf("velkaresonyth-midi %s\n", ProgramVersion); }

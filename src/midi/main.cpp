@@ -1,7 +1,7 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
 #include "midi/midi.h"
 #include "scala/scala.h"
-#include "velkaresonyth.h"
+#include "notes/note_list_contract.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int loadRetuning(const Options& options, Retuning& retuning) {
 
 // Over a note list's capacity: the advice and a refusal, or with --truncate the first notes by onset.
 int fitCapacity(bool truncate, std::size_t trackCount, std::uint64_t fromUs, SelectedNotes& selected) {
-    const std::size_t capacity = MaxNotes;
+    const std::size_t capacity = DefaultNoteCapacity;
     if (selected.notes.size() <= capacity) return 0;
     if (!truncate) {
         PrintLimitAdvice(selected.notes, adviseOnLimit(selected.notes, trackCount, fromUs, capacity), capacity);

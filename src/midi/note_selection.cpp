@@ -2,15 +2,11 @@
 #include <algorithm>
 
 #include "midi/midi.h"
+#include "notes/note_list_contract.h"
 #include "scala/scala.h"
 
 namespace {
 
-constexpr double LowestCents = 128.0;  // below it a note list reads the value as a note number
-constexpr double CentsLimit = 16777216.0;  // 2^24: beyond it single precision drops whole cents
-// The synthesiser reads times in single precision, each rounded by up to 128 ms near 2^32; past
-// this end, onset + duration could round beyond 32 bits and end its reading there.
-constexpr std::uint64_t LargestMs = 0xFFFFFFFFull - 256;
 
 std::uint64_t roundToMs(std::uint64_t us) { return (us + 500) / 1000; }
 
@@ -45,8 +41,8 @@ bool pitchOf(int key, const Selection& selection, double& pitch, DropReason& rea
     pitch = key;
     if (selection.retuning == nullptr) return true;
     if (!retuneKey(*selection.retuning, key, pitch)) return dropAs(reason, DroppedUnmapped);
-    if (pitch < LowestCents) return dropAs(reason, DroppedBelow128Cents);
-    if (!(pitch < CentsLimit)) return dropAs(reason, DroppedTooHigh);
+    if (pitch < FirstCentsValue) return dropAs(reason, DroppedBelow128Cents);
+    if (!(pitch < CentsPrecisionLimit)) return dropAs(reason, DroppedTooHigh);
     return true;
 }
 
@@ -60,7 +56,7 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     std::uint64_t endMs = 0;
     placeInWindow(note, selection, onsetMs, endMs);
     if (endMs == onsetMs) return dropAs(reason, DroppedShorterThan1Ms);
-    if (endMs > LargestMs) return dropAs(reason, DroppedBeyondLastMs);
+    if (endMs > LargestRoundedNoteEndMs) return dropAs(reason, DroppedBeyondLastMs);
     double pitch = 0.0;
     if (!pitchOf(note.key + selection.transpose, selection, pitch, reason)) return false;
     out = {static_cast<std::uint32_t>(onsetMs), static_cast<std::uint32_t>(endMs - onsetMs), pitch,

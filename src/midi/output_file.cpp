@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "midi/midi.h"
-#include "replacement_file.h"
+#include "files/replacement_file.h"
 
 namespace {
 

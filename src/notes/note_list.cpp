@@ -1,10 +1,12 @@
 // Reading the note list: fields "%u %f %u" per note, tempo scaling, channels and end time.
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <string>
 
-#include "velkaresonyth.h"
+#include "notes/note_list.h"
+#include "numeric/conversions.h"
 
 namespace {
 
@@ -120,16 +122,16 @@ int readNoteField(NoteScanner& in, float& value) {
     return converts ? 1 : 0;
 }
 
-// The time scaled by Tempo in single precision and truncated; false when it leaves 32 bits.
-bool scaleByTempo(std::uint32_t timeMs, std::uint32_t& scaledMs) {
-    const float product = static_cast<float>(timeMs) * Tempo;
+// The time scaled by the tempo in single precision and truncated; false when it leaves 32 bits.
+bool scaleByTempo(std::uint32_t timeMs, float tempo, std::uint32_t& scaledMs) {
+    const float product = static_cast<float>(timeMs) * tempo;
     if (!(product < 4294967296.0f)) return false;
     scaledMs = truncateToUint32(product);
     return true;
 }
 
 // One note, or how the reading ends at it.
-ReadingEnd readNote(NoteScanner& in, NoteEvent& note) {
+ReadingEnd readNote(NoteScanner& in, float tempo, NoteEvent& note) {
     int result = readTimeField(in, note.onset);
     if (result == 1) result = readNoteField(in, note.note);
     if (result == 1) result = readTimeField(in, note.duration);
@@ -138,10 +140,10 @@ ReadingEnd readNote(NoteScanner& in, NoteEvent& note) {
         if (in.skipSpace()) return ReadingEnd::FieldDoesNotConvert;
         return in.noteBytes > 0 ? ReadingEnd::PartialNote : ReadingEnd::WhiteSpaceOnly;
     }
-    if (!scaleByTempo(note.onset, note.onset) || !scaleByTempo(note.duration, note.duration)) {
+    if (!scaleByTempo(note.onset, tempo, note.onset) || !scaleByTempo(note.duration, tempo, note.duration)) {
         return ReadingEnd::TimeRefused;
     }
-    if (std::uint64_t{note.onset} + note.duration > 0xFFFFFFFFull) return ReadingEnd::TimeRefused;
+    if (std::uint64_t{note.onset} + note.duration > LargestNoteEndMs) return ReadingEnd::TimeRefused;
     return ReadingEnd::Note;
 }
 
@@ -158,35 +160,31 @@ void keepEndText(NoteScanner& in, ReadingTrace& trace) {
 
 }  // namespace
 
-int readNoteList(std::FILE* stream, NoteList& noteList, ReadingTrace* trace) {
-    noteList.count = 0;
-    noteList.endTime = 0;
+NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity) {
+    NoteReading reading;
+    NoteList& list = reading.list;
     NoteScanner in(stream);
     ReadingEnd end = ReadingEnd::Note;
-    while (noteList.count < MaxNotes) {
-        NoteEvent& note = noteList.notes[static_cast<std::size_t>(noteList.count)];
+    while (list.notes.size() < capacity) {
+        NoteEvent note{};
         in.startNote();
-        end = readNote(in, note);
+        end = readNote(in, tempo, note);
         if (end != ReadingEnd::Note) break;
-        note.channel = 0;
         if (note.note < 0.0f) {
             note.note = -note.note;
             note.channel = 1;
-            TotalChannels = 2;
+            list.channelCount = 2;
         }
-        const std::uint64_t noteEnd = static_cast<std::uint64_t>(note.onset) + note.duration;
-        if (noteList.endTime < noteEnd) noteList.endTime = noteEnd;
-        if (trace != nullptr) trace->noteLines[static_cast<std::size_t>(noteList.count)] = in.noteLine;
-        ++noteList.count;
+        list.endTime = std::max(list.endTime, std::uint64_t{note.onset} + note.duration);
+        list.notes.push_back(note);
+        reading.trace.noteLines.push_back(in.noteLine);
     }
     if (end == ReadingEnd::Note) {
         in.startNote();  // the capacity is reached: only white space may be left
         end = in.skipSpace() ? ReadingEnd::TextAfterCapacity : ReadingEnd::WhiteSpaceOnly;
     }
-    if (trace != nullptr) {
-        trace->end = end;
-        keepEndText(in, *trace);
-        if (trace->readError != 0) trace->end = ReadingEnd::ReadError;
-    }
-    return noteList.count > 0 && noteList.endTime > 0 ? 0 : -1;
+    reading.trace.end = end;
+    keepEndText(in, reading.trace);
+    if (reading.trace.readError != 0) reading.trace.end = ReadingEnd::ReadError;
+    return reading;
 }

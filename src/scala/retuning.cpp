@@ -1,6 +1,7 @@
 // MIDI keys to absolute cents through a scale and a keyboard mapping, as Scala lays them out.
 #include <cmath>
 
+#include "notes/note_list_contract.h"
 #include "scala/scala.h"
 
 namespace {
@@ -62,4 +63,4 @@ bool retuneKey(const Retuning& retuning, int key, double& cents) {
     return true;
 }
 
-double centsToHz(double cents) { return 440.0 * std::exp2((cents - 6900.0) / 1200.0); }
+double centsToHz(double cents) { return centsToHz(cents, 440.0f); }

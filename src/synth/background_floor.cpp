@@ -1,37 +1,34 @@
 // The background floor under every note: a 16 Hz hum of amplitude 2 plus integer noise.
-#include <ctime>
+#include <cmath>
 
-#include "velkaresonyth.h"
+#include "numeric/conversions.h"
+#include "synth/synth.h"
 
 std::int16_t backgroundFloorSample(std::uint64_t i, int r) {
+    // "+ -2.0" and "sin + sin", not "- 2.0" and "2 * sin": the truncation of every sample near
+    // the hum's zeros depends on these exact roundings.
     const double noise = static_cast<double>(r % 5) + -2.0;
-    const double angle = ((static_cast<double>(i) * 16.0) * 6.283185307179586) / 4000.0;
+    const double angle = ((static_cast<double>(i) * 16.0) * 6.283185307179586) / static_cast<double>(SampleRate);
     const double hum = std::sin(angle) + std::sin(angle);
     return static_cast<std::int16_t>(truncateToInt32(noise + hum));
 }
-
-namespace {
-
-constexpr unsigned HumPeriod = 250;  // samples: 4000 / 16
 
 // Away from the hum's zeros the hum h is never a whole number, so with m = r mod 5 the sum
 // noise + hum lies strictly between w = m − 2 + floor(h) and w + 1: truncated toward zero it is
 // w, or w + 1 below zero. Away from its zeros the hum's truncation does not depend on the
 // angle's last bits, so one period of floor(h) − 2 serves the whole piece.
-using FloorBases = std::array<std::int32_t, HumPeriod>;
-
-FloorBases buildFloorBases() {
-    FloorBases bases{};
-    for (unsigned p = 0; p < HumPeriod; ++p) bases[p] = backgroundFloorSample(p, 4) - 4;  // w >= 0 for m = 4
-    return bases;
+FloorTable buildFloorTable() {
+    FloorTable table{};
+    for (unsigned p = 0; p < HumPeriod; ++p) table.bases[p] = backgroundFloorSample(p, 4) - 4;  // w >= 0 for m = 4
+    return table;
 }
 
-const FloorBases FloorBaseByPhase = buildFloorBases();
+namespace {
 
 // At the hum's zeros (phases 0 and 125) its rounding residue decides the sign, so those
 // samples take the exact formula; the runs between them come from the table.
 template <typename Sample>
-void fillFloor(NoiseStream& noise, Sample* samples, std::uint64_t first, std::uint64_t count) {
+void fillFloor(const FloorTable& table, NoiseStream& noise, Sample* samples, std::uint64_t first, std::uint64_t count) {
     constexpr unsigned Zero = HumPeriod / 2;
     constexpr std::size_t Chunk = 4000;  // a whole number of hum periods
     std::array<int, Chunk> draws;
@@ -48,7 +45,7 @@ void fillFloor(NoiseStream& noise, Sample* samples, std::uint64_t first, std::ui
                 continue;
             }
             const std::size_t run = std::min<std::size_t>(Zero - p % Zero, n - j);
-            const std::int32_t* bases = &FloorBaseByPhase[p];
+            const std::int32_t* bases = &table.bases[p];
             const int* r = &draws[j];
             for (std::size_t t = 0; t < run; ++t) {
                 const std::int32_t w = static_cast<std::int32_t>(static_cast<std::uint32_t>(r[t]) % 5) + bases[t];
@@ -61,25 +58,12 @@ void fillFloor(NoiseStream& noise, Sample* samples, std::uint64_t first, std::ui
 
 }  // namespace
 
-void fillFloorSamples(std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
-    fillFloor(seededNoise(), samples, first, count);
+void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int16_t* samples, std::uint64_t first,
+                      std::uint64_t count) {
+    fillFloor(table, noise, samples, first, count);
 }
 
-void fillFloorSamples(NoiseStream& noise, std::int16_t* samples, std::uint64_t first, std::uint64_t count) {
-    fillFloor(noise, samples, first, count);
-}
-
-void fillFloorSamples(NoiseStream& noise, std::int32_t* sums, std::uint64_t first, std::uint64_t count) {
-    fillFloor(noise, sums, first, count);
-}
-
-void seedBackgroundFloor() {
-    seedNoiseDraws(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
-}
-
-void fillBackgroundFloor(ChannelTable& channels, int channelCount, std::uint64_t totalSamples) {
-    seedBackgroundFloor();
-    for (int channel = 0; channel < channelCount; ++channel) {
-        fillFloorSamples(channels[static_cast<std::size_t>(channel)].data(), 0, totalSamples);
-    }
+void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int32_t* sums, std::uint64_t first,
+                      std::uint64_t count) {
+    fillFloor(table, noise, sums, first, count);
 }

@@ -1,7 +1,9 @@
 // The floor's noise draws: exactly the values of rand() after srand(seed), drawn in blocks.
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
-#include "velkaresonyth.h"
+#include "synth/synth.h"
 
 namespace {
 
@@ -9,29 +11,51 @@ constexpr std::uint32_t Lag = 31;      // r[i] = r[i - 3] + r[i - 31]
 constexpr std::uint32_t Discarded = 310;
 constexpr int CheckedDraws = 400;
 
-NoiseStream Seeded;  // the draws as rand() gives them after the last seeding
+}  // namespace
 
 #ifdef __GLIBC__
-// rand() on glibc is random() on a 128-byte state, which random_r reads as 32-bit words.
-std::array<std::int32_t, 32> PlatformState;
-random_data PlatformGenerator;
+// rand() on glibc is random() on a 128-byte state, which random_r reads as 32-bit words; a state
+// of the stream's own keeps the C library's rand() untouched.
+struct PlatformDraws {
+    std::array<std::int32_t, 32> state{};
+    random_data generator{};
+};
 
-void seedPlatform(unsigned seed) {
-    PlatformGenerator = random_data{};
-    initstate_r(seed, reinterpret_cast<char*>(PlatformState.data()), sizeof PlatformState, &PlatformGenerator);
+namespace {
+
+std::unique_ptr<PlatformDraws> seedPlatform(unsigned seed) {
+    auto draws = std::make_unique<PlatformDraws>();
+    initstate_r(seed, reinterpret_cast<char*>(draws->state.data()), sizeof draws->state, &draws->generator);
+    return draws;
 }
 
-int drawPlatform() {
+int drawPlatform(PlatformDraws& draws) {
     std::int32_t r = 0;
-    random_r(&PlatformGenerator, &r);
+    random_r(&draws.generator, &r);
     return r;
 }
-#else
-void seedPlatform(unsigned seed) { std::srand(seed); }
-int drawPlatform() { return std::rand(); }
-#endif
 
 }  // namespace
+#else
+// Elsewhere the C library's generator has no state of its own to hold.
+struct PlatformDraws {};
+
+namespace {
+
+std::unique_ptr<PlatformDraws> seedPlatform(unsigned seed) {
+    std::srand(seed);
+    return std::make_unique<PlatformDraws>();
+}
+
+int drawPlatform(PlatformDraws&) { return std::rand(); }
+
+}  // namespace
+#endif
+
+NoiseStream::NoiseStream() = default;
+NoiseStream::NoiseStream(NoiseStream&&) noexcept = default;
+NoiseStream& NoiseStream::operator=(NoiseStream&&) noexcept = default;
+NoiseStream::~NoiseStream() = default;
 
 FeedbackGenerator seededFeedbackGenerator(unsigned seed) {
     // The seed is taken as a signed 32-bit word, and 0 as 1.
@@ -91,11 +115,11 @@ void drawFeedback(FeedbackGenerator& generator, int* draws, std::size_t count) {
 
 bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed) {
 #ifdef __GLIBC__
-    seedPlatform(seed);
+    const std::unique_ptr<PlatformDraws> platform = seedPlatform(seed);
     std::array<int, CheckedDraws> draws;
     drawFeedback(generator, draws.data(), draws.size());
     for (int r : draws) {
-        if (r != drawPlatform()) return false;
+        if (r != drawPlatform(*platform)) return false;
     }
     return true;
 #else
@@ -105,27 +129,26 @@ bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed) {
 #endif
 }
 
-NoiseSource seedNoiseDraws(unsigned seed) {
+NoiseStream seedNoiseDraws(unsigned seed) {
     const bool agrees = feedbackAgreesWithPlatform(seededFeedbackGenerator(seed), seed);
-    const NoiseSource source = agrees ? NoiseSource::Own : NoiseSource::Platform;
-    seedNoiseDraws(seed, source);
-    return source;
+    return seedNoiseDraws(seed, agrees ? NoiseSource::Own : NoiseSource::Platform);
 }
 
-void seedNoiseDraws(unsigned seed, NoiseSource source) {
-    Seeded.source = source;
+NoiseStream seedNoiseDraws(unsigned seed, NoiseSource source) {
+    NoiseStream stream;
+    stream.source = source;
     if (source == NoiseSource::Own) {
-        Seeded.own = seededFeedbackGenerator(seed);
+        stream.own = seededFeedbackGenerator(seed);
     } else {
-        seedPlatform(seed);
+        stream.platform = seedPlatform(seed);
     }
+    return stream;
 }
 
-NoiseStream& seededNoise() { return Seeded; }
-
-bool splitNoiseDraws(std::uint64_t skip, NoiseStream& ahead) {
-    if (Seeded.source != NoiseSource::Own) return false;
-    ahead = Seeded;
+bool splitNoiseDraws(const NoiseStream& seeded, std::uint64_t skip, NoiseStream& ahead) {
+    if (seeded.source != NoiseSource::Own) return false;
+    ahead = NoiseStream{};
+    ahead.own = seeded.own;
     std::array<int, 4096> skipped;
     for (std::uint64_t done = 0; done < skip; done += skipped.size()) {
         drawFeedback(ahead.own, skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), skip - done)));
@@ -138,7 +161,5 @@ void drawNoise(NoiseStream& stream, int* draws, std::size_t count) {
         drawFeedback(stream.own, draws, count);
         return;
     }
-    for (std::size_t k = 0; k < count; ++k) draws[k] = drawPlatform();
+    for (std::size_t k = 0; k < count; ++k) draws[k] = drawPlatform(*stream.platform);
 }
-
-void drawNoise(int* draws, std::size_t count) { drawNoise(Seeded, draws, count); }

@@ -2,56 +2,34 @@
 // and its samples added into a block.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <new>
 #include <span>
 #include <unordered_map>
 
-#include "placed_tones.h"
+#include "numeric/conversions.h"
+#include "synth/envelope.h"
+#include "synth/placed_tones.h"
 
 namespace {
-
-std::uint32_t periodInSamples(double frequency) {
-    if (!(frequency > 0.0) || !std::isfinite(frequency)) return 0;
-    return truncateToUint32(4000.0 / frequency);
-}
-
-void printFrequencyAndPeriod(double frequency, std::uint32_t P) {
-    std::printf("%4.2f Hz  (λ ≈%4d)\n", frequency, static_cast<int>(P));
-}
-
-// The exact sum of a block, saturated once when it is stored.
-void addSample(std::int32_t& sum, std::int32_t contribution) { sum += contribution; }
-
-// A lone tone added to a sample already stored: saturated, never wrapped.
-void addSample(std::int16_t& sample, std::int32_t contribution) {
-    sample = saturateToInt16(std::int64_t{sample} + contribution);
-}
 
 // The contribution at sample k of a tone with period P, amplitude A and step, before its release.
 std::int32_t attackOrSustainAt(std::uint64_t k, std::uint32_t P, double A, double step) {
     const double sine = std::sin(step * static_cast<double>(k));
-    if (k >= 8ull * P) return truncateToInt32(A * sine);
-    const double gain = (A / 8.0) * (static_cast<double>(k + 1) / P);
-    return truncateToInt32(gain * sine);
+    if (k >= std::uint64_t{AttackPeriods} * P) return truncateToInt32(A * sine);
+    return truncateToInt32(Envelope::attackGain(A, k, P) * sine);
 }
 
-//  gain  A |     ______________
-//          |    /              \        attack 8P, sustain, release 4P;
-//        0 |___/________________\___    every range clipped to the note's n samples
 // Adds the note's samples k from first up to last to dest[k - first]. The attack and the sustain
 // depend on the frequency and k alone and come finished from before(k); the release also
 // depends on n and is computed here.
-template <typename Sample, typename Before>
-void addEnvelopedTone(Sample* dest, std::uint64_t first, std::uint64_t last, std::uint64_t n, std::uint32_t P,
-                      double A, double step, Before before) {
-    const std::uint64_t attackEnd = std::min<std::uint64_t>(8ull * P, n);
-    const std::uint64_t releaseStart = n >= 4ull * P ? n - 4ull * P : 0;
-    for (std::uint64_t k = first; k < std::min(last, std::max(attackEnd, releaseStart)); ++k) {
-        addSample(dest[k - first], before(k));
-    }
-    for (std::uint64_t k = std::max(first, releaseStart); k < std::min(last, n); ++k) {
-        const double gain = A * (static_cast<double>(n - k) / (P * 4.0));
-        addSample(dest[k - first], truncateToInt32(gain * std::sin(step * static_cast<double>(k))));
+template <typename Before>
+void addEnvelopedTone(std::int32_t* dest, std::uint64_t first, std::uint64_t last, const Envelope& envelope,
+                      double step, Before before) {
+    const std::uint64_t releaseStart = envelope.releaseStart();
+    for (std::uint64_t k = first; k < std::min(last, envelope.valuesBeforeRelease()); ++k) dest[k - first] += before(k);
+    for (std::uint64_t k = std::max(first, releaseStart); k < std::min(last, envelope.n); ++k) {
+        dest[k - first] += truncateToInt32(envelope.releaseGain(NoteAmplitude, k) * std::sin(step * static_cast<double>(k)));
     }
 }
 
@@ -63,27 +41,31 @@ std::vector<std::pair<double, SharedValues>> sharedLengths(std::span<const Place
         const auto [entry, isNew] = indexByStep.try_emplace(std::bit_cast<std::uint64_t>(tone.step), lengths.size());
         if (isNew) lengths.push_back({tone.step, {tone.P, 0, {}}});
         SharedValues& length = lengths[entry->second].second;
-        if (length.P == tone.P) length.end = std::max(length.end, tone.valuesBeforeRelease());
+        if (length.P == tone.P) length.end = std::max(length.end, Envelope{tone.n, tone.P}.valuesBeforeRelease());
     }
     return lengths;
 }
 
 }  // namespace
 
-std::vector<PlacedTone> placeTones(const NoteList& noteList, std::uint64_t samples) {
+std::uint32_t periodInSamples(double frequency) {
+    if (!(frequency > 0.0) || !std::isfinite(frequency)) return 0;
+    return truncateToUint32(static_cast<double>(SampleRate) / frequency);
+}
+
+// 2π·F / SampleRate as (F × 2π) × 0.00025: the order and the reciprocal keep every sample's bits.
+double angularStep(double frequency) { return (frequency * 6.283185307179586) * (1.0 / SampleRate); }
+
+std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples) {
     std::vector<PlacedTone> tones;
-    tones.reserve(static_cast<std::size_t>(std::max(noteList.count, 0)));
-    for (std::int32_t i = 0; i < noteList.count; ++i) {
-        const NoteEvent& note = noteList.notes[static_cast<std::size_t>(i)];
-        const double cents = centsOf(note.note);
-        const double frequency = f(cents);
-        const auto channel = static_cast<std::size_t>(note.channel);
-        const std::uint64_t sampleOffset = std::min<std::uint64_t>(note.onset * 4ull, samples);
-        const auto sampleCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(note.duration * 4ull, samples - sampleOffset));
-        const std::uint32_t P = periodInSamples(frequency);
-        PrintNoteColumns(note, cents);
-        printFrequencyAndPeriod(frequency, P);
-        tones.push_back({channel, sampleOffset, sampleCount, P, angularStep(frequency), nullptr});
+    tones.reserve(noteList.notes.size());
+    for (const NoteEvent& note : noteList.notes) {
+        const double cents = centsOf(note.note, rules);
+        const double frequency = f(cents, rules.pitchStandard);
+        const std::uint64_t offset = std::min<std::uint64_t>(std::uint64_t{note.onset} * SamplesPerMs, totalSamples);
+        const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t{note.duration} * SamplesPerMs, totalSamples - offset);
+        tones.push_back({cents, frequency, periodInSamples(frequency), angularStep(frequency),
+                         static_cast<std::size_t>(note.channel), offset, n});
     }
     return tones;
 }
@@ -114,27 +96,13 @@ void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, cons
     const std::uint64_t last = std::min(blockStart + sums.size(), tone.offset + tone.n);
     if (first >= last) return;
     std::int32_t* dest = sums.data() + (first - blockStart);
+    const Envelope envelope{tone.n, tone.P};
     if (tone.shared != nullptr) {
         const std::int16_t* values = tone.shared->values.data();
-        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, tone.n, tone.P, NoteAmplitude, tone.step,
+        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, envelope, tone.step,
                          [values](std::uint64_t k) { return std::int32_t{values[k]}; });
     } else {
-        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, tone.n, tone.P, NoteAmplitude, tone.step,
+        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, envelope, tone.step,
                          [&tone](std::uint64_t k) { return attackOrSustainAt(k, tone.P, NoteAmplitude, tone.step); });
     }
-}
-
-double centsOf(float noteValue) {
-    if (isMidiNoteNumber(noteValue)) return tune(truncateToInt32(noteValue));
-    return static_cast<double>(noteValue);
-}
-
-double angularStep(double frequency) { return (frequency * 6.283185307179586) * 0.00025; }
-
-void generateSineWave(std::int16_t* target, std::uint32_t sampleCount, double frequency, double amplitude) {
-    const double step = angularStep(frequency);
-    const std::uint32_t P = periodInSamples(frequency);  // the tone's period in whole samples
-    addEnvelopedTone(target, 0, sampleCount, sampleCount, P, amplitude, step,
-                     [=](std::uint64_t k) { return attackOrSustainAt(k, P, amplitude, step); });
-    printFrequencyAndPeriod(frequency, P);
 }

@@ -1,17 +1,17 @@
-// Conversion of a note number to cents and of cents to Hz.
-#include "velkaresonyth.h"
+// Conversion of a note number to cents under the temperament in force.
+#include "tuning/pitch.h"
 
-double tune(int noteNumber) {
+#include "numeric/conversions.h"
+
+double tune(int noteNumber, const Temperament& temperament, float highSharp) {
     if (noteNumber < 0 || noteNumber > 127) return 0.0;
     const double n = noteNumber;
     // A positive offset raises its pitch class.
-    const double tempered = n * 100.0 + static_cast<double>(Tuning[static_cast<std::size_t>(noteNumber % 12)]);
-    return tempered + static_cast<double>(HighSharp) * ((n - 69.0) / 12.0);
+    const double tempered = n * 100.0 + static_cast<double>(temperament.offsets[static_cast<std::size_t>(noteNumber % 12)]);
+    return tempered + static_cast<double>(highSharp) * ((n - 69.0) / 12.0);
 }
 
-double f(double cents) {
-    if (cents < 0.0) return 0.0;
-    const double k = static_cast<double>(PitchStandard) / 53.81737057623914;  // A4 over note 0
-    const double e = (0.6931471805599453 * cents) / 1200.0;
-    return k * std::exp(e);
+double centsOf(float noteValue, const PitchRules& rules) {
+    if (isMidiNoteNumber(noteValue)) return tune(truncateToInt32(noteValue), rules.temperament, rules.highSharp);
+    return static_cast<double>(noteValue);
 }

@@ -1,31 +1,30 @@
 // The title taken from the note list's path and the output file's name composed from it.
+#include "wav/output_name.h"
+
+#include <cmath>
 #include <cstring>
 
-#include "velkaresonyth.h"
+#include "numeric/conversions.h"
 
 // Cuts the extension at the last "." of the file's own name, so that the sound file
 // lands beside the note list even when a directory name holds a ".".
-int getTitleFromFileName(const char* path, char* title) {
-    if (path == nullptr || title == nullptr) return -1;
+int getTitleFromFileName(const char* path, std::string& title) {
+    if (path == nullptr) return -1;
     const std::size_t length = std::strlen(path);
     if (length >= TitleBufferSize) return -1;
-    std::memcpy(title, path, length + 1);
-    char* fileName = std::strrchr(title, '/');
-    char* lastDot = std::strrchr(fileName == nullptr ? title : fileName, '.');
-    if (lastDot != nullptr) *lastDot = '\0';
+    title.assign(path, length);
+    const std::size_t slash = title.rfind('/');
+    const std::size_t lastDot = title.rfind('.');
+    if (lastDot != std::string::npos && (slash == std::string::npos || lastDot > slash)) title.resize(lastDot);
     return 0;
 }
 
-// title "_" temperament ["HS" ["-"] digit] ".wav"; empty when the title is empty or too long.
-void composeOutputName(const char* title, char* outputName) {
-    outputName[0] = '\0';
-    const std::size_t titleLength = std::strlen(title);
-    if (titleLength == 0 || titleLength > MaxTitleBytesInName) return;
-    char stretchSuffix[8] = "";
-    if (HighSharp != 0.0f) {
-        const int digit = truncateToInt32(std::fabs(static_cast<double>(HighSharp))) % 10;
-        std::snprintf(stretchSuffix, sizeof stretchSuffix, "HS%s%d", HighSharp < 0.0f ? "-" : "", digit);
+std::string composeOutputName(const std::string& title, const char* temperamentName, float highSharp) {
+    if (title.empty() || title.size() > MaxTitleBytesInName) return {};
+    std::string name = title + "_" + temperamentName;
+    if (highSharp != 0.0f) {
+        const int digit = truncateToInt32(std::fabs(static_cast<double>(highSharp))) % 10;
+        name += std::string("HS") + (highSharp < 0.0f ? "-" : "") + std::to_string(digit);
     }
-    std::snprintf(outputName, OutputNameSize, "%s_%s%s.wav", title,
-                  Tunings[static_cast<std::size_t>(MusicalTuning)].name, stretchSuffix);
+    return name + ".wav";
 }

@@ -7,13 +7,17 @@
 
 inline constexpr std::size_t ReplacementNameSize = 4096 + 16;  // a path and the temporary's suffix
 
+// The step of a replacement that failed.
+enum class ReplacementStep : unsigned char { None, Write, Sync, Close, Rename };
+inline constexpr std::size_t ReplacementStepCount = 5;
+
 // One replacement in progress. Owned by the caller; closing it without a commit abandons it.
 struct ReplacementFile {
     std::FILE* stream = nullptr;  // where the contents go; null once committed or abandoned
     char finalName[ReplacementNameSize] = "";
     char temporaryName[ReplacementNameSize] = "";  // ".NAME.XXXXXX" in the final name's directory
-    const char* failedStep = nullptr;  // after a failure: "write", "sync", "close" or "rename"
-    int error = 0;                     // and its errno
+    ReplacementStep failedStep = ReplacementStep::None;
+    int error = 0;  // and its errno
 
     ReplacementFile() = default;
     ReplacementFile(const ReplacementFile&) = delete;

@@ -1,5 +1,5 @@
 // Writing beside the final name, then renaming into place; signals remove the temporary file.
-#include "replacement_file.h"
+#include "files/replacement_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,11 +43,8 @@ private:
     sigset_t previous_;
 };
 
-// Once per process; a signal the caller's parent ignored (nohup) stays ignored.
+// A signal the caller's parent ignored (nohup) stays ignored; installing again changes nothing.
 void installCleanupHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     std::signal(SIGXFSZ, SIG_IGN);
     for (const int signal : CleanupSignals) {
         struct sigaction action {};
@@ -129,34 +126,34 @@ int createTemporary(ReplacementFile& file) {
     return fd;
 }
 
-// Flushes, syncs and closes; the first step that failed, with errno set, or nullptr.
-const char* closeStream(std::FILE* stream) {
-    const char* failed = nullptr;
+// Flushes, syncs and closes; the first step that failed, with errno set, or None.
+ReplacementStep closeStream(std::FILE* stream) {
+    ReplacementStep failed = ReplacementStep::None;
     int error = 0;
     if (std::ferror(stream)) {
-        failed = "write";
+        failed = ReplacementStep::Write;
         error = EIO;
     } else if (std::fflush(stream) != 0) {
-        failed = "write";
+        failed = ReplacementStep::Write;
         error = errno;
     } else if (fsync(fileno(stream)) != 0) {
-        failed = "sync";
+        failed = ReplacementStep::Sync;
         error = errno;
     }
-    if (std::fclose(stream) != 0 && failed == nullptr) {
-        failed = "close";
+    if (std::fclose(stream) != 0 && failed == ReplacementStep::None) {
+        failed = ReplacementStep::Close;
         error = errno;
     }
     errno = error;
     return failed;
 }
 
-const char* renameIntoPlace(ReplacementFile& file) {
+ReplacementStep renameIntoPlace(ReplacementFile& file) {
     const CleanupSignalsBlocked blocked;
-    if (std::rename(file.temporaryName, file.finalName) != 0) return "rename";
+    if (std::rename(file.temporaryName, file.finalName) != 0) return ReplacementStep::Rename;
     PendingSet = 0;
     file.temporaryName[0] = '\0';
-    return nullptr;
+    return ReplacementStep::None;
 }
 
 }  // namespace
@@ -165,7 +162,7 @@ ReplacementFile::~ReplacementFile() { abandonReplacement(*this); }
 
 int openReplacement(const char* finalName, ReplacementFile& file) {
     abandonReplacement(file);
-    file.failedStep = nullptr;
+    file.failedStep = ReplacementStep::None;
     file.error = 0;
     if (checkReplaceable(finalName) != 0) return -1;
     if (std::strlen(finalName) >= ReplacementNameSize) {
@@ -190,12 +187,12 @@ int openReplacement(const char* finalName, ReplacementFile& file) {
 }
 
 int commitReplacement(ReplacementFile& file) {
-    const char* failed = "write";
+    ReplacementStep failed = ReplacementStep::Write;
     errno = EBADF;
     if (file.stream != nullptr) failed = closeStream(file.stream);
     file.stream = nullptr;
-    if (failed == nullptr) failed = renameIntoPlace(file);
-    if (failed == nullptr) return 0;
+    if (failed == ReplacementStep::None) failed = renameIntoPlace(file);
+    if (failed == ReplacementStep::None) return 0;
     removeTemporary(file);
     file.failedStep = failed;
     file.error = errno;

@@ -1,0 +1,16 @@
+// The texts of the diagnostics about the note list and the rendered sound; each is empty when
+// there is nothing to say.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "notes/note_list.h"
+#include "synth/synth.h"
+
+std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count);  // more than white space left
+std::string describeEmptyReading(const NoteReading& reading);                  // no sounding length
+std::string describeClipping(const std::vector<std::uint64_t>& clipped);       // samples saturated per channel
+std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace);  // notes above 2000 Hz

@@ -1,0 +1,92 @@
+// The table of failures: each one's report line and its reasons.
+#include "app/run_failures.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "messages/diagnostic_line.h"
+#include "wav/output_name.h"
+#include "wav/wav_writer.h"
+
+namespace {
+
+using Reasons = std::vector<std::string>;
+
+std::string number(std::uint64_t value) { return std::to_string(value); }
+std::string quoted(const std::string& text) { return quotedText(text); }
+std::string systemError(const FailureDetails& d) { return std::strerror(d.error); }
+
+Reasons noteListNotOpened(const FailureDetails& d) {
+    return {"cannot open " + quotedText(d.noteListPath) + " for reading: " + systemError(d)};
+}
+Reasons pathTooLong(const FailureDetails& d) {
+    return {"the path is " + number(std::strlen(d.noteListPath)) + " bytes long; at most " +
+            number(TitleBufferSize - 1) + " are taken"};
+}
+Reasons noSoundingLength(const FailureDetails& d) { return d.why; }
+Reasons tooLongForWav(const FailureDetails& d) {
+    return {"the piece lasts " + number(d.endTime) + " ms; a WAV file holds at most " + number(MaxWavDataBytes / 8) +
+            " ms in mono, " + number(MaxWavDataBytes / 16) + " ms in stereo"};
+}
+Reasons noOutputName(const FailureDetails& d) {
+    return {"the path " + quotedText(d.noteListPath) + " leaves an empty title before its last \".\", so the WAV file has no name"};
+}
+Reasons titleTooLong(const FailureDetails& d) {
+    return {"the title " + quoted(d.title) + " is " + number(d.title.size()) + " bytes long; a WAV file's name takes at most " +
+            number(MaxTitleBytesInName)};
+}
+Reasons outputNotReplaceable(const FailureDetails& d) {
+    return {"cannot replace " + quoted(d.outputName) + ": it is not a regular file"};
+}
+Reasons outputNotOpened(const FailureDetails& d) {
+    return {"cannot open " + quoted(d.outputName) + " for writing: " + systemError(d)};
+}
+Reasons notEnoughMemory(const FailureDetails& d) {
+    return {"the samples need " + number(d.dataBytes) + " bytes (" + std::to_string(d.channelCount) + " channel" +
+            (d.channelCount == 1 ? "" : "s") + " of " + number(d.endTime) + " ms), more memory than is available"};
+}
+Reasons writeFailed(const FailureDetails& d) { return {"writing " + quoted(d.outputName) + " failed: " + systemError(d)}; }
+Reasons syncFailed(const FailureDetails& d) {
+    return {"syncing " + quoted(d.outputName) + " to the disk failed: " + systemError(d)};
+}
+Reasons closeFailed(const FailureDetails& d) { return {"closing " + quoted(d.outputName) + " failed: " + systemError(d)}; }
+Reasons renameFailed(const FailureDetails& d) {
+    return {"renaming the finished file onto " + quoted(d.outputName) + " failed: " + systemError(d)};
+}
+
+constexpr const char* NotWritable = "Could not open the file for writing.\n";
+constexpr const char* WriteError = "Error while writing WAV file.\n\n\n";
+
+// By RunFailure.
+constexpr std::array<FailureTexts, RunFailureCount> Table{{
+    {"Could not open the file for reading: (%s).\n", noteListNotOpened},
+    {"Could not read the filename.\n", pathTooLong},
+    {"Could not read the data.\n", noSoundingLength},
+    {"The piece is too long for a WAV file.\n", tooLongForWav},
+    {NotWritable, noOutputName},
+    {NotWritable, titleTooLong},
+    {NotWritable, outputNotReplaceable},
+    {NotWritable, outputNotOpened},
+    {"Not enough memory for the samples of this piece.\n", notEnoughMemory},
+    {WriteError, writeFailed},
+    {WriteError, syncFailed},
+    {WriteError, closeFailed},
+    {WriteError, renameFailed},
+}};
+static_assert(static_cast<std::size_t>(RunFailure::RenameFailed) + 1 == RunFailureCount);
+
+}  // namespace
+
+const FailureTexts& failureTexts(RunFailure failure) { return Table[static_cast<std::size_t>(failure)]; }
+
+RunFailure replacementFailure(ReplacementStep step) {
+    switch (step) {
+    case ReplacementStep::Sync: return RunFailure::SyncFailed;
+    case ReplacementStep::Close: return RunFailure::CloseFailed;
+    case ReplacementStep::Rename: return RunFailure::RenameFailed;
+    case ReplacementStep::None:
+    case ReplacementStep::Write: break;
+    }
+    return RunFailure::WriteFailed;
+}

@@ -1,0 +1,48 @@
+// Every way a run can fail after its words are read: the line it leaves on standard output and
+// the reason it gives on standard error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/replacement_file.h"
+
+enum class RunFailure : unsigned char {
+    NoteListNotOpened,   // the note list cannot be opened for reading
+    PathTooLong,         // the path does not fit the title
+    NoSoundingLength,    // no note read, or every one ends at 0 ms
+    TooLongForWav,       // the samples do not fit a WAV file's 32-bit sizes
+    NoOutputName,        // the title is empty
+    TitleTooLong,        // the title does not fit a file name
+    OutputNotReplaceable,// a directory or special file stands at the output's name
+    OutputNotOpened,     // the temporary file beside it cannot be made
+    NotEnoughMemory,     // the samples' room cannot be reserved
+    WriteFailed,         // the replacement failed at one of its steps
+    SyncFailed,
+    CloseFailed,
+    RenameFailed,
+};
+inline constexpr std::size_t RunFailureCount = 13;
+
+// What a failure's texts are made of.
+struct FailureDetails {
+    const char* noteListPath = "";
+    std::string title;
+    std::string outputName;
+    int error = 0;                  // errno of the failing call
+    std::uint64_t endTime = 0;      // ms
+    int channelCount = 1;
+    std::uint64_t dataBytes = 0;
+    std::vector<std::string> why;  // the reading's reasons, for NoSoundingLength
+};
+
+struct FailureTexts {
+    const char* report;  // for standard output; a "%s" stands for the note list's path
+    std::vector<std::string> (*reasons)(const FailureDetails& details);  // for standard error
+};
+
+const FailureTexts& failureTexts(RunFailure failure);
+// The failure of a replacement at its step.
+RunFailure replacementFailure(ReplacementStep step);

@@ -1,0 +1,55 @@
+// Diagnostics of both programs: one line each on standard error, after the program's name.
+#include "messages/diagnostic_line.h"
+
+#include <cstdio>
+
+void printDiagnosticLine(const char* program, std::string_view text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(text.size()), text.data());
+}
+
+std::string formattedText(const char* format, std::va_list arguments) {
+    std::va_list counting;
+    va_copy(counting, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, counting);
+    va_end(counting);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.pop_back();
+    return text;
+}
+
+void printDiagnosticV(const char* program, const char* format, std::va_list arguments) {
+    printDiagnosticLine(program, formattedText(format, arguments));
+}
+
+void printDiagnostic(const char* program, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    printDiagnosticV(program, format, arguments);
+    va_end(arguments);
+}
+
+std::string quotedText(std::string_view bytes, std::size_t maxBytes) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string text = "\"";
+    for (const char byte : bytes.substr(0, maxBytes)) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c == '"' || c == '\\') {
+            text.append(1, '\\').append(1, byte);
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c < 0x20 || c >= 0x7F) {
+            text.append("\\x").append(1, Hex[c >> 4]).append(1, Hex[c & 15]);
+        } else {
+            text += byte;
+        }
+    }
+    text += bytes.size() > maxBytes ? "\"..." : "\"";
+    return text;
+}

@@ -1,0 +1,56 @@
+// The note list: its records and the reader that fills them from text.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "notes/note_list_contract.h"
+
+struct NoteEvent {
+    std::uint32_t onset;     // ms after tempo scaling
+    float note;              // below 128 a MIDI note number, else cents; never negative but -0
+    std::uint32_t duration;  // ms after tempo scaling
+    std::int32_t channel;    // 0 left, 1 right
+};
+
+struct NoteList {
+    std::vector<NoteEvent> notes;  // in file order
+    std::uint64_t endTime = 0;     // ms, the latest onset + duration
+    int channelCount = 1;          // 2 once a note is routed to the right channel
+};
+
+// A list the synthesiser can sound: at least one note, and a length of at least 1 ms.
+inline bool hasSoundingLength(const NoteList& noteList) { return !noteList.notes.empty() && noteList.endTime > 0; }
+
+inline constexpr std::size_t MaxNoteValueBytes = 65536;  // a longer note value does not convert
+
+// How the reading of a note list ended.
+enum class ReadingEnd {
+    Note,                 // (while reading) a note was read
+    WhiteSpaceOnly,       // nothing but white space was left
+    FieldDoesNotConvert,  // a field that is no number of its kind
+    TimeRefused,          // an onset or duration outside 32 bits, before or after the tempo
+    PartialNote,          // the text ended inside a note
+    TextAfterCapacity,    // text after the last note the list holds
+    ReadError,
+};
+
+// Where each note stands in the text and where the reading ended, for the diagnostics.
+struct ReadingTrace {
+    std::vector<std::uint32_t> noteLines;  // line on which each note read begins
+    ReadingEnd end = ReadingEnd::Note;
+    std::uint32_t endLine = 1;  // line on which the unread note or text begins
+    std::string endText;        // its first bytes, up to the end of that line or 41 bytes
+    int readError = 0;          // errno of a read error
+};
+
+struct NoteReading {
+    NoteList list;
+    ReadingTrace trace;
+};
+
+// Reads "onset note duration" per note, times scaled by tempo in single precision, until the
+// text ends, a field does not convert or capacity notes are read. The stream stays open.
+NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity = DefaultNoteCapacity);

@@ -1,0 +1,30 @@
+// A renderer written straight from the formulas, sharing no code with the product: the floor
+// with rand() sample by sample, every note's envelope and sine computed directly, the sums kept
+// in 64 bits and saturated once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ReferenceNote {
+    std::uint32_t onset;     // ms
+    std::uint32_t duration;  // ms
+    double frequency;        // Hz
+    int channel;
+};
+
+// The frequency of a note value under twelve offsets by pitch class, a stretch and a pitch standard.
+double referenceFrequency(float noteValue, const std::array<float, 12>& offsets, float highSharp, float pitchStandard);
+// The period in whole samples that sets a tone's envelope at 4000 samples per second.
+std::uint32_t referencePeriod(double frequency);
+// One tone's contribution at each of its n samples.
+std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n);
+// Every channel of the piece: floor, then every note added, each sample saturated to 16 bits;
+// clipped, where given, receives by channel how many true sums lay outside 16 bits.
+std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<ReferenceNote>& notes, int channelCount,
+                                                         std::uint64_t samples, unsigned seed,
+                                                         std::vector<std::uint64_t>* clipped = nullptr);
+// The WAV file holding those channels, header and interleaved frames.
+std::string referenceWavBytes(const std::vector<std::vector<std::int16_t>>& channels);

@@ -1,0 +1,52 @@
+// The product's rendering of a whole piece into memory, as the driver runs it, and the same piece
+// from the reference renderer, for the tests that compare them.
+#pragma once
+
+#include <vector>
+
+#include "reference_renderer.h"
+#include "synth/synth.h"
+#include "test_support.h"
+
+struct RenderedPiece {
+    std::vector<std::vector<std::int16_t>> channels;
+    std::vector<std::uint64_t> clipped;
+    std::vector<PlacedTone> tones;
+};
+
+// Every channel of the piece through placeTones and renderFloorAndNotes, block by block.
+inline RenderedPiece renderPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
+                                 NoiseSource source = NoiseSource::Own) {
+    RenderedPiece piece;
+    const std::uint64_t samples = list.endTime * 4;
+    piece.tones = placeTones(list, rules, samples);
+    ChannelTable room;
+    EXPECT_EQ(reserveChannels(room, list.channelCount, samples), 0);
+    piece.channels.assign(static_cast<std::size_t>(list.channelCount), {});
+    NoiseStream noise = seedNoiseDraws(seed, source);
+    piece.clipped = renderFloorAndNotes(piece.tones, room, samples, noise,
+                                        [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
+                                            for (std::size_t c = 0; c < piece.channels.size(); ++c) {
+                                                EXPECT_EQ(piece.channels[c].size(), first);
+                                                piece.channels[c].insert(piece.channels[c].end(), frames[c], frames[c] + count);
+                                            }
+                                            return true;
+                                        });
+    return piece;
+}
+
+// The same notes for the reference renderer, their frequencies worked out from the formulas.
+inline std::vector<ReferenceNote> referenceNotes(const NoteList& list, const PitchRules& rules) {
+    std::vector<ReferenceNote> notes;
+    for (const NoteEvent& note : list.notes) {
+        notes.push_back({note.onset, note.duration,
+                         referenceFrequency(note.note, rules.temperament.offsets, rules.highSharp, rules.pitchStandard),
+                         note.channel});
+    }
+    return notes;
+}
+
+inline std::vector<std::vector<std::int16_t>> referencePiece(const NoteList& list, const PitchRules& rules,
+                                                             unsigned seed, std::vector<std::uint64_t>* clipped = nullptr) {
+    return referenceChannels(referenceNotes(list, rules), list.channelCount, list.endTime * 4, seed, clipped);
+}
