@@ -99,15 +99,6 @@ struct DiagnosticCase {
     std::string out = "";  // standard output, for the rows that have no twin
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
 
 std::string thousandNotes(int count) {
     std::string text;
@@ -350,6 +341,23 @@ TEST_F(Run, BannerFollowsTheTerminalWidth) {
         EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
         fs::remove(dir / "notes_Equal-Temperament.wav");
     }
+}
+
+// On a terminal the banner clears the screen: what is said about the words and the note list
+// must come after it, or the user never sees it.
+TEST_F(Run, DiagnosticsOnATerminalFollowTheBanner) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is not installed";
+    writeFile("notes.txt", "0 69 10\n10 62 x\n");
+    const RunResult r = runShell("script -qec '\"$BIN\" Werckmeister notes.txt' /dev/null");
+    EXPECT_EQ(r.status, 0);
+    const std::size_t cleared = r.out.find(ClearScreen);
+    const std::size_t word = r.out.find("velkaresonyth: \"Werckmeister\" sets nothing");
+    const std::size_t reading = r.out.find("velkaresonyth: line 2: reading stopped");
+    ASSERT_NE(cleared, std::string::npos) << r.out;
+    ASSERT_NE(word, std::string::npos) << r.out;
+    ASSERT_NE(reading, std::string::npos) << r.out;
+    EXPECT_GT(word, cleared);
+    EXPECT_GT(reading, cleared);
 }
 
 }  // namespace

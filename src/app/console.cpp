@@ -11,7 +11,6 @@
 
 namespace {
 
-const std::string TitleBoxText = std::string("│ Velkaresonyth ") + ProgramVersion + " │";  // 25 bytes, 21 columns
 constexpr const char* Subtitle = "Music Synthesis Interface";
 constexpr const char* CreditText = "Twelve tunings, one tone";  // 24 columns
 constexpr const char* AffiliationText = "A tuning synthesiser";  // 20 columns
@@ -34,11 +33,12 @@ int PrintHeader(float pitchStandard) {
 }
 
 void PrintBanner(int columns, float pitchStandard) {
-    const int titleBoxTextBytes = static_cast<int>(TitleBoxText.size());
+    const std::string titleBoxText = std::string("│ Velkaresonyth ") + ProgramVersion + " │";  // 25 bytes, 21 columns
+    const int titleBoxTextBytes = static_cast<int>(titleBoxText.size());
     const int W = columns + 2 - CreditTextBytes - titleBoxTextBytes;  // width of the gaps
     std::printf("\033[1;1H\033[2J");
     std::printf("┌%s┐%*s%s\n", Rule, W, " ", Subtitle);
-    std::printf("%s   A₄ %3.2f Hz%*s%s\n", TitleBoxText.c_str(), static_cast<double>(pitchStandard), W - 14, " ",
+    std::printf("%s   A₄ %3.2f Hz%*s%s\n", titleBoxText.c_str(), static_cast<double>(pitchStandard), W - 14, " ",
                 CreditText);
     std::printf("└%s┘     %*s%s\n", Rule, W, " ", AffiliationText);
 }
