@@ -75,8 +75,8 @@ def check_writable_globals(libraries):
             if not match or " O " not in line[:30]:
                 continue
             section, name = match.groups()
-            if line.split()[3].startswith(".data.rel.ro") or "DW.ref." in name:
-                continue  # read-only after relocation, and the compiler's own exception references
+            if line.split()[3].startswith(".data.rel.ro") or "DW.ref." in name or name.startswith("__odr_asan"):
+                continue  # read-only after relocation, and what the compiler and the sanitizers add
             if name.split("::")[-1] in WRITABLE_ALLOWED.get(room, set()):
                 continue
             failures.append(f"{room} holds a writable global {name} in {section}")

@@ -235,7 +235,9 @@ TEST_F(Replacement, AFailedStepLeavesTheEarlierFileAndNamesItself) {
         EXPECT_EQ(file.failedStep, c.step);
         EXPECT_EQ(file.error, c.error);
         EXPECT_EQ(filesHere(), Files{"song.wav"});
-        if (c.step != ReplacementStep::Rename) EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+        if (c.step != ReplacementStep::Rename) {
+            EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+        }
     }
 }
 
