@@ -3,7 +3,8 @@
 #pragma once
 
 #include <span>
-#include <unordered_map>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "synth/synth.h"
@@ -13,10 +14,12 @@
 // latest release start among them.
 struct SharedValues {
     std::uint32_t P = 0;
+    double amplitude = NoteAmplitude;
     std::uint64_t end = 0;
     std::vector<std::int16_t> values;
 };
-using SharedTable = std::unordered_map<std::uint64_t, SharedValues>;  // by the step's bits
+using SharedKey = std::pair<std::uint64_t, std::uint64_t>;  // the bits of the step and of the amplitude
+using SharedTable = std::map<SharedKey, SharedValues>;
 static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits 16 bits");
 
 // Computes the shared values of each frequency while they fit the cap and memory lasts, and

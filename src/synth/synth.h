@@ -14,7 +14,17 @@
 
 inline constexpr int SampleRate = 4000;           // samples per second
 inline constexpr int SamplesPerMs = SampleRate / 1000;
-inline constexpr double NoteAmplitude = 10000.0;  // peak amplitude of every note
+inline constexpr double NoteAmplitude = 10000.0;  // peak amplitude of every note at full gain
+
+// The timbre a note sounds with.
+enum class Tone : unsigned char { Sine, Organ, Harpsichord };
+
+// How the notes sound: the sample rate, the timbre and every note's peak amplitude.
+struct SoundSettings {
+    int sampleRate = SampleRate;
+    Tone tone = Tone::Sine;
+    double amplitude = NoteAmplitude;  // at most NoteAmplitude: a gain never raises a note
+};
 
 // ---- Notes placed in their channels ---------------------------------------------
 
@@ -29,11 +39,13 @@ struct PlacedTone {
     std::size_t channel;
     std::uint64_t offset;  // first sample in the channel
     std::uint64_t n;       // samples
+    double amplitude = NoteAmplitude;
     const SharedValues* shared = nullptr;  // set by the renderer; none: every value is computed
 };
 
 // Converts and places every note, in file order, within totalSamples.
-std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples);
+std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
+                                   const SoundSettings& sound = {});
 double angularStep(double frequency);           // radians per sample: 2π·F / SampleRate
 std::uint32_t periodInSamples(double frequency);  // SampleRate / F truncated; 0 when F is not above 0
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 #include <span>
-#include <unordered_map>
+#include <map>
 
 #include "numeric/conversions.h"
 #include "synth/envelope.h"
@@ -25,21 +25,25 @@ std::int32_t attackOrSustainAt(std::uint64_t k, std::uint32_t P, double A, doubl
 // depends on n and is computed here.
 template <typename Before>
 void addEnvelopedTone(std::int32_t* dest, std::uint64_t first, std::uint64_t last, const Envelope& envelope,
-                      double step, Before before) {
+                      double A, double step, Before before) {
     const std::uint64_t releaseStart = envelope.releaseStart();
     for (std::uint64_t k = first; k < std::min(last, envelope.valuesBeforeRelease()); ++k) dest[k - first] += before(k);
     for (std::uint64_t k = std::max(first, releaseStart); k < std::min(last, envelope.n); ++k) {
-        dest[k - first] += truncateToInt32(envelope.releaseGain(NoteAmplitude, k) * std::sin(step * static_cast<double>(k)));
+        dest[k - first] += truncateToInt32(envelope.releaseGain(A, k) * std::sin(step * static_cast<double>(k)));
     }
 }
 
 // How many values each frequency needs, over all its notes, in order of first use.
+SharedKey sharedKey(const PlacedTone& tone) {
+    return {std::bit_cast<std::uint64_t>(tone.step), std::bit_cast<std::uint64_t>(tone.amplitude)};
+}
+
 std::vector<std::pair<double, SharedValues>> sharedLengths(std::span<const PlacedTone> tones) {
     std::vector<std::pair<double, SharedValues>> lengths;
-    std::unordered_map<std::uint64_t, std::size_t> indexByStep;
+    std::map<SharedKey, std::size_t> indexByKey;
     for (const PlacedTone& tone : tones) {
-        const auto [entry, isNew] = indexByStep.try_emplace(std::bit_cast<std::uint64_t>(tone.step), lengths.size());
-        if (isNew) lengths.push_back({tone.step, {tone.P, 0, {}}});
+        const auto [entry, isNew] = indexByKey.try_emplace(sharedKey(tone), lengths.size());
+        if (isNew) lengths.push_back({tone.step, {tone.P, tone.amplitude, 0, {}}});
         SharedValues& length = lengths[entry->second].second;
         if (length.P == tone.P) length.end = std::max(length.end, Envelope{tone.n, tone.P}.valuesBeforeRelease());
     }
@@ -56,7 +60,8 @@ std::uint32_t periodInSamples(double frequency) {
 // 2π·F / SampleRate as (F × 2π) × 0.00025: the order and the reciprocal keep every sample's bits.
 double angularStep(double frequency) { return (frequency * 6.283185307179586) * (1.0 / SampleRate); }
 
-std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples) {
+std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
+                                   const SoundSettings& sound) {
     std::vector<PlacedTone> tones;
     tones.reserve(noteList.notes.size());
     for (const NoteEvent& note : noteList.notes) {
@@ -65,7 +70,7 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
         const std::uint64_t offset = std::min<std::uint64_t>(std::uint64_t{note.onset} * SamplesPerMs, totalSamples);
         const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t{note.duration} * SamplesPerMs, totalSamples - offset);
         tones.push_back({cents, frequency, periodInSamples(frequency), angularStep(frequency),
-                         static_cast<std::size_t>(note.channel), offset, n});
+                         static_cast<std::size_t>(note.channel), offset, n, sound.amplitude});
     }
     return tones;
 }
@@ -77,16 +82,17 @@ void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
             if (entry.end > MaxSharedToneValues - total) continue;
             entry.values.resize(entry.end);
             for (std::uint64_t k = 0; k < entry.end; ++k) {
-                entry.values[k] = static_cast<std::int16_t>(attackOrSustainAt(k, entry.P, NoteAmplitude, step));
+                entry.values[k] = static_cast<std::int16_t>(attackOrSustainAt(k, entry.P, entry.amplitude, step));
             }
             total += entry.end;
-            shared.emplace(std::bit_cast<std::uint64_t>(step), std::move(entry));
+            const SharedKey key{std::bit_cast<std::uint64_t>(step), std::bit_cast<std::uint64_t>(entry.amplitude)};
+            shared.emplace(key, std::move(entry));
         }
     } catch (const std::bad_alloc&) {
         // Memory ran out: the values made so far are shared, the rest are computed directly.
     }
     for (PlacedTone& tone : tones) {
-        const auto found = shared.find(std::bit_cast<std::uint64_t>(tone.step));
+        const auto found = shared.find(sharedKey(tone));
         if (found != shared.end() && found->second.P == tone.P) tone.shared = &found->second;
     }
 }
@@ -99,10 +105,10 @@ void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, cons
     const Envelope envelope{tone.n, tone.P};
     if (tone.shared != nullptr) {
         const std::int16_t* values = tone.shared->values.data();
-        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, envelope, tone.step,
+        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, envelope, tone.amplitude, tone.step,
                          [values](std::uint64_t k) { return std::int32_t{values[k]}; });
     } else {
-        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, envelope, tone.step,
-                         [&tone](std::uint64_t k) { return attackOrSustainAt(k, tone.P, NoteAmplitude, tone.step); });
+        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, envelope, tone.amplitude, tone.step,
+                         [&tone](std::uint64_t k) { return attackOrSustainAt(k, tone.P, tone.amplitude, tone.step); });
     }
 }
