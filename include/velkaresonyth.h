@@ -39,6 +39,7 @@ void resetSettings();
 
 struct TuningEntry {
     const char* name;
+    int base;                       // pitch class of degree 0 in key C: 0 = C, 9 = A
     std::array<float, 12> offsets;  // cents from equal temperament by scale degree; positive is sharper
 };
 
