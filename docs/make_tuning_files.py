@@ -184,7 +184,7 @@ def expected_files(rows):
     return files
 
 
-def label_bars(ax, xs, values, color, rotation=0):
+def label_bars(ax, xs, values, color):
     """Each bar's value at its end; a value that rounds to 0 gets a diamond, so it is not taken for a missing bar."""
     for x, v in zip(xs, values):
         if abs(v) < 0.05:
@@ -193,7 +193,7 @@ def label_bars(ax, xs, values, color, rotation=0):
             text, y, va = "0", 2.2, "bottom"
         else:
             text, y, va = f"{v:+.1f}", v + (0.8 if v > 0 else -0.8), "bottom" if v > 0 else "top"
-        ax.text(x, y, text.replace("-", "\u2212"), ha="center", va=va, rotation=rotation, fontsize=7, color="#222222")
+        ax.text(x, y, text.replace("-", "\u2212"), ha="center", va=va, fontsize=7, color="#222222")
 
 
 def draw_chart(rows, path):
