@@ -1,34 +1,56 @@
 #!/usr/bin/env python3
-"""Derives the tuning files and pictures of docs/ from the program's own output.
+"""Derives the tuning files and pictures of docs/ from the program's own tuning code.
 
-usage: make_tuning_files.py BINARY          write docs/scl/*.scl, docs/scl/a4-440.kbm,
-                                            docs/temperament_deviations.csv,
-                                            docs/temperament_intervals.csv and the PNG pictures
-       make_tuning_files.py BINARY --check  compare the committed .scl, .kbm and .csv files with
-                                            what the program prints now; exit 1 on a difference
+usage: make_tuning_files.py TUNING_TABLE SYNTHESISER          write docs/scl/*.scl, docs/scl/a4-440.kbm,
+                                                              docs/temperament_deviations.csv,
+                                                              docs/temperament_intervals.csv and the
+                                                              PNG pictures
+       make_tuning_files.py TUNING_TABLE SYNTHESISER --check  compare the committed .scl, .kbm and .csv
+                                                              files with what the tuning code gives now;
+                                                              exit 1 on a difference
 
-The deviations, the intervals and the pictures come from the note table that the program
-prints while rendering examples/chromatic.txt (C4 to C5) in each temperament at A4 = 440 Hz in
-key C. The Scala steps need more than the two decimals printed there, so they are computed from
-the program's own temperament table (src/tuning/temperaments.cpp) exactly as the program
-computes them in key C, in single precision, and checked against the printed cents.
+TUNING_TABLE is build/velkaresonyth-tuning-table, which prints the cents of C4 to B4 of every
+temperament in key C at A4 = 440 Hz, computed by the synthesiser's own tuning code. Everything
+here is made from those cents, after checking them against the note table that the synthesiser
+(SYNTHESISER, build/velkaresonyth) prints while rendering examples/chromatic.txt in each
+temperament.
 """
 import math
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
+from fractions import Fraction
 
 DOCS = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(DOCS)
-CODES = ["", "J", "P", "P1", "P2", "M", "M1", "M2", "W", "W1", "W2", "W3"]
 PITCH_CLASSES = ["C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"]
 CIRCLE_OF_FIFTHS = [(7 * i) % 12 for i in range(12)]  # C G D A E B F# C# G# Eb Bb F
-PURE_FIFTH = 1200 * math.log2(3 / 2)
-PURE_THIRD = 1200 * math.log2(5 / 4)
+PURE = {"fifth": 1200 * math.log2(3 / 2), "major third": 1200 * math.log2(5 / 4),
+        "minor third": 1200 * math.log2(6 / 5)}
+SEMITONES = {"fifth": 7, "major third": 4, "minor third": 3}
+# Rows whose steps are written as ratios wherever the table's cents are a ratio to its listed digits.
+RATIO_ROWS = ("Just-Intonation", "Pythagorean-Tuning")
+LISTED_DECIMALS = 3
+
+
+def tuning_table(binary):
+    """Name, code and the cents of C4 to B4 of every row, as the tuning table prints them."""
+    output = subprocess.run([binary], capture_output=True, check=True).stdout.decode("utf-8")
+    rows = []
+    for line in output.splitlines():
+        if line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        if len(fields) != 15 or int(fields[0]) != len(rows):
+            raise SystemExit(f"unexpected tuning table line: {line!r}")
+        code = "" if fields[2] == "-" else fields[2]
+        rows.append((fields[1], code, [float(c) for c in fields[3:]]))
+    if len(rows) != 12:
+        raise SystemExit(f"expected 12 temperaments in the tuning table, read {len(rows)}")
+    return rows
 
 
 def chromatic_cents(binary, words, workdir):
@@ -42,33 +64,49 @@ def chromatic_cents(binary, words, workdir):
     return name.group(1) if name else None, cents
 
 
+def check_table_against_printed(table, printed):
+    """Each row's cents agree with the synthesiser's note table to within its rounding to two decimals."""
+    for (name, cents), (printed_name, shown) in zip(table, printed):
+        if name != printed_name:
+            raise SystemExit(f"tuning table row {name} is printed by the synthesiser as {printed_name}")
+        for k, (value, text) in enumerate(zip(cents + [cents[0] + 1200], shown)):
+            if abs(value - text) > 0.005 + 1e-9:
+                raise SystemExit(f"{name} note {60 + k}: the tuning table gives {value:.6f}, "
+                                 f"the synthesiser prints {text:.2f}")
+
+
 def file_stem(name):
     return name.replace("(", "-").replace(")", "")
 
 
-def single(x):
-    """The nearest single-precision value, as the program stores its offsets."""
-    return struct.unpack("f", struct.pack("f", x))[0]
+def scala_steps(cents):
+    """The cents from C to each pitch class."""
+    return [c - cents[0] for c in cents]
 
 
-def temperament_table():
-    """The rows of the program's temperament table: name and twelve offsets in single precision."""
-    source = open(os.path.join(ROOT, "src", "tuning", "temperaments.cpp")).read()
-    rows = []
-    for name, values in re.findall(r'\{"([^"]+)",[^{]*\{[^}]*\},\s*(?://[^\n]*\n\s*)?\{\{([^}]*)\}\}\}', source):
-        offsets = [single(float(v.strip().rstrip("f"))) for v in values.split(",")]
-        if len(offsets) != 12:
-            raise SystemExit(f"{name}: expected 12 offsets, read {len(offsets)}")
-        rows.append((name, offsets))
-    if len(rows) != 12:
-        raise SystemExit(f"expected 12 temperaments in the table, read {len(rows)}")
-    return rows
+def simple_ratios():
+    """Ratios 2^a 3^b 5^c within the octave, simplest first."""
+    ratios = set()
+    for b in range(-12, 13):
+        for c in range(-2, 3):
+            r = Fraction(3) ** b * Fraction(5) ** c
+            while r < 1:
+                r *= 2
+            while r >= 2:
+                r /= 2
+            ratios.add(r)
+    return sorted(ratios, key=lambda r: (r.numerator * r.denominator, r))
 
 
-def scala_steps(offsets):
-    """The cents from C to each pitch class in key C: the active offsets are shifted so that A is 0."""
-    active = [single(o - offsets[9]) for o in offsets]
-    return [(100.0 * k + active[k]) - active[0] for k in range(12)]
+RATIOS = simple_ratios()
+
+
+def ratio_for(step):
+    """The simplest ratio whose cents equal the step to the table's listed digits, or None."""
+    for r in RATIOS:
+        if round(1200 * math.log2(r), LISTED_DECIMALS) == round(step, LISTED_DECIMALS):
+            return r
+    return None
 
 
 def decimals(cents):
@@ -78,21 +116,15 @@ def decimals(cents):
     return f"{whole}.{fraction.ljust(3, '0')}"
 
 
+def pitch_text(name, step):
+    ratio = ratio_for(step) if name in RATIO_ROWS else None
+    return f"{ratio.numerator}/{ratio.denominator}" if ratio else decimals(step)
+
+
 def scala_text(name, steps):
     lines = [f"! {file_stem(name)}.scl", "!", f"{name}, relative to C, as rendered by velkaresonyth",
-             " 12", "!"] + [f" {decimals(s)}" for s in steps[1:]] + [" 2/1"]
+             " 12", "!"] + [f" {pitch_text(name, s)}" for s in steps[1:]] + [" 2/1"]
     return "\n".join(lines) + "\n"
-
-
-def check_steps_against_printed(table, rows):
-    """Each step agrees with the printed cents of key C to within their rounding to two decimals."""
-    for (name, offsets), (printed_name, cents) in zip(table, rows):
-        if name != printed_name:
-            raise SystemExit(f"table row {name} is printed as {printed_name}")
-        printed_steps = [c - cents[0] for c in cents[:12]]
-        for k, (step, shown) in enumerate(zip(scala_steps(offsets), printed_steps)):
-            if abs(step - shown) > 0.01 + 1e-9:
-                raise SystemExit(f"{name} degree {k}: table gives {step:.5f}, the program prints {shown:.2f}")
 
 
 KBM_TEXT = """! a4-440.kbm
@@ -115,40 +147,53 @@ KBM_TEXT = """! a4-440.kbm
 """ + "".join(f"{degree}\n" for degree in range(12))
 
 
-def csv_text(rows):
-    header = "temperament," + ",".join(PITCH_CLASSES) + "\n"
-    body = "".join(name + "," + ",".join(f"{c - 100 * (60 + i):.2f}" for i, c in enumerate(cents[:12])) + "\n"
-                   for name, cents in rows)
-    return header + body
+def deviations(cents):
+    """Cents of each pitch class from equal temperament; A is 0, as it stays at the pitch standard."""
+    return [c - 100 * (60 + i) for i, c in enumerate(cents)]
 
 
 def interval(cents, low, semitones):
-    """The size in cents from pitch class low up by the given semitones, within C4 to C5 and its octave."""
+    """The size in cents from pitch class low up by the given semitones, the octave repeating."""
     high = low + semitones
     return cents[high % 12] + 1200 * (high // 12) - cents[low]
 
 
-def fifths_and_thirds(cents):
-    return [interval(cents, p, 7) for p in range(12)], [interval(cents, p, 4) for p in range(12)]
+def intervals(cents, kind):
+    return [interval(cents, p, SEMITONES[kind]) for p in range(12)]
 
 
-def intervals_csv_text(rows):
-    header = ("temperament," + ",".join(f"fifth {p}" for p in PITCH_CLASSES) + "," +
-              ",".join(f"third {p}" for p in PITCH_CLASSES) + "\n")
-    body = ""
-    for name, cents in rows:
-        fifths, thirds = fifths_and_thirds(cents)
-        body += name + "," + ",".join(f"{size:.2f}" for size in fifths + thirds) + "\n"
+def csv_text(rows):
+    header = "temperament," + ",".join(PITCH_CLASSES) + "\n"
+    body = "".join(name + "," + ",".join(f"{d:.3f}" for d in deviations(cents)) + "\n" for name, cents in rows)
     return header + body
 
 
-def expected_files(rows, table):
-    files = {os.path.join("scl", file_stem(name) + ".scl"): scala_text(name, scala_steps(offsets))
-             for name, offsets in table}
+def intervals_csv_text(rows):
+    header = "temperament," + ",".join(f"{kind} {p}" for kind in PURE for p in PITCH_CLASSES) + "\n"
+    body = "".join(name + "," + ",".join(f"{size:.3f}" for kind in PURE for size in intervals(cents, kind)) + "\n"
+                   for name, cents in rows)
+    return header + body
+
+
+def expected_files(rows):
+    files = {os.path.join("scl", file_stem(name) + ".scl"): scala_text(name, scala_steps(cents))
+             for name, cents in rows}
     files[os.path.join("scl", "a4-440.kbm")] = KBM_TEXT
     files["temperament_deviations.csv"] = csv_text(rows)
     files["temperament_intervals.csv"] = intervals_csv_text(rows)
     return files
+
+
+def label_bars(ax, xs, values, color):
+    """Each bar's value at its end; a value that rounds to 0 gets a diamond, so it is not taken for a missing bar."""
+    for x, v in zip(xs, values):
+        if abs(v) < 0.05:
+            ax.plot([x], [0], marker="D", markersize=5, color=color, markeredgecolor="black", markeredgewidth=0.6,
+                    linestyle="none", zorder=3)
+            text, y, va = "0", 2.2, "bottom"
+        else:
+            text, y, va = f"{v:+.1f}", v + (0.8 if v > 0 else -0.8), "bottom" if v > 0 else "top"
+        ax.text(x, y, text.replace("-", "\u2212"), ha="center", va=va, fontsize=7, color="#222222")
 
 
 def draw_chart(rows, path):
@@ -156,76 +201,96 @@ def draw_chart(rows, path):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    fig, axes = plt.subplots(4, 3, figsize=(12, 11), sharex=True, sharey=True)
+    fig, axes = plt.subplots(4, 3, figsize=(13, 12), sharex=True, sharey=True)
     for ax, (name, cents) in zip(axes.flat, rows):
-        deviations = [c - 100 * (60 + i) for i, c in enumerate(cents[:12])]
-        ax.bar(range(12), deviations, color=["#3b6ea5" if d >= 0 else "#c0504d" for d in deviations])
+        values = deviations(cents)
+        colors = ["#3b6ea5" if d >= 0 else "#c0504d" for d in values]
+        ax.bar(range(12), values, color=colors, width=0.7)
+        label_bars(ax, range(12), values, "#888888")
         ax.axhline(0, color="black", linewidth=0.6)
         ax.set_title(name, fontsize=10)
         ax.set_xticks(range(12), PITCH_CLASSES, fontsize=8)
+        ax.set_ylim(-24, 37)
         ax.grid(axis="y", linewidth=0.3)
     for ax in axes[:, 0]:
         ax.set_ylabel("cents from equal")
-    fig.suptitle("Deviation of each pitch class from equal temperament (key C, A4 = 440 Hz)")
+    fig.suptitle("Deviation of each pitch class from equal temperament in cents, key C\n"
+                 "A stays at the pitch standard (440 Hz here) in every temperament, so its deviation is 0; "
+                 "a diamond marks a deviation of 0")
     fig.tight_layout()
     fig.savefig(path, dpi=80)
 
 
+INTERVAL_COLORS = {"fifth": "#3b6ea5", "major third": "#d08b2c", "minor third": "#5f9e4f"}
+
+
 def draw_intervals(rows, path):
-    """Each temperament's twelve fifths and twelve major thirds against pure, round the circle of fifths."""
+    """Each temperament's twelve fifths, major thirds and minor thirds against pure, round the circle of fifths."""
     import matplotlib
     matplotlib.use("Agg")
+    import matplotlib.lines
     import matplotlib.pyplot as plt
 
-    fig, axes = plt.subplots(4, 3, figsize=(12, 11), sharex=True, sharey=True)
-    positions = range(12)
+    fig, axes = plt.subplots(12, 1, figsize=(15, 30), sharex=True, sharey=True)
+    width = 0.29
     for ax, (name, cents) in zip(axes.flat, rows):
-        fifths, thirds = fifths_and_thirds(cents)
-        ax.bar([x - 0.2 for x in positions], [fifths[p] - PURE_FIFTH for p in CIRCLE_OF_FIFTHS], width=0.4,
-               color="#3b6ea5", label="fifth")
-        ax.bar([x + 0.2 for x in positions], [thirds[p] - PURE_THIRD for p in CIRCLE_OF_FIFTHS], width=0.4,
-               color="#d08b2c", label="major third")
+        for shift, kind in zip((-width, 0, width), PURE):
+            sizes = intervals(cents, kind)
+            xs = [x + shift for x in range(12)]
+            values = [sizes[p] - PURE[kind] for p in CIRCLE_OF_FIFTHS]
+            ax.bar(xs, values, width=width, color=INTERVAL_COLORS[kind], label=kind)
+            label_bars(ax, xs, values, INTERVAL_COLORS[kind])
         ax.axhline(0, color="black", linewidth=0.6)
-        ax.set_title(name, fontsize=10)
-        ax.set_xticks(positions, [PITCH_CLASSES[p] for p in CIRCLE_OF_FIFTHS], fontsize=8)
+        ax.set_title(name, fontsize=11, loc="left")
+        ax.set_xticks(range(12), [PITCH_CLASSES[p] for p in CIRCLE_OF_FIFTHS], fontsize=10)
+        ax.tick_params(labelbottom=True)
+        ax.set_xlim(-0.55, 11.55)
+        ax.set_ylim(-56, 52)
+        ax.set_yticks(range(-40, 41, 20))
+        ax.set_ylabel("cents from pure", fontsize=9)
         ax.grid(axis="y", linewidth=0.3)
-    for ax in axes[:, 0]:
-        ax.set_ylabel("cents from pure")
-    for ax in axes[-1, :]:
-        ax.set_xlabel("lower note, round the circle of fifths", fontsize=8)
-    axes[0, 0].legend(fontsize=8, loc="upper left")
-    fig.suptitle("Size of the fifth and the major third on each note against pure "
-                 f"({PURE_FIFTH:.3f} and {PURE_THIRD:.3f} cents), key C")
-    fig.tight_layout()
+    axes[-1].set_xlabel("lower note, round the circle of fifths", fontsize=10)
+    handles, labels = axes[0].get_legend_handles_labels()
+    handles.append(matplotlib.lines.Line2D([], [], marker="D", markersize=6, color="#888888",
+                                           markeredgecolor="black", markeredgewidth=0.6, linestyle="none"))
+    labels.append("pure: 0 cents, no bar")
+    fig.suptitle("Size of the fifth, the major third and the minor third on each note against pure "
+                 f"({PURE['fifth']:.3f}, {PURE['major third']:.3f} and {PURE['minor third']:.3f} cents)\n"
+                 "in key C; A stays at the pitch standard in every temperament", fontsize=13, y=0.995)
+    fig.legend(handles, labels, loc="upper center", ncol=4, fontsize=11, bbox_to_anchor=(0.5, 0.975))
+    fig.tight_layout(rect=(0, 0, 1, 0.966))
     fig.savefig(path, dpi=80)
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    check = "--check" in sys.argv[2:]
+    if len(sys.argv) < 3:
+        raise SystemExit(__doc__)
+    table_binary, synthesiser = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    check = "--check" in sys.argv[3:]
+    coded = tuning_table(table_binary)
+    rows = [(name, cents) for name, _, cents in coded]
     with tempfile.TemporaryDirectory() as workdir:
         shutil.copy(os.path.join(ROOT, "examples", "chromatic.txt"), workdir)
-        rows = [chromatic_cents(binary, [code] if code else [], workdir) for code in CODES]
-        table = temperament_table()
-        check_steps_against_printed(table, rows)
-        files = expected_files(rows, table)
-        if check:
-            differing = []
-            for relative, text in files.items():
-                path = os.path.join(DOCS, relative)
-                if not os.path.exists(path) or open(path).read() != text:
-                    differing.append(relative)
-            if differing:
-                print("differ from the program's output:", ", ".join(differing))
-                return 1
-            print(f"{len(files)} tuning files agree with the program's note table")
-            return 0
-        os.makedirs(os.path.join(DOCS, "scl"), exist_ok=True)
+        printed = [chromatic_cents(synthesiser, [code] if code else [], workdir) for _, code, _ in coded]
+    check_table_against_printed(rows, printed)
+    files = expected_files(rows)
+    if check:
+        differing = []
         for relative, text in files.items():
-            with open(os.path.join(DOCS, relative), "w") as out:
-                out.write(text)
-        draw_chart(rows, os.path.join(DOCS, "temperaments.png"))
-        draw_intervals(rows, os.path.join(DOCS, "fifths_and_thirds.png"))
+            path = os.path.join(DOCS, relative)
+            if not os.path.exists(path) or open(path).read() != text:
+                differing.append(relative)
+        if differing:
+            print("differ from the tuning code:", ", ".join(differing))
+            return 1
+        print(f"{len(files)} tuning files agree with the tuning code and the synthesiser's note table")
+        return 0
+    os.makedirs(os.path.join(DOCS, "scl"), exist_ok=True)
+    for relative, text in files.items():
+        with open(os.path.join(DOCS, relative), "w") as out:
+            out.write(text)
+    draw_chart(rows, os.path.join(DOCS, "temperaments.png"))
+    draw_intervals(rows, os.path.join(DOCS, "fifths_and_thirds.png"))
     return 0
 
 

@@ -7,6 +7,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/velkaresonyth"
 test -x "$prefix/bin/velkaresonyth-midi"
+test ! -e "$prefix/bin/velkaresonyth-tuning-table"
 test -f "$prefix/share/man/man1/velkaresonyth.1"
 test -f "$prefix/share/man/man1/velkaresonyth-midi.1"
 examples="$prefix/share/doc/velkaresonyth/examples"

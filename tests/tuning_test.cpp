@@ -1,4 +1,5 @@
 // The temperament table, selectTuning, and the conversions to cents and Hz.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -33,7 +34,10 @@ TEST_F(Temperaments, WorkedTables) {
         {1, 0, {15.641, 27.372, 19.551, 31.282, 1.955, 13.686, 5.865, 17.596, 29.327, 0, 11.731, 3.91}, 5e-4},
         {1, 2, {-5.865, -13.686, -1.955, 9.776, 1.955, 13.686, -15.641, -3.91, -11.731, 0, 11.731, -17.596}, 5e-4},
         {8, 0, {11.73, 1.955, 3.91, 5.865, 1.955, 9.775, 0, 7.82, 3.91, 0, 7.82, 3.91}, 5e-4},
-        {11, 9, {10.26471, 0.48971, 3.42157, 4.39971, -3.42157, 8.30971, -1.46529, 6.84314, 2.44471, 0, 6.35471, -1.46657},
+        // A row listed from A takes in C the table that key A gave it when its degree 0 was laid on C.
+        {11, 0, {10.26471, 0.48971, 3.42157, 4.39971, -3.42157, 8.30971, -1.46529, 6.84314, 2.44471, 0, 6.35471, -1.46657},
+         5e-6},
+        {11, 9, {-5.865, -13.68628, -1.955, -11.73, -3.42157, -7.82, -10.26471, -3.91, -11.73128, 0, -9.775, -6.84314},
          5e-6},
     };
     for (const TableCase& c : cases) {
@@ -51,6 +55,10 @@ TEST_F(Temperaments, KeyTakesDegreeZeroInSinglePrecision) {
     EXPECT_EQ(offsets()[2], 0.0f - 1.955f);
     EXPECT_EQ(offsets()[10], 13.686f - 1.955f);
     EXPECT_EQ(offsets()[0], -3.91f - 1.955f);
+    // Row 9, listed from A, in D: D takes degree 3 (the row's C), and A degree 10.
+    select(9, 2);
+    EXPECT_EQ(offsets()[2], 5.865f - 3.91f);
+    EXPECT_EQ(offsets()[11], 0.0f - 3.91f);
 }
 
 TEST_F(Temperaments, KeysOutsideTheOctaveFoldIntoIt) {
@@ -203,10 +211,50 @@ const double PureThird = 1200.0 * std::log2(5.0 / 4.0);  // 386.314
 const double PythagoreanComma = 12 * PureFifth - 7 * 1200.0;
 const double SyntonicComma = 4 * PureFifth - 2 * 1200.0 - PureThird;
 
-class Intervals : public ActivePitch {
-protected:
-    double intervalInKey(int from, int semitones) const { return tuneNote(from + semitones) - tuneNote(from); }
-};
+enum PitchClass { C, Cs, D, Eb, E, F, Fs, G, Gs, A, Bb, B };
+
+// The cents of notes 60 to 71 (C4 to B4) with a row laid on a key, A4 = 440 and no stretch: the one
+// place where the interval tests meet the tuning code.
+std::array<double, 12> octaveCents(int row, int key) {
+    Temperament temperament;
+    selectTuning(row, key, temperament);
+    std::array<double, 12> cents{};
+    for (int p = 0; p < 12; ++p) cents[static_cast<std::size_t>(p)] = tune(60 + p, temperament, 0.0f);
+    return cents;
+}
+
+// The size in cents from pitch class `low` up by 0 to 12 semitones, the octave repeating.
+double intervalUp(const std::array<double, 12>& cents, int low, int semitones) {
+    const int high = low + semitones;
+    return cents[static_cast<std::size_t>(high % 12)] + 1200.0 * (high / 12) - cents[static_cast<std::size_t>(low)];
+}
+
+// A temperament as its twelve fifths, indexed by the lower note: all of one size but those listed.
+using Fifths = std::array<double, 12>;
+Fifths fifthsOf(double size, std::initializer_list<std::pair<PitchClass, double>> others) {
+    Fifths fifths;
+    fifths.fill(size);
+    for (auto [low, other] : others) fifths[static_cast<std::size_t>(low)] = other;
+    return fifths;
+}
+
+// The cents above C of each pitch class, stacking the fifths from C and folding into the octave.
+std::array<double, 12> pitchesAboveC(const Fifths& fifths) {
+    std::array<double, 12> above{};
+    for (int step = 0, low = C; step < 11; ++step, low = (low + 7) % 12) {
+        const double high = above[static_cast<std::size_t>(low)] + fifths[static_cast<std::size_t>(low)];
+        above[static_cast<std::size_t>((low + 7) % 12)] = high >= 1200.0 ? high - 1200.0 : high;
+    }
+    return above;
+}
+
+double fifthsSum(const Fifths& fifths, std::initializer_list<int> lows) {
+    double sum = 0;
+    for (int low : lows) sum += fifths[static_cast<std::size_t>(low % 12)];
+    return sum;
+}
+
+class Intervals : public ActivePitch {};
 
 TEST_F(Intervals, JustScalesOnTheirKeyAtTheirRatios) {
     struct Case {
@@ -228,82 +276,116 @@ TEST_F(Intervals, JustScalesOnTheirKeyAtTheirRatios) {
     }
 }
 
-struct FifthsCase {
-    int row;
-    std::array<double, 12> fifths;  // from C, C#, ... B to the note seven semitones above
-};
-
-// Every temperament as its circle of fifths in key C; each major third is then four of its
-// fifths less two octaves.
-TEST_F(Intervals, FifthsAndThirdsOfEveryRowInKeyC) {
+// Every temperament in key C as its circle of fifths, the way its source lays it on C: each pitch
+// class, fifth, major third (four fifths less two octaves) and minor third (two octaves less three
+// fifths) follows from it.
+TEST_F(Intervals, EveryRowInKeyCIsItsConstructionOnC) {
     const double P5 = PureFifth;
     const double PC = PythagoreanComma;
     const double SC = SyntonicComma;
     const double Schisma = PC - SC;
-    const double Meantone = P5 - SC / 4;         // quarter-comma: four fifths make a pure third
-    const double Tone31 = 18 * 1200.0 / 31;      // the fifth of 31 equal steps
-    const double Keller = 700.0 - 2.7216;        // eleven equal fifths as the row lists them
-    const double HuygensSlip = 3.266 - 3.226;    // the row's G, 0.04 below its mirror of F
+    const double Meantone = P5 - SC / 4;     // quarter-comma: four fifths make a pure third
+    const double Tone31 = 18 * 1200.0 / 31;  // the fifth of 31 equal steps
+    const double Keller = 700.0 - 2.7216;    // Keller's eleven equal fifths
+    const double Sixth = P5 - PC / 6;        // Vallotti's and Young's tempered fifth
+    const double Quarter = P5 - PC / 4;      // Werckmeister's tempered fifth
     const auto wolf = [](double fifth) { return 7 * 1200.0 - 11 * fifth; };
-    const FifthsCase cases[] = {
-        //         C                C#             D              D#             E              F
-        //         F#               G              G#             A              A#             B
-        {0, {700, 700, 700, 700, 700, 700, 700, 700, 700, 700, 700, 700}},
-        {1, {P5, P5, P5 - SC, P5 - SC, P5, P5, P5 - PC + 2 * SC, P5, P5, P5, P5, P5}},
-        {2, {P5, P5, P5, wolf(P5), P5, P5, P5, P5, P5, P5, P5, P5}},
-        {3, {P5, P5, P5, P5, P5, P5, P5 - 8.730, P5 - PC + 8.730, P5, P5, P5, P5}},
-        {4, {P5, P5 - PC / 2, P5 - PC / 2, P5, P5, P5, P5, P5, P5, P5, P5, P5}},
-        {5, {Meantone, Meantone, Meantone, Meantone, Meantone, Meantone, Meantone, Meantone, Meantone, Meantone,
-             Meantone, wolf(Meantone)}},
-        {6, {Tone31 - HuygensSlip, Tone31, Tone31, Tone31, Tone31, Tone31, Tone31, Tone31 + HuygensSlip, Tone31,
-             Tone31, Tone31, wolf(Tone31)}},
-        {7, {Keller, Keller, Keller, Keller, Keller, Keller, Keller, Keller, Keller, Keller, Keller, wolf(Keller)}},
-        {8, {P5 - PC / 4, P5, P5 - PC / 4, P5, P5, P5, P5, P5 - PC / 4, P5, P5, P5, P5 - PC / 4}},
-        {9, {P5 - PC / 6, P5, P5, P5 - PC / 6, P5, P5 - PC / 6, P5, P5 - PC / 6, P5 - PC / 6, P5, P5 - PC / 6, P5}},
-        {10, {P5 - PC / 6, P5, P5 - PC / 6, P5 - PC / 6, P5, P5 - PC / 6, P5, P5 - PC / 6, P5, P5, P5 - PC / 6, P5}},
-        {11, {Meantone, P5, P5 - Schisma, Meantone, P5, Meantone, P5, P5, P5, P5, Meantone, P5}},
+    struct Case {
+        int row;
+        Fifths fifths;
     };
-    for (const FifthsCase& c : cases) {
+    const Case cases[] = {
+        {0, fifthsOf(700, {})},
+        {1, fifthsOf(P5, {{D, P5 - SC}, {Eb, P5 - SC}, {Fs, P5 - PC + 2 * SC}})},
+        {2, fifthsOf(P5, {{Eb, wolf(P5)}})},
+        {3, fifthsOf(P5, {{Fs, P5 - 8.730}, {G, P5 - PC + 8.730}})},
+        {4, fifthsOf(P5, {{B, P5 - PC / 2}, {Bb, P5 - PC / 2}})},
+        {5, fifthsOf(Meantone, {{Gs, wolf(Meantone)}})},
+        // The row's E lies 0.04 below 31-equal, which narrows A-E and widens E-B by as much.
+        {6, fifthsOf(Tone31, {{A, Tone31 - 0.04}, {E, Tone31 + 0.04}, {Gs, wolf(Tone31)}})},
+        {7, fifthsOf(Keller, {{Gs, wolf(Keller)}})},
+        {8, fifthsOf(P5, {{C, Quarter}, {G, Quarter}, {D, Quarter}, {B, Quarter}})},
+        {9, fifthsOf(P5, {{F, Sixth}, {C, Sixth}, {G, Sixth}, {D, Sixth}, {A, Sixth}, {E, Sixth}})},
+        {10, fifthsOf(P5, {{C, Sixth}, {G, Sixth}, {D, Sixth}, {A, Sixth}, {E, Sixth}, {B, Sixth}})},
+        {11, fifthsOf(P5, {{C, Meantone}, {G, Meantone}, {D, Meantone}, {A, Meantone}, {B, P5 - Schisma}})},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(Tunings[static_cast<std::size_t>(c.row)].name);
-        select(c.row, 0);
+        const auto cents = octaveCents(c.row, C);
+        const auto above = pitchesAboveC(c.fifths);
         for (int p = 0; p < 12; ++p) {
-            EXPECT_NEAR(intervalInKey(60 + p, 7), c.fifths[static_cast<std::size_t>(p)], 0.002) << "fifth on " << p;
-            double fourFifths = 0;
-            for (int step = 0; step < 4; ++step) fourFifths += c.fifths[static_cast<std::size_t>((p + 7 * step) % 12)];
-            EXPECT_NEAR(intervalInKey(60 + p, 4), fourFifths - 2400.0, 0.002) << "third on " << p;
+            EXPECT_NEAR(cents[static_cast<std::size_t>(p)] - cents[C], above[static_cast<std::size_t>(p)], 0.002)
+                << "pitch class " << p;
+            EXPECT_NEAR(intervalUp(cents, p, 7), c.fifths[static_cast<std::size_t>(p)], 0.002) << "fifth on " << p;
+            EXPECT_NEAR(intervalUp(cents, p, 4), fifthsSum(c.fifths, {p, p + 7, p + 14, p + 21}) - 2400.0, 0.002)
+                << "major third on " << p;
+            EXPECT_NEAR(intervalUp(cents, p, 3), 2400.0 - fifthsSum(c.fifths, {p + 3, p + 10, p + 5}), 0.002)
+                << "minor third on " << p;
         }
+    }
+}
+
+TEST_F(Intervals, PublishedPitchesAboveC) {
+    struct Case {
+        int row;
+        PitchClass pitchClass;
+        double aboveC;  // cents, as the temperament's tables give them on C
+    };
+    const Case cases[] = {
+        {4, Cs, 101.955}, {4, D, 203.910}, {4, Eb, 305.865}, {4, E, 407.820},  {4, F, 498.045},
+        {4, Fs, 600.0},   {4, G, 701.955}, {4, Gs, 803.910}, {4, A, 905.865},  {4, Bb, 1007.820},
+        {4, B, 1109.775}, {5, Cs, 76.049}, {5, Fs, 579.471}, {5, Gs, 772.627}, {9, E, 392.180},
+        {9, B, 1090.225}, {11, E, 386.314},
+    };
+    for (const Case& c : cases) {
+        const auto cents = octaveCents(c.row, C);
+        EXPECT_NEAR(cents[static_cast<std::size_t>(c.pitchClass)] - cents[C], c.aboveC, 0.002)
+            << Tunings[static_cast<std::size_t>(c.row)].name << " pitch class " << c.pitchClass;
     }
 }
 
 TEST_F(Intervals, PureThirdsWhereTheConstructionPutsThem) {
     struct Case {
         int row;
-        std::vector<int> pureThirdsOn;
+        std::vector<PitchClass> pureThirdsOn;
     };
     const Case cases[] = {
-        {1, {0, 5, 7}},                  // C-E, F-A, G-B
-        {5, {0, 1, 3, 5, 6, 7, 8, 10}},  // eight pure thirds; the four across the wolf are wide
-        {11, {3}},                        // E flat-G, which key A moves onto C-E
+        {1, {C, Cs, D, Eb, F, G, Gs}},
+        {5, {C, D, Eb, E, F, G, A, Bb}},  // eight pure thirds; the four across the wolf G#-Eb are wide
+        {11, {C}},                        // the four quarter-comma fifths from C
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Tunings[static_cast<std::size_t>(c.row)].name);
-        select(c.row, 0);
-        for (int p : c.pureThirdsOn) EXPECT_NEAR(intervalInKey(60 + p, 4), PureThird, 0.002) << "third on " << p;
+        const auto cents = octaveCents(c.row, C);
+        for (int p = 0; p < 12; ++p) {
+            const bool pure = std::find(c.pureThirdsOn.begin(), c.pureThirdsOn.end(), p) != c.pureThirdsOn.end();
+            const double third = intervalUp(cents, p, 4);
+            if (pure) EXPECT_NEAR(third, PureThird, 0.002) << "third on " << p;
+            else EXPECT_GT(third, PureThird + 1.0) << "third on " << p;
+        }
     }
+}
+
+TEST_F(Intervals, WerckmeisterIIIAtA440FromC3ToB3) {
+    const double Quarter = PureFifth - PythagoreanComma / 4;
+    const auto above = pitchesAboveC(fifthsOf(PureFifth, {{C, Quarter}, {G, Quarter}, {D, Quarter}, {B, Quarter}}));
+    const auto cents = octaveCents(8, C);
+    for (int p = 0; p < 12; ++p) {
+        const double expected = 220.0 * std::exp2((above[static_cast<std::size_t>(p)] - above[A]) / 1200.0);
+        EXPECT_NEAR(f(cents[static_cast<std::size_t>(p)] - 1200.0, 440.0f), expected, 5e-4) << "note " << 48 + p;
+    }
+    EXPECT_NEAR(f(cents[C] - 1200.0, 440.0f), 131.7021, 5e-5);
+    EXPECT_NEAR(f(cents[B] - 1200.0, 440.0f), 247.5, 5e-5);
 }
 
 TEST_F(Intervals, EveryKeyTransposesTheTemperament) {
     for (int row = 0; row < 12; ++row) {
-        std::array<double, 12 * 12> inC{};
-        select(row, 0);
-        for (int p = 0; p < 12; ++p) {
-            for (int k = 0; k < 12; ++k) inC[static_cast<std::size_t>(p * 12 + k)] = intervalInKey(48 + p, k);
-        }
+        const auto inC = octaveCents(row, C);
         for (int R = 1; R < 12; ++R) {
-            select(row, R);
+            const auto inR = octaveCents(row, R);
             for (int p = 0; p < 12; ++p) {
-                for (int k = 0; k < 12; ++k) {
-                    ASSERT_NEAR(intervalInKey(48 + (p + R) % 12, k), inC[static_cast<std::size_t>(p * 12 + k)], 1e-4)
+                for (int k = 1; k <= 12; ++k) {
+                    ASSERT_NEAR(intervalUp(inR, (p + R) % 12, k), intervalUp(inC, p, k), 1e-4)
                         << "row " << row << " key " << R << " from " << p << " by " << k;
                 }
             }

@@ -12,6 +12,7 @@ struct TuningEntry {
     const char* title;  // what musicians call it, in the help
     const char* hint;   // told to a user who spells out its name
     std::array<std::string_view, 3> spelledNames;  // first four letters of those names, lower case
+    int base;                       // the pitch class its degree 0 stands for: 0 = C, 9 = A
     std::array<float, 12> offsets;  // cents from equal temperament by degree; positive is sharper
 };
 
