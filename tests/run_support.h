@@ -39,6 +39,9 @@ bool sanitizedBuild();
 // The whole file as bytes; empty when it cannot be read.
 std::string readFileBytes(const std::filesystem::path& path);
 
+// Every line of text fits a terminal of 80 columns: at most 80 characters of UTF-8, no tab.
+void expectWithin80Columns(const std::string& text);
+
 // The signed 16-bit little-endian sample whose first byte is bytes[at].
 std::int16_t sampleAt(const std::string& bytes, std::size_t at);
 

@@ -1,5 +1,7 @@
-// The help and version texts that a lone --help, -h or --version asks for.
+// The help and version texts that a lone --help, -h or --version asks for, and what is said when
+// such a word, or a setting, stands last where the note list belongs.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "velkaresonyth.h"
@@ -10,23 +12,25 @@ constexpr const char* HelpText =
     "Usage: velkaresonyth [WORD ...] NOTES.txt\n"
     "\n"
     "Renders a note list as pure sine tones in one of twelve temperaments and writes\n"
-    "NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000 samples per second). The terminal\n"
-    "shows every note's pitch in cents and Hz.\n"
+    "NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000 samples per second). The\n"
+    "terminal shows every note's pitch in cents and Hz.\n"
     "\n"
-    "Words before the note list, applied in order (the last word is always the note list):\n"
+    "Words before the note list, applied in order (the note list is always last):\n"
     "  220 to 880          the pitch standard, A4 in Hz (default 440)\n"
     "  over -10, below 10  the octave stretch in cents per octave (default 0)\n"
-    "  A to G, b or #      the key the temperament is laid on, such as Eb or f# (default C)\n"
-    "  1/9 to 9/1          the tempo factor on every onset and duration (default 1/1)\n"
+    "  A to G, b or #      the key the temperament is laid on (Eb, f#; default C)\n"
+    "  1/9 to 9/1          the tempo factor on all onsets and durations (default 1/1)\n"
     "  J P P1 P2 M M1 M2 W W1 W2 W3\n"
     "                      the temperament: Just intonation, Pythagorean, Boulliau,\n"
-    "                      Grammateus, Pietro Aaron, Huygens, Keller, Werckmeister III,\n"
-    "                      Vallotti, Vallotti-Young, Kirnberger III (default equal)\n"
+    "                      Grammateus, Pietro Aaron, Huygens, Keller,\n"
+    "                      Werckmeister III, Vallotti, Vallotti-Young,\n"
+    "                      Kirnberger III (default equal temperament)\n"
     "\n"
     "The note list holds three numbers per note, separated by white space:\n"
     "  onset in ms, note, duration in ms; for example 0 60 500, one note per line.\n"
-    "  A note below 128 is a MIDI note number (69 is A4), from 128 on cents (6900 is A4);\n"
-    "  a negative note goes to the right channel. At most 1024 notes are read.\n"
+    "  A note below 128 is a MIDI note number (69 is A4), from 128 on cents\n"
+    "  (6900 is A4); a negative note goes to the right channel. At most 1024 notes\n"
+    "  are read. velkaresonyth-midi turns a MIDI file into a note list.\n"
     "\n"
     "The report goes to standard output, warnings and the reasons for failures to\n"
     "standard error.\n"
@@ -34,7 +38,7 @@ constexpr const char* HelpText =
     "  -h, --help   show this help\n"
     "  --version    show the version\n"
     "\n"
-    "The manual: man velkaresonyth\n";
+    "The manuals: man velkaresonyth, man velkaresonyth-midi\n";
 
 bool isHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
 bool isVersionWord(std::string_view word) { return word == "--version"; }
@@ -53,4 +57,17 @@ bool PrintHelpOrVersion(const char* word) {
         return true;
     }
     return false;
+}
+
+std::string describeUnopenedLastWord(int wordCount, const char* lastWord) {
+    const std::string word = quotedText(lastWord);
+    if (wordCount > 1 && isHelpOrVersionWord(lastWord)) {
+        const char* shows = isHelpWord(lastWord) ? "the help" : "the version";
+        return word + " stands alone: velkaresonyth " + lastWord + " shows " + shows +
+               "; as the last of several words it is taken as the note list";
+    }
+    if (lastWord[0] != '\0' && describeArgumentWord(lastWord).empty()) {
+        return word + " is a setting word, but the last word must be the note list: put the note list after it";
+    }
+    return {};
 }

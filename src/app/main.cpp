@@ -114,6 +114,7 @@ int main(int argc, char* argv[]) {
         const int error = errno;
         std::printf("Could not open the file for reading: (%s).\n", noteListPath);
         diagnose("cannot open %s for reading: %s", quotedText(noteListPath).c_str(), std::strerror(error));
+        if (const std::string hint = describeUnopenedLastWord(argc - 1, noteListPath); !hint.empty()) diagnose("%s", hint.c_str());
         return 1;
     }
     static char title[TitleBufferSize];
