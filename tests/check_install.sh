@@ -12,6 +12,10 @@ test -x "$prefix/bin/velkaresonyth"
 test -x "$prefix/bin/velkaresonyth-midi"
 for page in velkaresonyth velkaresonyth-midi; do
   gzip -t "$prefix/share/man/man1/$page.1.gz"
+  if command -v man >/dev/null; then
+    MANWIDTH=80 man -M "$prefix/share/man" "$page" 2>/dev/null | grep -q "^SEE ALSO" ||
+      { echo "man finds no page $page under $prefix/share/man"; exit 1; }
+  fi
 done
 docs="$prefix/share/doc/velkaresonyth"
 examples="$docs/examples"

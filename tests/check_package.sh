@@ -4,7 +4,7 @@
 # usage: check_package.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian man; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file lintian man; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 [ "$(id -u)" -eq 0 ] || { echo "installing into a scratch root with dpkg needs root: skipped"; exit 77; }
