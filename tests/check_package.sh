@@ -4,6 +4,7 @@
 # usage: check_package.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
+PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin  # dpkg looks there for ldconfig and start-stop-daemon
 for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file lintian man; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
