@@ -32,9 +32,9 @@ offered() {
     [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
-    local spec function
-    spec=$(complete -p "${COMP_WORDS[0]}") || return
-    function=${spec#*-F }
+    local definition function
+    definition=$(complete -p "${COMP_WORDS[0]}") || return
+    function=${definition#*-F }
     function=${function%% *}
     "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' '
