@@ -25,6 +25,8 @@ struct MidiFaultCase {
 TEST(MidiDiagnostics, NameEveryMidiFaultWithItsOffset) {
     const MidiFaultCase cases[] = {
         {{MidiFault::NotMidi, 0}, "s.mid: byte 0: not a MIDI file (no \"MThd\" header)"},
+        {{MidiFault::WavFile, 0}, "s.mid: this is a WAV file, not MIDI"},
+        {{MidiFault::NoteListText, 0}, "s.mid: this looks like a note list: give it to velkaresonyth"},
         {{MidiFault::RiffWithoutData, 12}, "s.mid: byte 12: a RIFF MIDI file without a \"data\" chunk"},
         {{MidiFault::ChunkPastEnd, 18, 300, 12}, "s.mid: byte 18: a chunk of 300 bytes, but only 12 bytes remain"},
         {{MidiFault::ChunkHeaderCut, 14}, "s.mid: byte 14: the file ends inside a chunk header"},
@@ -96,6 +98,29 @@ TEST(MidiDiagnostics, NameEveryUsageFault) {
     for (const UsageCase& c : cases) {
         EXPECT_EQ(onStandardError([&] { PrintUsageError(c.error, 3); }), "velkaresonyth-midi: " + c.lines);
     }
+}
+
+// A count of one names one track, any other count tracks.
+TEST(MidiDiagnostics, CountTracksInTheSingularAndThePlural) {
+    struct Case {
+        MidiWarning warning;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{MidiWarningKind::TrackCountDiffers, 0, 1, 0}, "s.mid: 1 track announced, the file holds 0"},
+        {{MidiWarningKind::TrackCountDiffers, 0, 3, 1}, "s.mid: 3 tracks announced, the file holds 1"},
+        {{MidiWarningKind::NoEndOfTrack, 0, 2, 0, 1}, "s.mid: track 2 has no End of Track event (1 track in all)"},
+        {{MidiWarningKind::NoEndOfTrack, 0, 2, 0, 4}, "s.mid: track 2 has no End of Track event (4 tracks in all)"},
+    };
+    for (const Case& c : cases) {
+        MidiFile file;
+        file.warnings = {c.warning};
+        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file); }), "velkaresonyth-midi: " + c.line + "\n");
+    }
+    const UsageError missing{UsageFault::TrackNotInFile, "--tracks", "2"};
+    EXPECT_EQ(onStandardError([&] { PrintUsageError(missing, 1); }),
+              "velkaresonyth-midi: --tracks 2: no such track in the file\n"
+              "velkaresonyth-midi: the file has 1 track (see --list)\n");
 }
 
 TEST(MidiDiagnostics, SummarizeWhatWasWrittenAndWhatWasDropped) {

@@ -147,8 +147,14 @@ TEST(MidiFile, RefusesDamagedFilesWithTheOffsetOfTheFault) {
     const Bytes h = header(0, 1, 480);  // 14 bytes: the first track's tag at 14, length at 18, events at 22
     const DamagedCase cases[] = {
         {"an empty file", {}, MidiFault::NotMidi, 0},
-        {"a text file", text("0 60 500\n"), MidiFault::NotMidi, 0},
-        {"a RIFF file that is not RMID", text("RIFF") + le32(4) + text("WAVE"), MidiFault::NotMidi, 8},
+        {"a note list", text("0 60 500\n"), MidiFault::NoteListText, 0},
+        {"a note list after blank lines, in cents", text("\r\n\t+1.5 -6900.25 7."), MidiFault::NoteListText, 0},
+        {"text with a header line", text("onset note duration\n0 60 500\n"), MidiFault::NotMidi, 0},
+        {"two numbers", text("0 60\n"), MidiFault::NotMidi, 0},
+        {"a third field that is no number", text("0 60 500ms\n"), MidiFault::NotMidi, 0},
+        {"a WAV file", text("RIFF") + le32(4) + text("WAVE"), MidiFault::WavFile, 0},
+        {"a WAV file whose size is wrong", text("RIFF") + le32(100) + text("WAVEfmt "), MidiFault::WavFile, 0},
+        {"a RIFF file that is neither", text("RIFF") + le32(4) + text("AVI "), MidiFault::NotMidi, 8},
         {"a RIFF RMID without data", text("RIFF") + le32(4) + text("RMID"), MidiFault::RiffWithoutData, 12},
         {"a RIFF size past the end", text("RIFF") + le32(100) + text("RMID"), MidiFault::ChunkPastEnd, 4, 100},
         {"a truncated file", cut(singleTrack(OneNote), 3), MidiFault::ChunkPastEnd, 18, 13},

@@ -31,7 +31,11 @@ TEST_F(MidiRun, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: velkaresonyth-midi [options] song.mid\n")) << help.out;
     EXPECT_NE(help.out.find("  --truncate "), std::string::npos);
+    EXPECT_NE(help.out.find("man velkaresonyth\n"), std::string::npos);
     EXPECT_EQ(help.err, "");
+    expectWithin80Columns(help.out);
+    EXPECT_EQ(midi({"-h"}).out, help.out);
+    EXPECT_EQ(midi({"-h", "song.mid", "--bogus"}).out, help.out);
     const RunResult version = midi({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("velkaresonyth-midi ") + ProgramVersion + "\n");
@@ -48,6 +52,8 @@ struct StatusCase {
 TEST_F(MidiRun, FailuresHaveTheirStatusAndOneLineEach) {
     writeMidi("song.mid", singleTrack(on(0, 0, 60) + off(480, 0, 60)));
     writeFile("notes.txt", "0 60 500\n");
+    writeFile("take.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0", 20));
+    writeFile("words.txt", "a song\n");
     writeFile("bad.scl", "! bad\ndescription\n2\n100.0\nfifth\n");
     writeFile("good.scl", "equal\n1\n100.0\n");
     writeFile("unmapped.kbm", "1\n0\n127\n60\n69\n440\n1\nx\n");
@@ -56,11 +62,13 @@ TEST_F(MidiRun, FailuresHaveTheirStatusAndOneLineEach) {
         {"no words", {}, 1, Prefix + "no MIDI file given (see --help)\n"},
         {"an unknown option", {"--loud", "song.mid"}, 1, Prefix + "unknown option --loud (see --help)\n"},
         {"a track the file lacks", {"--tracks", "2", "song.mid"}, 1,
-         Prefix + "--tracks 2: no such track in the file\n" + Prefix + "the file has 1 tracks (see --list)\n"},
+         Prefix + "--tracks 2: no such track in the file\n" + Prefix + "the file has 1 track (see --list)\n"},
         {"a missing file", {"missing.mid"}, 2, Prefix + "missing.mid: No such file or directory\n"},
         {"a directory", {"folder"}, 2, Prefix + "folder: Is a directory\n"},
         {"a note list instead of a MIDI file", {"notes.txt"}, 2,
-         Prefix + "notes.txt: byte 0: not a MIDI file (no \"MThd\" header)\n"},
+         Prefix + "notes.txt: this looks like a note list: give it to velkaresonyth\n"},
+        {"a WAV file instead of a MIDI file", {"take.wav"}, 2, Prefix + "take.wav: this is a WAV file, not MIDI\n"},
+        {"a text that is neither", {"words.txt"}, 2, Prefix + "words.txt: byte 0: not a MIDI file (no \"MThd\" header)\n"},
         {"a malformed scale", {"--scl", "bad.scl", "song.mid"}, 2,
          Prefix + "bad.scl:5: not a pitch (cents with a point, or a ratio such as 3/2)\n"},
         {"a missing keyboard mapping", {"--scl", "good.scl", "--kbm", "none.kbm", "song.mid"}, 2,

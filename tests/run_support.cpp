@@ -1,6 +1,7 @@
 // Running the built program as a user would: in a fresh directory, with its output captured.
 #include "run_support.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <sys/wait.h>
@@ -72,4 +73,16 @@ RunResult ProgramRun::runProgram(const std::string& binary, const std::vector<st
 RunResult ProgramRun::runShell(const std::string& commandLine) const {
     return execute("cd " + quoted(dir) + " && BIN=" + quoted(VELKARESONYTH_BINARY) + " exec bash -c " +
                    quoted(commandLine));
+}
+
+void expectWithin80Columns(const std::string& text) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        // UTF-8 continuation bytes share their character's column.
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        start = end + 1;
+    }
 }

@@ -31,6 +31,9 @@ protected:
 
 bool sanitizedBuild();
 
+// Every line of text fits a terminal of 80 columns: at most 80 characters of UTF-8, no tab.
+void expectWithin80Columns(const std::string& text);
+
 // The signed 16-bit little-endian sample whose first byte is bytes[at].
 std::int16_t sampleAt(const std::string& bytes, std::size_t at);
 

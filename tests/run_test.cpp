@@ -58,9 +58,38 @@ TEST_F(Run, FailuresEndWithOneMessage) {
         {"the last word is the path", {"notes.txt", "440"}, "notes.txt", "0 60 500\n",
          "Could not open the file for reading: (440).\n",
          "velkaresonyth: cannot open \"440\" for reading: No such file or directory\n"
+         "velkaresonyth: \"440\" is a setting word, but the last word must be the note list: put the note list "
+         "after it\n"
          "velkaresonyth: \"notes.txt\" sets nothing; a word is a number, a key, a tempo or a temperament code "
          "(velkaresonyth --help lists them)\n",
          {"notes.txt"}},
+        {"a setting alone", {"W"}, nullptr, "", "Could not open the file for reading: (W).\n",
+         "velkaresonyth: cannot open \"W\" for reading: No such file or directory\n"
+         "velkaresonyth: \"W\" is a setting word, but the last word must be the note list: put the note list after "
+         "it\n",
+         {}},
+        {"a word that only looks like a setting", {"Werckmeister"}, nullptr, "",
+         "Could not open the file for reading: (Werckmeister).\n",
+         "velkaresonyth: cannot open \"Werckmeister\" for reading: No such file or directory\n", {}},
+        {"--help after the note list", {"W", "notes.txt", "--help"}, "notes.txt", "0 60 500\n",
+         "Could not open the file for reading: (--help).\n",
+         "velkaresonyth: cannot open \"--help\" for reading: No such file or directory\n"
+         "velkaresonyth: \"--help\" stands alone: velkaresonyth --help shows the help; as the last of several "
+         "words it is taken as the note list\n"
+         "velkaresonyth: \"notes.txt\" sets nothing; a word is a number, a key, a tempo or a temperament code "
+         "(velkaresonyth --help lists them)\n",
+         {"notes.txt"}},
+        {"-h after a word", {"W", "-h"}, nullptr, "", "Could not open the file for reading: (-h).\n",
+         "velkaresonyth: cannot open \"-h\" for reading: No such file or directory\n"
+         "velkaresonyth: \"-h\" stands alone: velkaresonyth -h shows the help; as the last of several words it is "
+         "taken as the note list\n",
+         {}},
+        {"--version after a word", {"440", "--version"}, nullptr, "",
+         "Could not open the file for reading: (--version).\n",
+         "velkaresonyth: cannot open \"--version\" for reading: No such file or directory\n"
+         "velkaresonyth: \"--version\" stands alone: velkaresonyth --version shows the version; as the last of "
+         "several words it is taken as the note list\n",
+         {}},
         {"empty note list", {"notes.txt"}, "notes.txt", "", "Could not read the data.\n",
          "velkaresonyth: the note list holds no notes: it is empty or only white space\n", {"notes.txt"}},
         {"no sounding length", {"notes.txt"}, "notes.txt", "0 60 0\n", "Could not read the data.\n",
@@ -251,9 +280,10 @@ TEST_F(Run, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with("Usage: velkaresonyth [WORD ...] NOTES.txt\n")) << help.out;
     for (const char* text : {"J P P1 P2 M M1 M2 W W1 W2 W3", "220 to 880", "onset in ms, note, duration in ms",
-                             "man velkaresonyth"}) {
+                             "man velkaresonyth", "velkaresonyth-midi turns a MIDI file into a note list"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
+    expectWithin80Columns(help.out);
     struct Case {
         std::vector<std::string> words;
         std::string out;

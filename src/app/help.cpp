@@ -1,12 +1,16 @@
-// The help and version texts that a lone --help, -h or --version asks for.
+// The help and version texts that a lone --help, -h or --version asks for, and what is said when
+// such a word, or a setting, stands last where the note list belongs.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/arguments.h"
 #include "app/help.h"
-#include "version.h"
+#include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
+#include "version.h"
 
 namespace {
 
@@ -14,21 +18,22 @@ constexpr const char* HelpTextBeforeTemperaments =
     "Usage: velkaresonyth [WORD ...] NOTES.txt\n"
     "\n"
     "Renders a note list as pure sine tones in one of twelve temperaments and writes\n"
-    "NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000 samples per second). The terminal\n"
-    "shows every note's pitch in cents and Hz.\n"
+    "NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000 samples per second). The\n"
+    "terminal shows every note's pitch in cents and Hz.\n"
     "\n"
-    "Words before the note list, applied in order (the last word is always the note list):\n"
+    "Words before the note list, applied in order (the note list is always last):\n"
     "  220 to 880          the pitch standard, A4 in Hz (default 440)\n"
     "  over -10, below 10  the octave stretch in cents per octave (default 0)\n"
-    "  A to G, b or #      the key the temperament is laid on, such as Eb or f# (default C)\n"
-    "  1/9 to 9/1          the tempo factor on every onset and duration (default 1/1)\n";
+    "  A to G, b or #      the key the temperament is laid on (Eb, f#; default C)\n"
+    "  1/9 to 9/1          the tempo factor on all onsets and durations (default 1/1)\n";
 
 constexpr const char* HelpTextAfterTemperaments =
     "\n"
     "The note list holds three numbers per note, separated by white space:\n"
     "  onset in ms, note, duration in ms; for example 0 60 500, one note per line.\n"
-    "  A note below 128 is a MIDI note number (69 is A4), from 128 on cents (6900 is A4);\n"
-    "  a negative note goes to the right channel. At most 1024 notes are read.\n"
+    "  A note below 128 is a MIDI note number (69 is A4), from 128 on cents\n"
+    "  (6900 is A4); a negative note goes to the right channel. At most 1024 notes\n"
+    "  are read. velkaresonyth-midi turns a MIDI file into a note list.\n"
     "\n"
     "The report goes to standard output, warnings and the reasons for failures to\n"
     "standard error.\n"
@@ -36,26 +41,22 @@ constexpr const char* HelpTextAfterTemperaments =
     "  -h, --help   show this help\n"
     "  --version    show the version\n"
     "\n"
-    "The manual: man velkaresonyth\n";
+    "The manuals: man velkaresonyth, man velkaresonyth-midi\n";
 
-constexpr std::size_t HelpColumns = 83;
+constexpr std::size_t HelpColumns = 80;
 constexpr std::size_t DescriptionColumn = 22;
 
-// Words filled into lines under the descriptions' column, each line within the help's width.
-std::string wrappedUnderDescriptions(const std::string& text) {
+// Items filled into lines under the descriptions' column, none split, each line within the width.
+std::string wrappedUnderDescriptions(const std::vector<std::string>& items) {
     const std::string indent(DescriptionColumn, ' ');
     std::string lines;
     std::string line;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        const std::string word = text.substr(start, end - start);
-        if (!line.empty() && DescriptionColumn + line.size() + 1 + word.size() >= HelpColumns) {
+    for (const std::string& item : items) {
+        if (!line.empty() && DescriptionColumn + line.size() + 1 + item.size() > HelpColumns) {
             lines += indent + line + "\n";
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + word;
-        start = end + 1;
+        line += (line.empty() ? "" : " ") + item;
     }
     return lines + indent + line + "\n";
 }
@@ -63,11 +64,12 @@ std::string wrappedUnderDescriptions(const std::string& text) {
 // The temperament codes on one line, then what musicians call them.
 std::string temperamentLines() {
     std::string codes = " ";
-    std::string names = "the temperament:";
+    std::vector<std::string> names{"the temperament:"};
     for (std::size_t row = 1; row < Tunings.size(); ++row) {
         codes += std::string(" ") + Tunings[row].code;
-        names += std::string(" ") + Tunings[row].title + (row + 1 < Tunings.size() ? "," : " (default equal)");
+        names.push_back(std::string(Tunings[row].title) + (row + 1 < Tunings.size() ? "," : ""));
     }
+    names.back() += " (default equal temperament)";
     return codes + "\n" + wrappedUnderDescriptions(names);
 }
 
@@ -90,4 +92,17 @@ bool PrintHelpOrVersion(const char* word) {
         return true;
     }
     return false;
+}
+
+std::string describeUnopenedLastWord(int wordCount, const char* lastWord) {
+    const std::string word = quotedText(lastWord);
+    if (wordCount > 1 && isHelpOrVersionWord(lastWord)) {
+        const char* shows = isHelpWord(lastWord) ? "the help" : "the version";
+        return word + " stands alone: velkaresonyth " + lastWord + " shows " + shows +
+               "; as the last of several words it is taken as the note list";
+    }
+    if (lastWord[0] != '\0' && describeArgumentWord(lastWord).empty()) {
+        return word + " is a setting word, but the last word must be the note list: put the note list after it";
+    }
+    return {};
 }

@@ -196,6 +196,7 @@ int main(int argc, char* argv[]) {
     Run run;
     const ReleasedAtEnd heldUntilTheEnd{run.held};
     run.noteListPath = argv[argc - 1];
+    run.failure.wordCount = argc - 1;
     run.settings = applyArgumentWords(argc, argv, run.held);
     if (!workingDirectoryKnown()) {
         std::perror("Unable to get current working directory");

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/help.h"
 #include "messages/diagnostic_line.h"
 #include "wav/output_name.h"
 #include "wav/wav_writer.h"
@@ -18,7 +19,11 @@ std::string quoted(const std::string& text) { return quotedText(text); }
 std::string systemError(const FailureDetails& d) { return std::strerror(d.error); }
 
 Reasons noteListNotOpened(const FailureDetails& d) {
-    return {"cannot open " + quotedText(d.noteListPath) + " for reading: " + systemError(d)};
+    Reasons reasons{"cannot open " + quotedText(d.noteListPath) + " for reading: " + systemError(d)};
+    if (std::string hint = describeUnopenedLastWord(d.wordCount, d.noteListPath); !hint.empty()) {
+        reasons.push_back(std::move(hint));
+    }
+    return reasons;
 }
 Reasons pathTooLong(const FailureDetails& d) {
     return {"the path is " + number(std::strlen(d.noteListPath)) + " bytes long; at most " +

@@ -29,6 +29,7 @@ inline constexpr std::size_t RunFailureCount = 13;
 // What a failure's texts are made of.
 struct FailureDetails {
     const char* noteListPath = "";
+    int wordCount = 0;              // on the command line, after the program's name
     std::string title;
     std::string outputName;
     int error = 0;                  // errno of the failing call

@@ -11,9 +11,11 @@
 
 namespace {
 
-// Arguments, in this order: path, byte offset, value, other.
-inline constexpr std::array<const char*, 13> MidiFaultFormats{{
+// Arguments, in this order: path, byte offset, value, other; a format takes as many as it needs.
+inline constexpr std::array<const char*, 15> MidiFaultFormats{{
     "%s: byte %zu: not a MIDI file (no \"MThd\" header)",
+    "%s: this is a WAV file, not MIDI",
+    "%s: this looks like a note list: give it to velkaresonyth",
     "%s: byte %zu: a RIFF MIDI file without a \"data\" chunk",
     "%s: byte %zu: a chunk of %llu bytes, but only %llu bytes remain",
     "%s: byte %zu: the file ends inside a chunk header",
@@ -107,6 +109,7 @@ void printFromTable(const char* format, ...) {
 }
 
 const char* notes(std::uint64_t count) { return count == 1 ? "note" : "notes"; }
+const char* trackOrTracks(std::uint64_t count) { return count == 1 ? "track" : "tracks"; }
 
 // "channel 1" or "channels 1, 10"
 std::string channelList(std::uint32_t mask) {
@@ -154,7 +157,9 @@ void PrintDiagnostic(const char* format, ...) {
 
 void PrintUsageError(const UsageError& error, std::size_t trackCount) {
     printFromTable(UsageFaultFormats[static_cast<std::size_t>(error.fault)], error.option.c_str(), error.value.c_str());
-    if (error.fault == UsageFault::TrackNotInFile) PrintDiagnostic("the file has %zu tracks (see --list)", trackCount);
+    if (error.fault == UsageFault::TrackNotInFile) {
+        PrintDiagnostic("the file has %zu %s (see --list)", trackCount, trackOrTracks(trackCount));
+    }
 }
 
 void PrintInputError(const char* path, InputResult result, int errorNumber) {
@@ -179,12 +184,13 @@ void PrintMidiWarnings(const char* path, const MidiFile& file) {
                                 static_cast<unsigned long long>(w.value));
                 break;
             case MidiWarningKind::TrackCountDiffers:
-                PrintDiagnostic("%s: %llu tracks announced, the file holds %llu", path,
-                                static_cast<unsigned long long>(w.value), static_cast<unsigned long long>(w.other));
+                PrintDiagnostic("%s: %llu %s announced, the file holds %llu", path,
+                                static_cast<unsigned long long>(w.value), trackOrTracks(w.value),
+                                static_cast<unsigned long long>(w.other));
                 break;
             case MidiWarningKind::NoEndOfTrack:
-                PrintDiagnostic("%s: track %llu has no End of Track event (%llu tracks in all)", path,
-                                static_cast<unsigned long long>(w.value), count);
+                PrintDiagnostic("%s: track %llu has no End of Track event (%llu %s in all)", path,
+                                static_cast<unsigned long long>(w.value), count, trackOrTracks(count));
                 break;
             case MidiWarningKind::RunningStatusAfterMeta:
                 PrintDiagnostic("%s: byte %zu: running status after a meta or sysex event, taken as the status "

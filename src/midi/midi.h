@@ -63,6 +63,8 @@ struct MidiFile {
 
 enum class MidiFault : std::uint8_t {
     NotMidi,            // neither "MThd" nor a RIFF "RMID" wrapper
+    WavFile,            // a RIFF "WAVE" file
+    NoteListText,       // text that begins with three numbers, as a note list does
     RiffWithoutData,    // RIFF RMID without a "data" chunk
     ChunkPastEnd,       // value: the chunk's length, other: bytes that remain
     ChunkHeaderCut,     // fewer than 8 bytes where a chunk header must be

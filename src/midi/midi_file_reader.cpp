@@ -52,6 +52,32 @@ bool tagIs(const ByteCursor& cursor, std::size_t offset, std::string_view tag) {
     return std::equal(tag.begin(), tag.end(), cursor.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
+bool isNumberField(std::string_view field) {
+    if (!field.empty() && (field.front() == '-' || field.front() == '+')) field.remove_prefix(1);
+    const std::size_t point = field.find('.');
+    const std::string_view whole = field.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : field.substr(point + 1);
+    const auto digits = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return !whole.empty() && digits(whole) && digits(fraction);
+}
+
+// A note list's text: its first three fields, separated by white space, are numbers.
+bool startsWithThreeNumbers(std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    constexpr std::string_view WhiteSpace = " \t\r\n\f\v";
+    std::size_t start = 0;
+    for (int field = 0; field < 3; ++field) {
+        start = text.find_first_not_of(WhiteSpace, start);
+        if (start == std::string_view::npos) return false;
+        const std::size_t end = std::min(text.find_first_of(WhiteSpace, start), text.size());
+        if (!isNumberField(text.substr(start, end - start))) return false;
+        start = end;
+    }
+    return true;
+}
+
 // The Standard MIDI File inside a RIFF "RMID" file is the body of its "data" chunk.
 int unwrapRiff(ByteCursor& cursor, MidiError& error) {
     ByteCursor riff;
@@ -253,6 +279,8 @@ int readTracks(ByteCursor& cursor, std::uint16_t announced, MidiFile& file, Midi
 int readMidiFile(std::span<const std::uint8_t> bytes, MidiFile& file, MidiError& error) {
     file = MidiFile{};
     ByteCursor cursor = cursorOver(bytes);
+    if (tagIs(cursor, 0, "RIFF") && tagIs(cursor, 8, "WAVE")) return fail(error, MidiFault::WavFile, 0);
+    if (!tagIs(cursor, 0, "MThd") && startsWithThreeNumbers(bytes)) return fail(error, MidiFault::NoteListText, 0);
     if (tagIs(cursor, 0, "RIFF") && unwrapRiff(cursor, error) != 0) return -1;
     std::uint16_t announced = 0;
     if (readHeader(cursor, file, announced, error) != 0) return -1;

@@ -17,7 +17,7 @@ struct OptionWord {
     bool takesValue;
 };
 
-inline constexpr std::array<OptionWord, 15> OptionWords{{
+inline constexpr std::array<OptionWord, 16> OptionWords{{
     {"-o",          OptionId::Output,    true},
     {"--list",      OptionId::List,      false},
     {"--tracks",    OptionId::Tracks,    true},
@@ -31,6 +31,7 @@ inline constexpr std::array<OptionWord, 15> OptionWords{{
     {"--scl",       OptionId::Scale,     true},
     {"--kbm",       OptionId::Map,       true},
     {"--truncate",  OptionId::Truncate,  false},
+    {"-h",          OptionId::Help,      false},
     {"--help",      OptionId::Help,      false},
     {"--version",   OptionId::Version,   false},
 }};

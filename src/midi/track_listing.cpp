@@ -52,8 +52,9 @@ std::uint64_t roundToMs(std::uint64_t us) { return (us + 500) / 1000; }
 
 void PrintTrackListing(const MidiFile& file, const Timeline& timeline, const Pairing& pairing) {
     const std::vector<TrackSummary> tracks = summarizeTracks(file, pairing);
-    std::printf("format %d, %zu tracks, %s, %s long\n", file.format, file.tracks.size(),
-                timebaseText(file.timebase).c_str(), formatTime(roundToMs(timeline.endUs)).c_str());
+    std::printf("format %d, %zu %s, %s, %s long\n", file.format, file.tracks.size(),
+                file.tracks.size() == 1 ? "track" : "tracks", timebaseText(file.timebase).c_str(),
+                formatTime(roundToMs(timeline.endUs)).c_str());
     std::printf("track  notes  channels  length      name\n");
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         std::printf("%5zu  %5llu  %-8s  %-10s  %s\n", t + 1, static_cast<unsigned long long>(tracks[t].notes),

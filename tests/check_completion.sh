@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Drives the bash completion of both programs through bash-completion, as Tab would, in a folder of
+# files of every kind the programs read.
+# usage: check_completion.sh COMPLETIONS_DIR MIDI_PROGRAM MIDI_FILE
+set -u
+completions=$(realpath "$1") midi_program=$(realpath "$2") midi_file=$(realpath "$3")
+bash_completion=/usr/share/bash-completion/bash_completion
+[ -r "$bash_completion" ] || { echo "bash-completion is not installed: skipped"; exit 77; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/bin" "$scratch/here"
+ln -s "$midi_program" "$scratch/bin/velkaresonyth-midi"
+PATH=$scratch/bin:$PATH
+cd "$scratch/here" || exit 1
+touch notes.txt Werck.txt song.mid SONG.MID take.midi riff.rmi werck3.scl a4.kbm take.wav
+mkdir folder
+cp "$midi_file" chorale.mid
+
+# shellcheck disable=SC1090
+. "$bash_completion"
+. "$completions/velkaresonyth"
+. "$completions/velkaresonyth-midi"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# What Tab offers at the end of the line, sorted, on one line.
+offered() {
+    COMP_LINE=$1
+    COMP_POINT=${#COMP_LINE}
+    read -ra COMP_WORDS <<<"$COMP_LINE"
+    [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    local definition function
+    definition=$(complete -p "${COMP_WORDS[0]}") || return
+    function=${definition#*-F }
+    function=${function%% *}
+    "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' '
+}
+
+for program in velkaresonyth velkaresonyth-midi; do
+    [[ $(complete -p "$program" 2>/dev/null) == "complete -F "*" $program" ]] || fail "no completion for $program"
+done
+
+temperaments="J M M1 M2 P P1 P2 W W1 W2 W3"
+keys="A A# Ab B B# Bb C C# Cb D D# Db E E# Eb F F# Fb G G# Gb"
+note_lists="Werck.txt folder notes.txt"
+midi_files="SONG.MID chorale.mid folder riff.rmi song.mid take.midi"
+channels="c1 c10 c11 c12 c13 c14 c15 c16 c2 c3 c4 c5 c6 c7 c8 c9"
+while IFS='|' read -r line expected; do
+    [[ -z $line ]] && continue
+    # shellcheck disable=SC2086
+    expected=$(printf '%s\n' $expected | LC_ALL=C sort | tr '\n' ' ')
+    got=$(offered "$line")
+    [[ $got == "$expected" ]] || fail "\"$line\": offered \"$got\", expected \"$expected\""
+done <<EOF_CASES
+velkaresonyth |$(echo $keys $temperaments $note_lists)
+velkaresonyth W |$(echo $keys $note_lists)
+velkaresonyth Eb 415 |$(echo $temperaments $note_lists)
+velkaresonyth f# w1 |$note_lists
+velkaresonyth W|W W1 W2 W3 Werck.txt
+velkaresonyth w|w w1 w2 w3
+velkaresonyth e|e e# eb
+velkaresonyth -|--help --version -h
+velkaresonyth W -|
+velkaresonyth-midi |$midi_files
+velkaresonyth-midi --scl |folder werck3.scl
+velkaresonyth-midi --kbm |a4.kbm folder
+velkaresonyth-midi -o |$note_lists
+velkaresonyth-midi --channels 1|1 10 11 12 13 14 15 16
+velkaresonyth-midi chorale.mid --tracks |1 2 3 4 5
+velkaresonyth-midi chorale.mid --right |t1 t2 t3 t4 t5 $channels
+velkaresonyth-midi --right c|$channels
+velkaresonyth-midi --from |
+velkaresonyth-midi --tr|--tracks --transpose --truncate
+velkaresonyth-midi -|-h -o --channels --drums --from --help --kbm --list --pedal --right --scl --to --tracks --transpose --truncate --version
+velkaresonyth-midi -- |$midi_files
+EOF_CASES
+
+[ "$failures" -eq 0 ] || exit 1
+echo "completion: both programs complete their words, options, values and files"
