@@ -63,7 +63,7 @@ void PrintNotice(const char* programName) {
 void PrintSummary(const Settings& settings, std::uint64_t endTime) {
     const float highSharp = settings.highSharp;
     const float tempo = settings.tempo;
-    std::printf(" Sampling %7d Hz", SampleRate);
+    std::printf(" Sampling %7d Hz", settings.sampleRate);
     const auto stretch = static_cast<double>(highSharp);
     if (highSharp == 0.0f) {
         std::printf("\n");

@@ -89,11 +89,12 @@ std::string describeClipping(const std::vector<std::uint64_t>& clipped) {
     }
     if (counts.empty()) return {};
     return "samples clipped where the notes sounding at once passed the 16-bit range: " + counts +
-           "; a negative note value puts a note on the right channel";
+           "; --gain=auto scales every note so that none clips, and a negative note value puts a note on the "
+           "right channel";
 }
 
-std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace) {
-    const double limit = SampleRate / 2.0;
+std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace, int sampleRate) {
+    const double limit = sampleRate / 2.0;
     std::size_t above = 0;
     std::size_t first = 0;
     double firstFrequency = 0.0;
@@ -106,6 +107,8 @@ std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrac
     char firstNote[96];
     std::snprintf(firstNote, sizeof firstNote, "%s on line %u at %.2f Hz", above == 1 ? "it is" : "the first is",
                   trace.noteLines[first], firstFrequency);
-    return notesRead(above) + " above 2000 Hz, half the sample rate, " + (above == 1 ? "sounds" : "sound") +
+    char half[32];
+    std::snprintf(half, sizeof half, "%.6g", limit);
+    return notesRead(above) + " above " + half + " Hz, half the sample rate, " + (above == 1 ? "sounds" : "sound") +
            " folded back below it; " + firstNote;
 }

@@ -13,4 +13,5 @@
 std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count);  // more than white space left
 std::string describeEmptyReading(const NoteReading& reading);                  // no sounding length
 std::string describeClipping(const std::vector<std::uint64_t>& clipped);       // samples saturated per channel
-std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace);  // notes above 2000 Hz
+// Notes above half the sample rate.
+std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace, int sampleRate);

@@ -56,6 +56,7 @@ Reasons syncFailed(const FailureDetails& d) {
     return {"syncing " + quoted(d.outputName) + " to the disk failed: " + systemError(d)};
 }
 Reasons closeFailed(const FailureDetails& d) { return {"closing " + quoted(d.outputName) + " failed: " + systemError(d)}; }
+Reasons refusedByStrict(const FailureDetails&) { return {"--strict: the warning above ends the run, and nothing is written"}; }
 Reasons renameFailed(const FailureDetails& d) {
     return {"renaming the finished file onto " + quoted(d.outputName) + " failed: " + systemError(d)};
 }
@@ -78,8 +79,9 @@ constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {WriteError, syncFailed},
     {WriteError, closeFailed},
     {WriteError, renameFailed},
+    {"Nothing was written: --strict ends the run at a warning.\n", refusedByStrict},
 }};
-static_assert(static_cast<std::size_t>(RunFailure::RenameFailed) + 1 == RunFailureCount);
+static_assert(static_cast<std::size_t>(RunFailure::RefusedByStrict) + 1 == RunFailureCount);
 
 }  // namespace
 

@@ -23,8 +23,9 @@ enum class RunFailure : unsigned char {
     SyncFailed,
     CloseFailed,
     RenameFailed,
+    RefusedByStrict,     // --strict, after a warning
 };
-inline constexpr std::size_t RunFailureCount = 13;
+inline constexpr std::size_t RunFailureCount = 14;
 
 // What a failure's texts are made of.
 struct FailureDetails {
@@ -35,6 +36,7 @@ struct FailureDetails {
     int error = 0;                  // errno of the failing call
     std::uint64_t endTime = 0;      // ms
     int channelCount = 1;
+    int sampleRate = 4000;
     std::uint64_t dataBytes = 0;
     std::vector<std::string> why;  // the reading's reasons, for NoSoundingLength
 };

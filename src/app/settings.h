@@ -1,14 +1,38 @@
-// The settings of one run, as the argument words leave them.
+// The settings of one run, as the argument words and the options leave them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "notes/note_list_contract.h"
+#include "synth/synth.h"
 #include "tuning/pitch.h"
 
+// How loud the notes are: at full amplitude, scaled by a number of decibels, or scaled so that
+// none can clip.
+struct GainChoice {
+    enum class Kind : unsigned char { Full, Decibels, Automatic } kind = Kind::Full;
+    double decibels = 0.0;  // at most 0, for Decibels
+};
+
 struct Settings {
+    // The words before the note list.
     float pitchStandard = 440.0f;  // Hz of A4
     float highSharp = 0.0f;        // octave stretch, cents per octave
     float tempo = 1.0f;            // factor on every onset and duration; above 1 slower
     int referencePitch = 0;        // pitch class of the key, 0 = C
     int temperament = 0;           // row of Tunings, 0 = equal temperament
+    // The options.
+    GainChoice gain;
+    std::size_t noteCapacity = DefaultNoteCapacity;
+    std::string outputPath;              // empty: the name made from the note list's
+    std::optional<std::uint32_t> seed;   // none: the clock seeds the floor
+    bool quiet = false;                  // no report on standard output
+    bool strict = false;                 // any warning ends the run without a file
+    int sampleRate = SampleRate;
+    Tone tone = Tone::Sine;
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.

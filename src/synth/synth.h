@@ -49,6 +49,19 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
 double angularStep(double frequency);           // radians per sample: 2π·F / SampleRate
 std::uint32_t periodInSamples(double frequency);  // SampleRate / F truncated; 0 when F is not above 0
 
+// ---- How loud a piece can get -------------------------------------------------------
+
+// The largest sum of note envelopes that can meet at one sample of one channel, in note
+// amplitudes, from the note list alone: the same in every temperament, key and pitch standard.
+struct LoudestMoment {
+    double amplitudes = 0.0;
+    std::size_t channel = 0;
+};
+LoudestMoment loudestMoment(const NoteList& noteList, float highSharp, int sampleRate);
+// The factor on every note's amplitude that keeps each sum, floor included, within 16 bits; 1
+// where nothing can clip, never more.
+double automaticGain(const LoudestMoment& loudest);
+
 // ---- The floor's noise: the draws of rand() after srand(seed) ---------------------
 
 // The program's copy of the additive-feedback generator behind rand() on glibc: seeded from

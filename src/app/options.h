@@ -1,0 +1,44 @@
+// The command line: options (beginning with "--", or -o and -q), the argument words and the note
+// list, which is always the last word.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+
+inline constexpr std::size_t LargestNoteCapacity = 1048576;
+
+enum class OptionFault : unsigned char {
+    UnknownOption,
+    MissingValue,
+    FlagWithValue,
+    BadGain,
+    BadMaxNotes,
+    BadSeed,
+    BadRate,
+    BadTone,
+    EmptyOutput,
+    StandardInputWithoutOutput,
+};
+inline constexpr std::size_t OptionFaultCount = 10;
+
+struct OptionError {
+    OptionFault fault = OptionFault::UnknownOption;
+    std::string option;  // as written
+    std::string value;
+};
+
+struct CommandLine {
+    Settings settings;
+    const char* noteListPath = "";
+    bool readsStandardInput = false;       // the note list "-"
+    std::vector<std::string> wordNotes;    // what was done with words not written in their exact forms
+    std::vector<std::string> tuningWords;  // the words that set the temperament, the key or the stretch
+};
+
+// Reads every word from word 1 on; 0, or -1 with error set.
+int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
+// The one line that says what is wrong with the command line.
+std::string describeOptionError(const OptionError& error);

@@ -1,0 +1,212 @@
+// The steps of a run between the command line and the written file.
+#include "app/run.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
+#include "app/console.h"
+#include "app/progress.h"
+#include "app/run_diagnostics.h"
+#include "messages/diagnostic_line.h"
+#include "wav/output_name.h"
+#include "wav/wav_writer.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+const Settings& settingsOf(const Run& run) { return run.line.settings; }
+
+// Under --strict the warnings held so far end the run; they are shown first.
+Outcome refuseWhenStrict(Run& run, bool anyWarning) {
+    if (!settingsOf(run).strict || !anyWarning) return std::nullopt;
+    run.held.release();
+    return RunFailure::RefusedByStrict;
+}
+
+bool everyNoteInCents(const NoteList& list) {
+    for (const NoteEvent& note : list.notes) {
+        if (isMidiNoteNumber(note.note)) return false;
+    }
+    return true;
+}
+
+void holdCentsOnlyNote(Run& run) {
+    if (run.line.tuningWords.empty() || !everyNoteInCents(run.reading.list)) return;
+    std::string words;
+    for (const std::string& word : run.line.tuningWords) words += (words.empty() ? "" : ", ") + quotedText(word);
+    run.held.hold("every note is given in cents, which neither the temperament, the key nor the octave stretch "
+                  "changes: " + words + (run.line.tuningWords.size() == 1 ? " changes" : " change") + " nothing");
+}
+
+double gainFactor(const Run& run, LoudestMoment& loudest) {
+    const GainChoice& gain = settingsOf(run).gain;
+    switch (gain.kind) {
+    case GainChoice::Kind::Full: return 1.0;
+    case GainChoice::Kind::Decibels: return std::pow(10.0, gain.decibels / 20.0);
+    case GainChoice::Kind::Automatic:
+        loudest = loudestMoment(run.reading.list, settingsOf(run).highSharp, run.sound.sampleRate);
+        return automaticGain(loudest);
+    }
+    return 1.0;
+}
+
+void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
+    const GainChoice& gain = settingsOf(run).gain;
+    if (gain.kind == GainChoice::Kind::Full) return;
+    const double decibels = factor == 1.0 ? 0.0 : 20.0 * std::log10(factor);
+    if (gain.kind == GainChoice::Kind::Decibels) {
+        diagnose("gain %+.2f dB", decibels);
+        return;
+    }
+    diagnose("gain %+.2f dB (--gain=auto: at most %.2f notes at full amplitude can meet at one sample, in the %s channel)",
+             decibels, loudest.amplitudes, loudest.channel == 0 ? "left" : "right");
+}
+
+// Header, then every block of frames as it is rendered; a failed write stops the rendering.
+bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
+    // Blocks of a few thousand samples reach the file in writes of this size.
+    std::vector<char> streamBuffer(std::size_t{1} << 18);
+    std::FILE* file = run.output.stream;
+    std::setvbuf(file, streamBuffer.data(), _IOFBF, streamBuffer.size());
+    const int channelCount = run.reading.list.channelCount;
+    bool written = writeWavHeader(file, run.sound.sampleRate, channelCount, 16,
+                                  static_cast<std::uint32_t>(run.dataBytes)) == 0;
+    NoiseStream noise = seedNoiseDraws(seed);
+    run.clipped = renderFloorAndNotes(run.tones, run.room, run.totalSamples, noise,
+                                      [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
+                                          written = written && writeFrames(file, channelCount, count, frames);
+                                          showProgress(progress, first + count);
+                                          return written;
+                                      });
+    if (!written) {
+        run.output.failedStep = ReplacementStep::Write;
+        run.output.error = errno;
+    }
+    const bool clippedUnderStrict = settingsOf(run).strict && !describeClipping(run.clipped).empty();
+    const bool committed = written && !clippedUnderStrict && commitReplacement(run.output) == 0;
+    abandonReplacement(run.output);  // closes the stream before its buffer goes
+    return committed;
+}
+
+}  // namespace
+
+Outcome holdWordNotes(Run& run) {
+    for (const std::string& note : run.line.wordNotes) run.held.hold(note);
+    return refuseWhenStrict(run, !run.line.wordNotes.empty());
+}
+
+Outcome readNotes(Run& run) {
+    const Settings& settings = settingsOf(run);
+    run.failure.noteListPath = run.line.noteListPath;
+    std::FILE* stream = stdin;
+    File noteListFile;
+    if (!run.line.readsStandardInput) {
+        noteListFile.reset(std::fopen(run.line.noteListPath, "r"));
+        if (!noteListFile) {
+            run.failure.error = errno;
+            return RunFailure::NoteListNotOpened;
+        }
+        stream = noteListFile.get();
+    }
+    if (getTitleFromFileName(run.line.noteListPath, run.failure.title) != 0) return RunFailure::PathTooLong;
+    run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
+    const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
+    if (!hasSoundingLength(run.reading.list)) {
+        run.failure.why.push_back(describeEmptyReading(run.reading));
+        if (!run.reading.list.notes.empty() && !readingEnd.empty()) run.failure.why.push_back(readingEnd);
+        return RunFailure::NoSoundingLength;
+    }
+    if (!readingEnd.empty()) run.held.hold(readingEnd);
+    if (const Outcome refused = refuseWhenStrict(run, !readingEnd.empty())) return refused;
+    holdCentsOnlyNote(run);
+    return std::nullopt;
+}
+
+void reportSettings(Run& run) {
+    if (!settingsOf(run).quiet) {
+        PrintHeader(settingsOf(run).pitchStandard);
+        PrintSummary(settingsOf(run), run.reading.list.endTime);
+    }
+    run.held.release();
+}
+
+Outcome prepareOutput(Run& run) {
+    const Settings& settings = settingsOf(run);
+    const NoteList& list = run.reading.list;
+    run.sound.sampleRate = settings.sampleRate;
+    run.sound.tone = settings.tone;
+    run.totalSamples = list.endTime * static_cast<std::uint64_t>(settings.sampleRate) / 1000;
+    run.outputName = !settings.outputPath.empty()
+                         ? settings.outputPath
+                         : composeOutputName(run.failure.title, temperamentName(settings), settings.highSharp);
+    run.dataBytes = run.totalSamples * static_cast<std::uint64_t>(list.channelCount) * 2;
+    run.failure.outputName = run.outputName;
+    run.failure.endTime = list.endTime;
+    run.failure.channelCount = list.channelCount;
+    run.failure.sampleRate = settings.sampleRate;
+    run.failure.dataBytes = run.dataBytes;
+    if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
+    if (openReplacement(run.outputName.c_str(), run.output) != 0) {
+        run.failure.error = errno;
+        if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
+        return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
+    }
+    if (reserveChannels(run.room, list.channelCount, run.totalSamples) != 0) return RunFailure::NotEnoughMemory;
+    return std::nullopt;
+}
+
+Outcome placeNotes(Run& run) {
+    LoudestMoment loudest;
+    const double factor = gainFactor(run, loudest);
+    run.sound.amplitude = NoteAmplitude * factor;
+    run.tones = placeTones(run.reading.list, pitchRulesOf(settingsOf(run)), run.totalSamples, run.sound);
+    if (!settingsOf(run).quiet) {
+        PrintNoteTableHeader();
+        for (std::size_t i = 0; i < run.tones.size(); ++i) PrintNoteLine(run.reading.list.notes[i], run.tones[i]);
+    }
+    sayGain(run, factor, loudest);
+    const std::string folding = describeFolding(run.tones, run.reading.trace, run.sound.sampleRate);
+    if (settingsOf(run).strict && !folding.empty()) {
+        diagnose("%s", folding.c_str());
+        return RunFailure::RefusedByStrict;
+    }
+    return std::nullopt;
+}
+
+Outcome writeSoundFile(Run& run, std::uint32_t seed) {
+    Progress progress = startProgress(isatty(STDERR_FILENO) == 1 && !settingsOf(run).quiet, run.totalSamples);
+    const bool committed = renderIntoFile(run, seed, progress);
+    endProgress(progress);
+    if (committed) {
+        if (!settingsOf(run).quiet) PrintWrittenReport(run.outputName.c_str());
+        return std::nullopt;
+    }
+    if (run.output.failedStep == ReplacementStep::None) {  // written, but refused for its clipped samples
+        reportRendering(run);
+        return RunFailure::RefusedByStrict;
+    }
+    run.failure.error = run.output.error;
+    return replacementFailure(run.output.failedStep);
+}
+
+void reportRendering(const Run& run) {
+    const std::string clipping = describeClipping(run.clipped);
+    if (!clipping.empty()) diagnose("%s", clipping.c_str());
+    const std::string folding = describeFolding(run.tones, run.reading.trace, run.sound.sampleRate);
+    if (!folding.empty()) diagnose("%s", folding.c_str());
+}
+
+int fail(RunFailure failure, const Run& run) {
+    const FailureTexts& texts = failureTexts(failure);
+    if (!settingsOf(run).quiet) std::printf(texts.report, run.line.noteListPath);
+    for (const std::string& reason : texts.reasons(run.failure)) diagnose("%s", reason.c_str());
+    return 1;
+}
