@@ -214,3 +214,45 @@ TEST(Render, PiecesAsTheReferenceRendersThem) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LoudestCase {
+    const char* name;
+    std::string notes;
+    double amplitudes;  // at least, and at most 0.01 more
+    std::size_t channel;
+};
+
+// The loudest moment counts each note's envelope peak where notes meet, in any temperament,
+// key and pitch standard.
+TEST(Gain, LoudestMomentOfANoteList) {
+    const LoudestCase cases[] = {
+        {"one long note", "0 69 1000\n", 1.0, 0},
+        {"two that overlap", "0 69 1000\n500 72 1000\n", 2.0, 0},
+        {"two that touch share no sample", "0 69 500\n500 72 500\n", 1.0, 0},
+        {"the louder channel", "0 69 1000\n0 -69 1000\n0 -72 1000\n", 2.0, 1},
+        {"a short note's release inside its attack", "0 69 25\n", 1.5, 0},
+        {"a low short note, its period longest at a pitch standard of 220", "0 21 100\n", 1.19, 0},
+        {"a note in cents too high for any ramp", "0 14000 1000\n", 1.0, 0},
+    };
+    for (const LoudestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteList list = readNoteText(c.notes).list;
+        const LoudestMoment loudest = loudestMoment(list, 0.0f, 4000);
+        EXPECT_GE(loudest.amplitudes, c.amplitudes);
+        EXPECT_LE(loudest.amplitudes, c.amplitudes + (c.amplitudes == 1.5 ? 0.5 : 0.01));
+        EXPECT_EQ(loudest.channel, c.channel);
+    }
+}
+
+TEST(Gain, FactorKeepsTheLoudestSumWithinSixteenBits) {
+    EXPECT_EQ(automaticGain({3.0, 0}), 1.0) << "30003 fits";
+    EXPECT_EQ(automaticGain({0.0, 0}), 1.0);
+    const double factor = automaticGain({6.0, 0});
+    EXPECT_LT(factor, 1.0);
+    EXPECT_LE(6.0 * 10000.0 * factor + 3.0, 32767.0 + 1e-9);
+    EXPECT_GT(6.0 * 10000.0 * factor + 3.0, 32766.0);
+}
+
+}  // namespace

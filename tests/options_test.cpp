@@ -1,0 +1,139 @@
+// The command line's options: their values, their errors, and the words and note list around them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "app/options.h"
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::vector<const char*> words;  // after the program's name
+    std::function<void(const CommandLine&)> check;
+};
+
+CommandLine readLine(const std::vector<const char*>& words, int& result, OptionError& error) {
+    std::vector<const char*> argv{"velkaresonyth"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    CommandLine line;
+    result = readCommandLine(static_cast<int>(argv.size()), argv.data(), line, error);
+    return line;
+}
+
+TEST(Options, ValuesReachTheSettings) {
+    const LineCase cases[] = {
+        {"no options", {"notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Full);
+             EXPECT_EQ(l.settings.noteCapacity, 1024u);
+             EXPECT_EQ(l.settings.outputPath, "");
+             EXPECT_FALSE(l.settings.seed.has_value());
+             EXPECT_FALSE(l.settings.quiet || l.settings.strict);
+             EXPECT_EQ(l.settings.sampleRate, 4000);
+             EXPECT_EQ(l.settings.tone, Tone::Sine);
+             EXPECT_STREQ(l.noteListPath, "notes.txt");
+         }},
+        {"--name=value and --name value", {"--gain=auto", "--max-notes", "3000", "--seed=7", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Automatic);
+             EXPECT_EQ(l.settings.noteCapacity, 3000u);
+             EXPECT_EQ(l.settings.seed, 7u);
+         }},
+        {"decibels", {"--gain", "-6.5", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Decibels);
+             EXPECT_EQ(l.settings.gain.decibels, -6.5);
+         }},
+        {"the largest capacity and seed", {"--max-notes=1048576", "--seed=4294967295", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.noteCapacity, 1048576u);
+             EXPECT_EQ(l.settings.seed, 4294967295u);
+         }},
+        {"-o and --output, the later one kept", {"-o", "a.wav", "--output=b/c.wav", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_EQ(l.settings.outputPath, "b/c.wav"); }},
+        {"-q, --quiet and --strict", {"-q", "--strict", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_TRUE(l.settings.quiet && l.settings.strict); }},
+        {"rate and tone", {"--rate=44100", "--tone", "harpsichord", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.sampleRate, 44100);
+             EXPECT_EQ(l.settings.tone, Tone::Harpsichord);
+         }},
+        {"options among words", {"W", "--seed", "3", "Eb", "-q", "1/2", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.temperament, 8);
+             EXPECT_EQ(l.settings.referencePitch, 3);
+             EXPECT_EQ(l.settings.tempo, 0.5f);
+             EXPECT_EQ(l.settings.seed, 3u);
+             EXPECT_TRUE(l.settings.quiet);
+             EXPECT_TRUE(l.wordNotes.empty());
+             EXPECT_EQ(l.tuningWords, (std::vector<std::string>{"W", "Eb"}));
+         }},
+        {"-- ends the options", {"--", "--gain=auto", "-q", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Full);
+             EXPECT_FALSE(l.settings.quiet);
+             EXPECT_EQ(l.wordNotes.size(), 2u) << "both are words that set nothing";
+         }},
+        {"the last word is the note list, whatever it looks like", {"--seed=3", "-q"},
+         [](const CommandLine& l) {
+             EXPECT_STREQ(l.noteListPath, "-q");
+             EXPECT_FALSE(l.settings.quiet);
+         }},
+        {"--help among other words stays a word", {"--help", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_EQ(l.wordNotes.size(), 1u); }},
+        {"- reads standard input with -o", {"-o", "out.wav", "-"},
+         [](const CommandLine& l) { EXPECT_TRUE(l.readsStandardInput); }},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int result = -1;
+        OptionError error;
+        const CommandLine line = readLine(c.words, result, error);
+        ASSERT_EQ(result, 0) << describeOptionError(error);
+        c.check(line);
+    }
+}
+
+struct ErrorCase {
+    std::vector<const char*> words;
+    OptionFault fault;
+    std::string message;
+};
+
+TEST(Options, MisusedOptionsSayWhatIsWrong) {
+    const ErrorCase cases[] = {
+        {{"--gian=auto", "notes.txt"}, OptionFault::UnknownOption, "unknown option \"--gian\" (see --help)"},
+        {{"--\x1b[2J", "notes.txt"}, OptionFault::UnknownOption, "unknown option \"--\\x1b[2J\" (see --help)"},
+        {{"--seed", "notes.txt"}, OptionFault::MissingValue, "--seed needs a value (see --help)"},
+        {{"-o", "notes.txt"}, OptionFault::MissingValue, "-o needs a value (see --help)"},
+        {{"--quiet=yes", "notes.txt"}, OptionFault::FlagWithValue, "--quiet takes no value"},
+        {{"--gain=3", "notes.txt"}, OptionFault::BadGain, "--gain \"3\": not auto nor a number of decibels of at most 0"},
+        {{"--gain=nan", "notes.txt"}, OptionFault::BadGain, "--gain \"nan\": not auto nor a number of decibels of at most 0"},
+        {{"--gain=-6dB", "notes.txt"}, OptionFault::BadGain, "--gain \"-6dB\": not auto nor a number of decibels of at most 0"},
+        {{"--max-notes=0", "notes.txt"}, OptionFault::BadMaxNotes, "--max-notes \"0\": not a whole number of notes from 1 to 1048576"},
+        {{"--max-notes=1048577", "notes.txt"}, OptionFault::BadMaxNotes,
+         "--max-notes \"1048577\": not a whole number of notes from 1 to 1048576"},
+        {{"--seed=-1", "notes.txt"}, OptionFault::BadSeed, "--seed \"-1\": not a whole number from 0 to 4294967295"},
+        {{"--seed=4294967296", "notes.txt"}, OptionFault::BadSeed,
+         "--seed \"4294967296\": not a whole number from 0 to 4294967295"},
+        {{"--rate=44101", "notes.txt"}, OptionFault::BadRate,
+         "--rate \"44101\": not a sample rate of 4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200 or 96000"},
+        {{"--tone=piano", "notes.txt"}, OptionFault::BadTone, "--tone \"piano\": not a tone of sine, organ or harpsichord"},
+        {{"--output=", "notes.txt"}, OptionFault::EmptyOutput, "--output needs a file name"},
+        {{"W", "-"}, OptionFault::StandardInputWithoutOutput,
+         "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        int result = 0;
+        OptionError error;
+        readLine(c.words, result, error);
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(error.fault, c.fault);
+        EXPECT_EQ(describeOptionError(error), c.message);
+    }
+}
+
+}  // namespace
