@@ -8,6 +8,7 @@
 
 #include "app/arguments.h"
 #include "app/help.h"
+#include "app/options.h"
 #include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
 #include "version.h"
@@ -33,13 +34,18 @@ constexpr const char* HelpTextAfterTemperaments =
     "  onset in ms, note, duration in ms; for example 0 60 500, one note per line.\n"
     "  A note below 128 is a MIDI note number (69 is A4), from 128 on cents\n"
     "  (6900 is A4); a negative note goes to the right channel. At most 1024 notes\n"
-    "  are read. velkaresonyth-midi turns a MIDI file into a note list.\n"
+    "  are read, unless --max-notes says more.\n"
+    "  velkaresonyth-midi turns a MIDI file into a note list.\n"
     "\n"
     "The report goes to standard output, warnings and the reasons for failures to\n"
-    "standard error.\n"
+    "standard error. Without --seed the background floor differs from run to run.\n"
     "\n"
-    "  -h, --help   show this help\n"
-    "  --version    show the version\n"
+    "Options, anywhere before the note list (--name=value or --name value; -- ends\n"
+    "them):\n";
+
+constexpr const char* HelpTextAfterOptions =
+    "  -h, --help          show this help\n"
+    "  --version           show the version\n"
     "\n"
     "The manuals: man velkaresonyth, man velkaresonyth-midi\n";
 
@@ -73,6 +79,18 @@ std::string temperamentLines() {
     return codes + "\n" + wrappedUnderDescriptions(names);
 }
 
+// Each option's forms in the words' column, its description beside them or on the next line.
+std::string optionLines() {
+    std::string lines;
+    for (const OptionHelp& option : optionHelp()) {
+        std::string line = std::string("  ") + option.forms;
+        line += line.size() + 1 < DescriptionColumn ? std::string(DescriptionColumn - line.size(), ' ')
+                                                   : "\n" + std::string(DescriptionColumn, ' ');
+        lines += line + option.text + "\n";
+    }
+    return lines;
+}
+
 bool isHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
 bool isVersionWord(std::string_view word) { return word == "--version"; }
 
@@ -85,6 +103,8 @@ bool PrintHelpOrVersion(const char* word) {
         std::fputs(HelpTextBeforeTemperaments, stdout);
         std::fputs(temperamentLines().c_str(), stdout);
         std::fputs(HelpTextAfterTemperaments, stdout);
+        std::fputs(optionLines().c_str(), stdout);
+        std::fputs(HelpTextAfterOptions, stdout);
         return true;
     }
     if (isVersionWord(word)) {

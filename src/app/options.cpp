@@ -20,17 +20,19 @@ struct OptionWord {
     std::string_view brief;  // "-o", or empty
     OptionId id;
     bool takesValue;
+    OptionHelp help;
 };
 
 constexpr std::array<OptionWord, 8> OptionWords{{
-    {"--gain", "", OptionId::Gain, true},
-    {"--max-notes", "", OptionId::MaxNotes, true},
-    {"--output", "-o", OptionId::Output, true},
-    {"--seed", "", OptionId::Seed, true},
-    {"--quiet", "-q", OptionId::Quiet, false},
-    {"--strict", "", OptionId::Strict, false},
-    {"--rate", "", OptionId::Rate, true},
-    {"--tone", "", OptionId::Tone, true},
+    {"--gain", "", OptionId::Gain, true,
+     {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
+    {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes (default 1024, at most 1048576)"}},
+    {"--output", "-o", OptionId::Output, true, {"-o, --output=FILE", "write the WAV file to FILE"}},
+    {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
+    {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "no report on standard output"}},
+    {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
+    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: 4000 (default) to 96000"}},
+    {"--tone", "", OptionId::Tone, true, {"--tone=NAME", "sine (default), organ or harpsichord"}},
 }};
 
 constexpr std::array<int, 10> SampleRates{4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
@@ -159,6 +161,12 @@ void applyWord(const char* word, CommandLine& line) {
 }
 
 }  // namespace
+
+std::vector<OptionHelp> optionHelp() {
+    std::vector<OptionHelp> help;
+    for (const OptionWord& option : OptionWords) help.push_back(option.help);
+    return help;
+}
 
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error) {
     line = CommandLine{};

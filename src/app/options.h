@@ -30,6 +30,13 @@ struct OptionError {
     std::string value;
 };
 
+// What --help says of each option: its forms and a line of description.
+struct OptionHelp {
+    const char* forms;  // as the user writes it, with its value
+    const char* text;
+};
+std::vector<OptionHelp> optionHelp();
+
 struct CommandLine {
     Settings settings;
     const char* noteListPath = "";
