@@ -292,8 +292,8 @@ TEST_F(Faults, TempoNineOnANoteJustInsideThirtyTwoBits) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, Banner80 + " Sampling    4000 Hz\n Duration 4294961929 ms    Equal-Temperament\n"
                                 " Tempo 9.000x slower\n\nThe piece is too long for a WAV file.\n");
-    EXPECT_EQ(r.err, "velkaresonyth: the piece lasts 4294961929 ms; a WAV file holds at most 536870907 ms in mono, "
-                     "268435453 ms in stereo\n");
+    EXPECT_EQ(r.err, "velkaresonyth: the piece lasts 4294961929 ms as its times are held (in single precision); a WAV "
+                     "file holds at most 536870907 ms in mono, 268435453 ms in stereo\n");
     EXPECT_EQ(filesHere(), Files{"notes.txt"});
 }
 
@@ -316,6 +316,8 @@ TEST_F(Faults, NoteValuesThatAreNotFinite) {
         const RunResult r = run({"notes.txt"});
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "velkaresonyth: 1 note gives no finite frequency (a note value of nan, inf or one too large) "
+                         "and stays silent; it is on line 1\n");
         const std::string wav = wavBytes();
         ASSERT_EQ(wav.size(), 44u + 8000u * c.channels);
         for (std::size_t at = 44; at < wav.size(); at += 2) {
@@ -340,7 +342,8 @@ TEST_F(Faults, PiecesJustOverTheWavLimitStopBeforeAnyAllocation) {
         const RunResult r = run({"notes.txt"}, sanitizedBuild() ? "" : "ulimit -v 100000");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, summaryLine(c.duration) + "The piece is too long for a WAV file.\n");
-        EXPECT_NE(r.err.find("the piece lasts " + std::string(c.duration) + " ms;"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the piece lasts " + std::string(c.duration) + " ms as its times are held"), std::string::npos)
+            << r.err;
         EXPECT_EQ(filesHere(), Files{"notes.txt"});
     }
 }
@@ -361,6 +364,38 @@ TEST_F(Faults, RefusedAllocationLeavesNoFile) {
                   std::string::npos) << r.err;
         EXPECT_EQ(filesHere(), Files{"notes.txt"});
     }
+}
+
+// Memory that runs out after the samples' room is reserved (the write buffer, the channels' lists):
+// under every address-space limit just below the one the run needs, it ends with the same
+// message, never with an abort, and leaves no temporary file.
+TEST_F(Faults, MemoryRunningOutWhileRenderingLeavesNoFile) {
+    if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    writeFile("p.txt", "0 60 1000\n1000000 64 1000\n");
+    const auto runUnder = [this](int kib) { return run({"p.txt"}, "ulimit -v " + std::to_string(kib)); };
+    int low = 4000;  // KiB: fails
+    int high = 200000;  // succeeds
+    ASSERT_EQ(runUnder(high).status, 0);
+    while (high - low > 16) {
+        const int middle = (low + high) / 2;
+        (runUnder(middle).status == 0 ? high : low) = middle;
+        fs::remove(dir / "p_Equal-Temperament.wav");
+    }
+    int ranOut = 0;
+    for (int kib = high - 1024; kib < high; kib += 8) {
+        SCOPED_TRACE(kib);
+        const RunResult r = runUnder(kib);
+        if (r.status == 0) {
+            fs::remove(dir / "p_Equal-Temperament.wav");
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        expectEnding(r.out, "Not enough memory for the samples of this piece.\n");
+        EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+        ranOut += r.err.find("memory ran out while the piece was read or rendered") != std::string::npos;
+        EXPECT_EQ(filesHere(), Files{"p.txt"}) << "no temporary is left";
+    }
+    EXPECT_GT(ranOut, 0) << "some limit lets the room be reserved and refuses what comes after";
 }
 
 TEST_F(Faults, NoteValueTooLongToHoldEndsTheReading) {
@@ -388,22 +423,29 @@ TEST_F(Faults, NoMemoryLeftForSharedSinesStillRenders) {
     EXPECT_EQ(wavBytes().size(), 44u + 16000000u);
 }
 
-TEST_F(Faults, ClosedOrBrokenStandardOutputStillWritesTheFile) {
+// A closed standard output is filled with /dev/null; one that fails to take the report fails the
+// run at its end, while the WAV file, complete, stays.
+TEST_F(Faults, ClosedBrokenOrFullStandardOutputStillWritesTheFile) {
     std::string notes;
     for (int i = 0; i < 1024; ++i) notes += std::to_string(i) + " " + std::to_string(40 + i % 50) + " 1\n";
     writeFile("notes.txt", notes);
     struct Case {
         const char* name;
         const char* command;
+        const char* err;
     };
     const Case cases[] = {
-        {"closed", "\"$BIN\" notes.txt >&-; echo \"status $?\" >&2"},
-        {"broken pipe", "\"$BIN\" notes.txt | head -c 1 >/dev/null; echo \"status ${PIPESTATUS[0]}\" >&2"},
+        {"closed", "\"$BIN\" notes.txt >&-; echo \"status $?\" >&2", "status 0\n"},
+        {"broken pipe", "\"$BIN\" notes.txt | head -c 1 >/dev/null; echo \"status ${PIPESTATUS[0]}\" >&2",
+         "velkaresonyth: cannot write the report to standard output: Broken pipe\nstatus 1\n"},
+        {"a full device", "\"$BIN\" notes.txt >/dev/full; echo \"status $?\" >&2",
+         "velkaresonyth: cannot write the report to standard output: No space left on device\nstatus 1\n"},
+        {"quiet, to a full device", "\"$BIN\" -q notes.txt >/dev/full; echo \"status $?\" >&2", "status 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult r = runShell(c.command);
-        EXPECT_EQ(r.err, "status 0\n");
+        EXPECT_EQ(r.err, c.err);
         const std::string wav = wavBytes();
         ASSERT_EQ(wav.size(), 44u + 1024u * 8u);
         EXPECT_EQ(wav.substr(0, 4), "RIFF");
@@ -572,6 +614,36 @@ TEST_F(Faults, StandardOutputThatCannotBeFilledEndsTheRunFirst) {
     }));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(filesHere(), Files{"notes.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+// Misspelt words get a line each up to ten; one more line counts the rest.
+TEST_F(Faults, ManyMisspeltWordsGiveElevenLines) {
+    writeFile("notes.txt", "0 60 100\n");
+    std::vector<std::string> words(5000, "Werckmeister");
+    words.push_back("notes.txt");
+    const RunResult r = run(words);
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> lines = linesOf(r.err);
+    ASSERT_EQ(lines.size(), 11u) << r.err;
+    EXPECT_EQ(lines[9].substr(0, 30), "velkaresonyth: \"Werckmeister\" ");
+    EXPECT_EQ(lines[10], "velkaresonyth: 4990 more words are not written in the exact form of a word, as the lines "
+                         "above say of theirs");
+}
+
+// The times as the reader holds them: rounded in single precision beyond 2^24 ms, which the
+// message says, so that a note it refuses is one the message refuses too.
+TEST_F(Faults, TimesRoundedPastThirtyTwoBitsAreRefusedAsTheMessageSays) {
+    writeFile("notes.txt", "0 60 5\n4294967000 60 295\n");
+    const RunResult r = run({"notes.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("line 2: reading stopped at \"4294967000 60 295\" after 1 note: onsets and durations are "
+                         "whole milliseconds from 0 to 4294967295; each is held in single precision (exact up to "
+                         "16777216, rounded beyond)"),
+              std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(Run, DiagnosticsNameWhatWasNotTakenAsWritten) {
         {"a minus sign on an onset", {}, piece + "-5 64 500\n", 0,
          {{"line 3: reading stopped at \"-5 64 500\" after 2 notes", "0 to 4294967295"}}, true, {}, piece},
         {"a duration the tempo takes past 32 bits", {"9/1"}, piece + "0 64 500000000\n", 0,
-         {{"line 3: reading stopped at \"0 64 500000000\"", "also after the tempo"}}, true, {"9/1"}, piece},
+         {{"line 3: reading stopped at \"0 64 500000000\"", "scaled by the tempo, and the two must still add up"}}, true, {"9/1"}, piece},
         {"text after the last note the list holds", {}, thousandNotes(1024) + "1024 69 10\n", 0,
          {{"line 1025: reading stopped at \"1024 69 10\": a note list holds at most 1024 notes"}}, true, {},
          thousandNotes(1024)},

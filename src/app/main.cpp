@@ -1,7 +1,10 @@
 // One run: the command line, the note list, the report, the WAV file rendered into place.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,19 +45,7 @@ std::uint32_t floorSeed(const Settings& settings) {
     return settings.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr)));
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    if (keepStandardDescriptorsOpen() != 0) return 1;  // nothing can be shown, nothing is written
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe on the console must not stop the WAV file
-    if (argc < 2) {
-        PrintHeader(Settings{}.pitchStandard);
-        PrintNotice(argv[0]);
-        return 1;
-    }
-    if (argc == 2 && PrintHelpOrVersion(argv[1])) return 0;
-    Run run;
-    const ReleasedAtEnd heldUntilTheEnd{run.held};
+int runSteps(Run& run, int argc, char* argv[]) {
     OptionError misused;
     if (readCommandLine(argc, argv, run.line, misused) != 0) {
         diagnose("%s", describeOptionError(misused).c_str());
@@ -73,4 +64,44 @@ int main(int argc, char* argv[]) {
     if (const Outcome failed = writeSoundFile(run, floorSeed(run.line.settings))) return fail(*failed, run);
     reportRendering(run);
     return 0;
+}
+
+// A refused allocation anywhere in the run ends it cleanly: the temporary file removed and the
+// memory held given back before the failure is told.
+int runWithin(int argc, char* argv[]) {
+    Run run;
+    const ReleasedAtEnd heldUntilTheEnd{run.held};
+    try {
+        return runSteps(run, argc, argv);
+    } catch (const std::bad_alloc&) {
+        abandonReplacement(run.output);
+        run.room = {};
+        run.tones = {};
+        run.reading.list.notes = {};
+        return fail(RunFailure::MemoryRanOut, run);
+    }
+}
+
+// The report is part of the run: when standard output cannot take it, the run fails, as any
+// other failure, though the WAV file is complete.
+int withReportWritten(int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) return status;
+    diagnose("cannot write the report to standard output: %s", std::strerror(flushed || errno == 0 ? EIO : errno));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (keepStandardDescriptorsOpen() != 0) return 1;  // nothing can be shown, nothing is written
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe on the console must not stop the WAV file
+    if (argc < 2) {
+        PrintHeader(Settings{}.pitchStandard);
+        PrintNotice(argv[0]);
+        return withReportWritten(1);
+    }
+    if (argc == 2 && PrintHelpOrVersion(argv[1])) return withReportWritten(0);
+    return withReportWritten(runWithin(argc, argv));
 }

@@ -55,8 +55,9 @@ std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count) {
                hintFor(trace.endText);
     case ReadingEnd::TimeRefused:
         return atLine(trace) + "reading stopped at " + found + " after " + notesRead(count) +
-               ": onsets and durations are whole milliseconds from 0 to 4294967295, also after the tempo "
-               "and added together";
+               ": onsets and durations are whole milliseconds from 0 to 4294967295; each is held in single "
+               "precision (exact up to 16777216, rounded beyond) and scaled by the tempo, and the two must still "
+               "add up to at most 4294967295";
     case ReadingEnd::PartialNote:
         return atLine(trace) + "the last note, " + found + ", is incomplete and was ignored after " +
                notesRead(count) + "; " + NoteFormat;
@@ -91,6 +92,22 @@ std::string describeClipping(const std::vector<std::uint64_t>& clipped) {
     return "samples clipped where the notes sounding at once passed the 16-bit range: " + counts +
            "; --gain=auto scales every note so that none clips, and a negative note value puts a note on the "
            "right channel";
+}
+
+std::string describeSilentNotes(std::span<const PlacedTone> tones, const ReadingTrace& trace) {
+    std::size_t silent = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        if (std::isfinite(tones[i].frequency)) continue;
+        if (silent++ == 0) first = i;
+    }
+    if (silent == 0) return {};
+    char firstNote[96];
+    std::snprintf(firstNote, sizeof firstNote, "%s on line %u", silent == 1 ? "it is" : "the first is",
+                  trace.noteLines[first]);
+    return notesRead(silent) + (silent == 1 ? " gives" : " give") +
+           " no finite frequency (a note value of nan, inf or one too large) and stay" + (silent == 1 ? "s" : "") +
+           " silent; " + firstNote;
 }
 
 std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace, int sampleRate) {

@@ -13,5 +13,7 @@
 std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count);  // more than white space left
 std::string describeEmptyReading(const NoteReading& reading);                  // no sounding length
 std::string describeClipping(const std::vector<std::uint64_t>& clipped);       // samples saturated per channel
+// Notes whose value gives no finite frequency (nan, infinities, values too large): they stay silent.
+std::string describeSilentNotes(std::span<const PlacedTone> tones, const ReadingTrace& trace);
 // Notes above half the sample rate.
 std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace, int sampleRate);

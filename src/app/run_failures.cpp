@@ -30,9 +30,14 @@ Reasons pathTooLong(const FailureDetails& d) {
             number(TitleBufferSize - 1) + " are taken"};
 }
 Reasons noSoundingLength(const FailureDetails& d) { return d.why; }
+// Each millisecond takes 2 bytes per sample and channel; beyond 2^24 ms the reader holds times in
+// single precision, so an end can lie a little later than written.
 Reasons tooLongForWav(const FailureDetails& d) {
-    return {"the piece lasts " + number(d.endTime) + " ms; a WAV file holds at most " + number(MaxWavDataBytes / 8) +
-            " ms in mono, " + number(MaxWavDataBytes / 16) + " ms in stereo"};
+    const std::uint64_t monoBytesPerSecond = 2 * static_cast<std::uint64_t>(d.sampleRate);
+    const char* rounded = d.endTime > 16777216 ? " as its times are held (in single precision)" : "";
+    return {"the piece lasts " + number(d.endTime) + " ms" + rounded + "; a WAV file holds at most " +
+            number(MaxWavDataBytes * 1000 / monoBytesPerSecond) + " ms in mono, " +
+            number(MaxWavDataBytes * 1000 / (2 * monoBytesPerSecond)) + " ms in stereo"};
 }
 Reasons noOutputName(const FailureDetails& d) {
     return {"the path " + quotedText(d.noteListPath) + " leaves an empty title before its last \".\", so the WAV file has no name"};
@@ -56,6 +61,9 @@ Reasons syncFailed(const FailureDetails& d) {
     return {"syncing " + quoted(d.outputName) + " to the disk failed: " + systemError(d)};
 }
 Reasons closeFailed(const FailureDetails& d) { return {"closing " + quoted(d.outputName) + " failed: " + systemError(d)}; }
+Reasons memoryRanOut(const FailureDetails&) {
+    return {"memory ran out while the piece was read or rendered; nothing was written"};
+}
 Reasons refusedByStrict(const FailureDetails&) { return {"--strict: the warning above ends the run, and nothing is written"}; }
 Reasons renameFailed(const FailureDetails& d) {
     return {"renaming the finished file onto " + quoted(d.outputName) + " failed: " + systemError(d)};
@@ -80,8 +88,9 @@ constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {WriteError, closeFailed},
     {WriteError, renameFailed},
     {"Nothing was written: --strict ends the run at a warning.\n", refusedByStrict},
+    {"Not enough memory for the samples of this piece.\n", memoryRanOut},
 }};
-static_assert(static_cast<std::size_t>(RunFailure::RefusedByStrict) + 1 == RunFailureCount);
+static_assert(static_cast<std::size_t>(RunFailure::MemoryRanOut) + 1 == RunFailureCount);
 
 }  // namespace
 

@@ -24,8 +24,9 @@ enum class RunFailure : unsigned char {
     CloseFailed,
     RenameFailed,
     RefusedByStrict,     // --strict, after a warning
+    MemoryRanOut,        // an allocation refused after the samples' room was reserved
 };
-inline constexpr std::size_t RunFailureCount = 14;
+inline constexpr std::size_t RunFailureCount = 15;
 
 // What a failure's texts are made of.
 struct FailureDetails {

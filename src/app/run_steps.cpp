@@ -24,6 +24,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 const Settings& settingsOf(const Run& run) { return run.line.settings; }
 
+// Past this many lines of one kind, one more line counts the rest.
+constexpr std::size_t MaxLinesOfAKind = 10;
+
 // Under --strict the warnings held so far end the run; they are shown first.
 Outcome refuseWhenStrict(Run& run, bool anyWarning) {
     if (!settingsOf(run).strict || !anyWarning) return std::nullopt;
@@ -96,11 +99,27 @@ bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
     return committed;
 }
 
+// What the notes' pitches give to warn of: notes above half the sample rate, silent notes.
+std::vector<std::string> pitchWarnings(const Run& run) {
+    std::vector<std::string> warnings;
+    for (std::string warning : {describeFolding(run.tones, run.reading.trace, run.sound.sampleRate),
+                                describeSilentNotes(run.tones, run.reading.trace)}) {
+        if (!warning.empty()) warnings.push_back(std::move(warning));
+    }
+    return warnings;
+}
+
 }  // namespace
 
 Outcome holdWordNotes(Run& run) {
-    for (const std::string& note : run.line.wordNotes) run.held.hold(note);
-    return refuseWhenStrict(run, !run.line.wordNotes.empty());
+    const std::vector<std::string>& notes = run.line.wordNotes;
+    for (std::size_t i = 0; i < notes.size() && i < MaxLinesOfAKind; ++i) run.held.hold(notes[i]);
+    if (notes.size() > MaxLinesOfAKind) {
+        const std::size_t more = notes.size() - MaxLinesOfAKind;
+        run.held.hold(std::to_string(more) + " more word" + (more == 1 ? " is" : "s are") +
+                      " not written in the exact form of a word, as the lines above say of theirs");
+    }
+    return refuseWhenStrict(run, !notes.empty());
 }
 
 Outcome readNotes(Run& run) {
@@ -173,12 +192,10 @@ Outcome placeNotes(Run& run) {
         for (std::size_t i = 0; i < run.tones.size(); ++i) PrintNoteLine(run.reading.list.notes[i], run.tones[i]);
     }
     sayGain(run, factor, loudest);
-    const std::string folding = describeFolding(run.tones, run.reading.trace, run.sound.sampleRate);
-    if (settingsOf(run).strict && !folding.empty()) {
-        diagnose("%s", folding.c_str());
-        return RunFailure::RefusedByStrict;
-    }
-    return std::nullopt;
+    const std::vector<std::string> warnings = pitchWarnings(run);
+    if (!settingsOf(run).strict || warnings.empty()) return std::nullopt;
+    for (const std::string& warning : warnings) diagnose("%s", warning.c_str());
+    return RunFailure::RefusedByStrict;
 }
 
 Outcome writeSoundFile(Run& run, std::uint32_t seed) {
@@ -200,8 +217,7 @@ Outcome writeSoundFile(Run& run, std::uint32_t seed) {
 void reportRendering(const Run& run) {
     const std::string clipping = describeClipping(run.clipped);
     if (!clipping.empty()) diagnose("%s", clipping.c_str());
-    const std::string folding = describeFolding(run.tones, run.reading.trace, run.sound.sampleRate);
-    if (!folding.empty()) diagnose("%s", folding.c_str());
+    for (const std::string& warning : pitchWarnings(run)) diagnose("%s", warning.c_str());
 }
 
 int fail(RunFailure failure, const Run& run) {
