@@ -1,4 +1,5 @@
 // The MIDI reader and every pass after it on arbitrary bytes; the note list must read back unchanged.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -8,23 +9,50 @@
 
 namespace {
 
+constexpr std::size_t SmallCapacity = 7;  // a capacity that many inputs pass, so that the keeping is tried
+
 void require(bool holds) {
     if (!holds) std::abort();
 }
 
-void checkTimeline(const MidiFile& file, const Timeline& timeline) {
-    for (std::size_t i = 0; i < timeline.events.size(); ++i) {
-        const TimedEvent& event = timeline.events[i];
+void checkTimeline(const MidiFile& file) {
+    TimelineWalk walk = startTimeline(file);
+    TimedEvent event{};
+    std::uint64_t latestUs = 0;
+    while (nextTimedEvent(walk, event)) {
         require(event.track < file.tracks.size() && event.channel < MidiChannels && event.number < 128);
-        require(event.timeUs <= timeline.endUs);
-        require(i == 0 || timeline.events[i - 1].timeUs <= event.timeUs);
+        require(latestUs <= event.timeUs);
+        latestUs = event.timeUs;
+    }
+    require(latestUs <= timelineEndUs(walk));
+}
+
+// Every note as the pairing hands it on, in the order the notes started.
+std::vector<PairedNote> pairAll(const MidiFile& file, bool pedal, std::uint64_t& endUs) {
+    NotePairing pairing = startPairing(file, pedal);
+    std::vector<PairedNote> notes;
+    PairedNote note{};
+    while (nextPairedNote(pairing, note)) notes.push_back(note);
+    endUs = pairing.endUs;
+    require(pairing.ended.capacity() == std::size_t{MidiChannels} * 128);  // never more than one per slot
+    std::sort(notes.begin(), notes.end(), [](const PairedNote& a, const PairedNote& b) { return a.sequence < b.sequence; });
+    return notes;
+}
+
+void checkPairing(const MidiFile& file, const std::vector<PairedNote>& notes, std::uint64_t endUs) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const PairedNote& note = notes[i];
+        require(note.sequence == i && note.startUs <= note.endUs && note.endUs <= endUs);
+        require(note.track < file.tracks.size() && note.channel < MidiChannels && note.key < 128);
     }
 }
 
-void checkPairing(const MidiFile& file, const Timeline& timeline, const Pairing& pairing) {
-    for (const PairedNote& note : pairing.notes) {
-        require(note.startUs <= note.endUs && note.endUs <= timeline.endUs);
-        require(note.track < file.tracks.size() && note.channel < MidiChannels && note.key < 128);
+// What the driver keeps while the notes stream by is the start of what all of them give, sorted whole.
+void checkKeeping(const SelectedNotes& kept, const SelectedNotes& whole, std::size_t capacity) {
+    require(kept.total == whole.total && kept.dropped == whole.dropped && kept.perTrack == whole.perTrack);
+    require(kept.notes.size() == std::min<std::uint64_t>(whole.total, capacity + 1));
+    for (std::size_t i = 0; i < kept.notes.size(); ++i) {
+        require(kept.notes[i].sequence == whole.notes[i].sequence && kept.notes[i].onsetMs == whole.notes[i].onsetMs);
     }
 }
 
@@ -63,14 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(error.offset <= size);
         return 0;
     }
-    const Timeline timeline = buildTimeline(file);
-    checkTimeline(file, timeline);
+    require(file.tracks.size() <= MaxTracks);
+    checkTimeline(file);
     Selection selection;
     selection.rightChannels = 0x00F0;
     for (const bool pedal : {false, true}) {
-        const Pairing pairing = pairNotes(timeline, pedal);
-        checkPairing(file, timeline, pairing);
-        checkNoteList(selectNotes(pairing.notes, selection));
+        std::uint64_t endUs = 0;
+        const std::vector<PairedNote> notes = pairAll(file, pedal, endUs);
+        checkPairing(file, notes, endUs);
+        const SelectedNotes whole = selectNotes(notes, selection, notes.size());
+        for (const std::size_t capacity : {SmallCapacity, std::size_t{MaxNotes}}) {
+            NotePairing pairing = startPairing(file, pedal);
+            SelectedNotes kept = selectNotes(pairing, selection, capacity);
+            checkKeeping(kept, whole, capacity);
+            if (kept.notes.size() > capacity) kept.notes.resize(capacity);
+            if (capacity == MaxNotes) checkNoteList(kept);
+        }
     }
     return 0;
 }

@@ -130,12 +130,12 @@ int createTemporary(ReplacementFile& file) {
 }
 
 // Flushes, syncs and closes; the first step that failed, with errno set, or nullptr.
-const char* closeStream(std::FILE* stream) {
+const char* closeStream(std::FILE* stream, int writeError) {
     const char* failed = nullptr;
     int error = 0;
     if (std::ferror(stream)) {
         failed = "write";
-        error = EIO;
+        error = writeError != 0 ? writeError : EIO;
     } else if (std::fflush(stream) != 0) {
         failed = "write";
         error = errno;
@@ -167,6 +167,7 @@ int openReplacement(const char* finalName, ReplacementFile& file) {
     abandonReplacement(file);
     file.failedStep = nullptr;
     file.error = 0;
+    file.writeError = 0;
     if (checkReplaceable(finalName) != 0) return -1;
     if (std::strlen(finalName) >= ReplacementNameSize) {
         errno = ENAMETOOLONG;
@@ -189,10 +190,21 @@ int openReplacement(const char* finalName, ReplacementFile& file) {
     return 0;
 }
 
+int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size) {
+    if (file.stream == nullptr) {
+        errno = EBADF;
+        return -1;
+    }
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, file.stream) == size) return 0;
+    if (file.writeError == 0) file.writeError = errno != 0 ? errno : EIO;
+    return -1;
+}
+
 int commitReplacement(ReplacementFile& file) {
     const char* failed = "write";
     errno = EBADF;
-    if (file.stream != nullptr) failed = closeStream(file.stream);
+    if (file.stream != nullptr) failed = closeStream(file.stream, file.writeError);
     file.stream = nullptr;
     if (failed == nullptr) failed = renameIntoPlace(file);
     if (failed == nullptr) return 0;

@@ -8,7 +8,7 @@
 #endif
 
 void PrintHelp() {
-    std::printf(
+    PrintOut(
         "Usage: velkaresonyth-midi [options] song.mid\n"
         "Writes the notes of a Standard MIDI File as a note list for velkaresonyth, on standard output.\n"
         "\n"
@@ -34,4 +34,4 @@ void PrintHelp() {
         "3 more than 1024 notes (nothing is written).\n");
 }
 
-void PrintVersion() { std::printf("velkaresonyth-midi %s\n", VELKARESONYTH_VERSION); }
+void PrintVersion() { PrintOut("velkaresonyth-midi %s\n", VELKARESONYTH_VERSION); }
