@@ -185,3 +185,56 @@ TEST(MidiOptions, SelectTracksOfTheFileAndKeepTheDrumsWhenChannel10IsNamed) {
 }
 
 }  // namespace
+
+struct RangeCase {
+    unsigned first;
+    unsigned last;
+};
+
+// Ranges within a word, across words and over the whole set, against a bit-by-bit count.
+TEST(NumberSets, HoldEveryRangeAddedAndNothingElse) {
+    const std::vector<std::vector<RangeCase>> cases = {
+        {{0, 0}}, {{63, 64}}, {{0, 63}}, {{64, 127}}, {{1, 62}}, {{65535, 65535}}, {{0, 65535}},
+        {{5, 9}, {7, 200}, {1000, 1000}}, {{300, 100}},  // a reversed range adds nothing
+    };
+    for (const std::vector<RangeCase>& ranges : cases) {
+        NumberSet set;
+        std::vector<bool> expected(65536, false);
+        for (const RangeCase& r : ranges) {
+            addRange(set, r.first, r.last);
+            for (unsigned n = r.first; n <= r.last && r.first <= r.last; ++n) expected[n] = true;
+        }
+        int lowest = -1;
+        for (unsigned n = 0; n < 65536; ++n) {
+            ASSERT_EQ(contains(set, n), expected[n]) << n;
+            if (lowest < 0 && expected[n]) lowest = static_cast<int>(n);
+        }
+        EXPECT_EQ(lowestFrom(set, 0), lowest);
+        if (lowest >= 0) {
+            EXPECT_EQ(lowestFrom(set, static_cast<unsigned>(lowest)), lowest);
+        }
+    }
+}
+
+TEST(MidiOptions, TakeAListOfTensOfThousandsOfRangesAsOneSet) {
+    std::string tracks;
+    std::string right;
+    for (int i = 0; i < 18000; ++i) {
+        if (i > 0) tracks += ',';
+        tracks += i % 100 == 1 ? "7" : "1-65535";
+        right += i == 0 ? "t1-3,c1-16" : ",t1-3,c1-16";
+    }
+    Options options;
+    UsageError error;
+    ASSERT_EQ(parse({"--tracks", tracks, "--right", right, "song.mid"}, options, error), 0);
+    EXPECT_GT(tracks.size(), 128000u);
+    NumberSet every;
+    addRange(every, 0, 65534);
+    EXPECT_EQ(options.tracks, every);
+    EXPECT_EQ(options.rightTracks, numbered({1, 2, 3}));
+    EXPECT_EQ(options.rightChannels, 0xFFFF);
+    Selection selection;
+    ASSERT_EQ(selectionFromOptions(options, 3, selection, error), -1);
+    EXPECT_EQ(error.fault, UsageFault::TrackNotInFile);
+    EXPECT_EQ(error.value, "4") << "the lowest track the file lacks";
+}
