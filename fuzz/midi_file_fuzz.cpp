@@ -10,6 +10,9 @@
 namespace {
 
 constexpr std::size_t SmallCapacity = 7;  // a capacity that many inputs pass, so that the keeping is tried
+// Beyond this many notes the whole list is not gathered for comparison: what the product keeps
+// must stay small for inputs of megabytes, and so must what the target keeps.
+constexpr std::size_t MostNotesCompared = 100000;
 
 void require(bool holds) {
     if (!holds) std::abort();
@@ -27,16 +30,18 @@ void checkTimeline(const MidiFile& file) {
     require(latestUs <= timelineEndUs(walk));
 }
 
-// Every note as the pairing hands it on, in the order the notes started.
-std::vector<PairedNote> pairAll(const MidiFile& file, bool pedal, std::uint64_t& endUs) {
+// Every note as the pairing hands it on, in the order the notes started; false for too many.
+bool pairAll(const MidiFile& file, bool pedal, std::vector<PairedNote>& notes, std::uint64_t& endUs) {
     NotePairing pairing = startPairing(file, pedal);
-    std::vector<PairedNote> notes;
     PairedNote note{};
-    while (nextPairedNote(pairing, note)) notes.push_back(note);
+    while (nextPairedNote(pairing, note)) {
+        if (notes.size() == MostNotesCompared) return false;
+        notes.push_back(note);
+    }
     endUs = pairing.endUs;
     require(pairing.ended.capacity() == std::size_t{MidiChannels} * 128);  // never more than one per slot
     std::sort(notes.begin(), notes.end(), [](const PairedNote& a, const PairedNote& b) { return a.sequence < b.sequence; });
-    return notes;
+    return true;
 }
 
 void checkPairing(const MidiFile& file, const std::vector<PairedNote>& notes, std::uint64_t endUs) {
@@ -97,13 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     selection.rightChannels = 0x00F0;
     for (const bool pedal : {false, true}) {
         std::uint64_t endUs = 0;
-        const std::vector<PairedNote> notes = pairAll(file, pedal, endUs);
-        checkPairing(file, notes, endUs);
+        std::vector<PairedNote> notes;
+        const bool compared = pairAll(file, pedal, notes, endUs);
+        if (compared) checkPairing(file, notes, endUs);
         const SelectedNotes whole = selectNotes(notes, selection, notes.size());
         for (const std::size_t capacity : {SmallCapacity, std::size_t{MaxNotes}}) {
             NotePairing pairing = startPairing(file, pedal);
             SelectedNotes kept = selectNotes(pairing, selection, capacity);
-            checkKeeping(kept, whole, capacity);
+            require(kept.notes.size() <= capacity + 1);
+            if (compared) checkKeeping(kept, whole, capacity);
             if (kept.notes.size() > capacity) kept.notes.resize(capacity);
             if (capacity == MaxNotes) checkNoteList(kept);
         }

@@ -239,11 +239,18 @@ void PrintDiagnostic(const char* format, ...) {
     va_end(arguments);
 }
 
-void PrintUsageError(const UsageError& error, std::size_t trackCount) {
+std::string usageErrorText(const UsageError& error) {
     const bool wordGiven = error.fault == UsageFault::UnknownOption || error.fault == UsageFault::SecondInput;
     const std::string option = wordGiven ? quoted(error.option, PathBytesShown) : error.option;
     const std::string value = error.fault == UsageFault::TrackNotInFile ? error.value : quoted(error.value, ValueBytesShown);
-    printFromTable(UsageFaultFormats[static_cast<std::size_t>(error.fault)], option.c_str(), value.c_str());
+    std::array<char, 2048> text{};  // room for a quoted word and value, each escaped at four bytes a byte
+    std::snprintf(text.data(), text.size(), UsageFaultFormats[static_cast<std::size_t>(error.fault)], option.c_str(),
+                  value.c_str());
+    return text.data();
+}
+
+void PrintUsageError(const UsageError& error, std::size_t trackCount) {
+    PrintDiagnostic("%s", usageErrorText(error).c_str());
     if (error.fault == UsageFault::TrackNotInFile) PrintDiagnostic("the file has %zu tracks (see --list)", trackCount);
 }
 

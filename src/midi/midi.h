@@ -381,6 +381,8 @@ std::string formatTime(std::uint64_t ms);  // m:ss.sss
 void PrintDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintHelp();
 void PrintVersion();
+// What PrintUsageError says first, without the program's name.
+std::string usageErrorText(const UsageError& error);
 void PrintUsageError(const UsageError& error, std::size_t trackCount);
 void PrintInputError(const char* path, InputResult result, int errorNumber, std::size_t maxBytes);
 void PrintNoMemory(const char* inputPath);
