@@ -155,7 +155,6 @@ TEST_F(MidiFaults, MemoryStaysBoundedByWhatCanBeWritten) {
 
 // A list of sixteen thousand ranges in one argument is held as bits: no expansion, no waiting.
 TEST_F(MidiFaults, HugeTrackListsAnswerAtOnce) {
-    if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
     writeFile("three.mid", oneNotePerTrack(3));
     std::string allTracks;
     std::string firstThree;
@@ -163,7 +162,8 @@ TEST_F(MidiFaults, HugeTrackListsAnswerAtOnce) {
         allTracks += i == 0 ? "1-65535" : ",1-65535";
         firstThree += i == 0 ? "t1-3" : ",1-3";
     }
-    const std::string limits = "ulimit -v 100000; ulimit -t 2";
+    // The sanitizers reserve more address space than the limit allows: there the answer alone is checked.
+    const std::string limits = sanitizedBuild() ? "" : "ulimit -v 100000; ulimit -t 2";
     const FaultCase cases[] = {
         {"--tracks of 128000 bytes", limits, {"--tracks", allTracks, "three.mid"}, 1,
          Prefix + "--tracks 4: no such track in the file\n" + Prefix + "the file has 3 tracks (see --list)\n",

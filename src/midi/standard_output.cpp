@@ -26,7 +26,8 @@ void PrintOut(const char* format, ...) {
 
 int writeStandardOutput(std::string_view bytes, int& errorNumber) {
     errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) keepError();
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    if (!written || std::fflush(stdout) != 0) keepError();
     errorNumber = FirstWriteError;
     return FirstWriteError == 0 ? 0 : -1;
 }
