@@ -1,6 +1,7 @@
 // The companion's option parser on arbitrary words, against lists read again from their grammar.
 // Input: two bytes of a file's track count, then NUL-separated words.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -66,15 +67,28 @@ bool readRight(std::string_view text, std::vector<Span>& tracks, std::vector<Spa
     }
 }
 
-// Bit i holds exactly when number i + 1 lies in a span.
+// Bit i holds exactly when number i + 1 lies in a span: the bits marked one by one, each once.
 void requireSame(const NumberSet& set, std::vector<Span> spans) {
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
-    std::size_t next = 0;
-    unsigned coveredTo = 0;  // numbers up to this one lie in a span seen
-    for (unsigned n = 1; n <= 65536; ++n) {
-        while (next < spans.size() && spans[next].first <= n) coveredTo = std::max(coveredTo, spans[next++].last);
-        require(contains(set, n - 1) == (n <= coveredTo));
+    std::array<std::uint64_t, 1024> expected{};
+    unsigned unmarked = 1;  // the lowest number above those marked
+    for (const Span& span : spans) {
+        for (unsigned n = std::max(span.first, unmarked); n <= span.last; ++n) expected[(n - 1) / 64] |= 1ull << ((n - 1) % 64);
+        unmarked = std::max(unmarked, span.last + 1);
     }
+    require(set.words == expected);
+}
+
+// No bit from index first on.
+bool noneFrom(const NumberSet& set, std::size_t first) {
+    for (std::size_t i = first; i < set.words.size() * 64; ++i) {
+        if (i % 64 == 0 && set.words[i / 64] == 0) {
+            i += 63;
+            continue;
+        }
+        if ((set.words[i / 64] >> (i % 64) & 1u) != 0) return false;
+    }
+    return true;
 }
 
 std::uint16_t maskOf(const std::vector<Span>& spans) {
@@ -168,8 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(missing > trackCount && (contains(options.tracks, missing - 1) || contains(options.rightTracks, missing - 1)));
         return 0;
     }
-    for (unsigned t = static_cast<unsigned>(trackCount); t < 65536; ++t) {
-        require(!contains(selection.rightTracks, t) && (selection.everyTrack || !contains(selection.tracks, t)));
-    }
+    require(noneFrom(selection.rightTracks, trackCount) && (selection.everyTrack || noneFrom(selection.tracks, trackCount)));
     return 0;
 }

@@ -190,6 +190,7 @@ TEST(MidiDiagnostics, QuotePathsWithTheirControlBytesEscaped) {
     const std::string longPath(300, 'p');
     EXPECT_EQ(onStandardError([&] { PrintNoMemory(longPath.c_str()); }),
               "velkaresonyth-midi: not enough memory to convert \"" + std::string(200, 'p') + "\"...\n");
+    EXPECT_EQ(onStandardError([] { PrintNoMemory(nullptr); }), "velkaresonyth-midi: not enough memory\n");
     UsageError error{UsageFault::BadTrackList, "--tracks", std::string(5000, '7')};
     EXPECT_EQ(onStandardError([&] { PrintUsageError(error, 0); }),
               "velkaresonyth-midi: --tracks \"" + std::string(40, '7') +

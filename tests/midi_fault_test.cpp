@@ -264,13 +264,16 @@ TEST_F(MidiFaults, ScalaFilesOfOtherConventions) {
     writeFile("comma.scl", "! comma.scl\nquarter-comma\n2\n76,049\n2/1\n");
     writeFile("lf.scl", "! lf.scl\nthirds\n2\n386.3137\n2/1\n");
     writeFile("cr.scl", "\xEF\xBB\xBF! cr.scl\rthirds\r2\r386.3137\r2/1\r");
+    writeFile("long.scl", "long\n1\n2/1\n" + std::string(std::size_t{1} << 20, '!'));
     fs::copy_file(source + "/docs/scl/a4-440.kbm", dir / "a4-440.kbm");
-    const Files all{"a4-440.kbm", "comma.scl", "cr.scl", "lf.scl", "song.mid"};
+    const Files all{"a4-440.kbm", "comma.scl", "cr.scl", "lf.scl", "long.scl", "song.mid"};
     const FaultCase cases[] = {
         {"a decimal comma", "", {"--scl", "comma.scl", "song.mid"}, 2,
          Prefix + "\"comma.scl\":4: a decimal comma: decimals are written with a point, such as 76.049\n", all},
         {"a keyboard mapping given as the scale", "", {"--scl", "a4-440.kbm", "song.mid"}, 2,
          Prefix + "\"a4-440.kbm\":4: this looks like a keyboard mapping: give it to --kbm\n", all},
+        {"a scale file of more than 1 MiB", "", {"--scl", "long.scl", "song.mid"}, 2,
+         Prefix + "\"long.scl\": larger than 1 MiB, too large to read\n", all},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);

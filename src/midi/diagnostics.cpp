@@ -263,6 +263,10 @@ void PrintInputError(const char* path, InputResult result, int errorNumber, std:
 }
 
 void PrintNoMemory(const char* inputPath) {
+    if (inputPath == nullptr) {
+        PrintDiagnostic("not enough memory");
+        return;
+    }
     PrintDiagnostic("not enough memory to convert %s", quotedPath(inputPath).c_str());
 }
 

@@ -125,13 +125,13 @@ int run(const Options& options, std::size_t capacity) {
 
 int main(int argc, char* argv[]) {
     Options options;
-    UsageError usage;
-    if (parseOptions(argc, argv, options, usage) != 0) {
-        PrintUsageError(usage, 0);
-        return ExitUsage;
-    }
     // Every allocation is bounded by the input, yet any of them may be refused: one line, not an abort.
     try {
+        UsageError usage;
+        if (parseOptions(argc, argv, options, usage) != 0) {
+            PrintUsageError(usage, 0);
+            return ExitUsage;
+        }
         return run(options, MaxNotes);
     } catch (const std::bad_alloc&) {
         PrintNoMemory(options.inputPath);

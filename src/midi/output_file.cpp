@@ -1,4 +1,5 @@
 // Writing the note list: to standard output, or beside the target and renamed over it when complete.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
