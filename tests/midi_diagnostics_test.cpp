@@ -103,7 +103,8 @@ TEST(MidiDiagnostics, NameEveryUsageFault) {
 
 TEST(MidiDiagnostics, SummarizeWhatWasWrittenAndWhatWasDropped) {
     SelectedNotes selected;
-    selected.notes = {{0, 500, 60, false, 0, 0}, {250, 61250, 64, true, 1, 9}};
+    selected.notes = {{.onsetMs = 0, .durationMs = 500, .pitch = 60, .right = false, .channel = 0, .track = 0},
+                      {.onsetMs = 250, .durationMs = 61250, .pitch = 64, .right = true, .channel = 9, .track = 1}};
     selected.dropped[DroppedDrums] = 3;
     selected.dropped[DroppedBelow128Cents] = 2;
     selected.keyZeroKeptLeft = 1;

@@ -170,7 +170,9 @@ struct LimitCase {
     std::vector<int> fittingTracks;
 };
 
-OutputNote at(std::uint32_t onsetMs, std::uint16_t track) { return {onsetMs, 10, 60, false, track, 0}; }
+OutputNote at(std::uint32_t onsetMs, std::uint16_t track) {
+    return {.onsetMs = onsetMs, .durationMs = 10, .pitch = 60, .right = false, .channel = 0, .track = track};
+}
 
 TEST(NoteLimit, AdvisesAWindowAndTracksThatFit) {
     const LimitCase cases[] = {

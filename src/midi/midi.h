@@ -171,7 +171,7 @@ struct PairedNote {
     std::uint16_t track;
     std::uint8_t channel;
     std::uint8_t key;
-    std::uint64_t sequence = 0;  // notes numbered in the order they started
+    std::uint32_t sequence = 0;  // notes numbered in the order they started
 };
 
 struct Pairing {
@@ -186,7 +186,7 @@ struct OpenNote {
     bool keyHeld = false;  // false once released while the pedal holds it
     std::uint16_t track = 0;
     std::uint64_t startUs = 0;
-    std::uint64_t sequence = 0;
+    std::uint32_t sequence = 0;
 };
 
 // One open note per channel and key; notes are handed on as they end.
@@ -197,7 +197,7 @@ struct NotePairing {
     std::array<bool, MidiChannels> pedalDown{};
     std::vector<PairedNote> ended;  // ended by the last event and not yet taken: at most one per slot
     std::size_t taken = 0;
-    std::uint64_t started = 0;
+    std::uint32_t started = 0;      // notes begun; a note-on takes 3 bytes, so 32 bits number them all
     bool finished = false;
     std::uint64_t endUs = 0;        // the file's end, once finished
     Pairing counts;
@@ -240,10 +240,11 @@ struct OutputNote {
     std::uint32_t durationMs;
     double pitch;  // note number, or cents when retuned
     bool right;
-    std::uint16_t track;
     std::uint8_t channel;
-    std::uint64_t sequence = 0;  // of the note it was made from: ties keep the order notes started in
+    std::uint16_t track;
+    std::uint32_t sequence = 0;  // of the note it was made from: ties keep the order notes started in
 };
+static_assert(sizeof(OutputNote) == 24, "the notes kept are held as compactly as their fields allow");
 
 enum DropReason : std::uint8_t {
     DroppedTrackOrChannel,  // left out by --tracks or --channels

@@ -11,6 +11,7 @@ constexpr double CentsLimit = 16777216.0;  // 2^24: beyond it single precision d
 // The synthesiser reads times in single precision, each rounded by up to 128 ms near 2^32; past
 // this end, onset + duration could round beyond 32 bits and end its reading there.
 constexpr std::uint64_t LargestMs = 0xFFFFFFFFull - 256;
+constexpr std::size_t MaxKeptNotes = std::size_t{1} << 20;  // room reserved at most, whatever the capacity
 
 std::uint64_t roundToMs(std::uint64_t us) { return (us + 500) / 1000; }
 
@@ -62,8 +63,9 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     if (endMs > LargestMs) return dropAs(reason, DroppedBeyondLastMs);
     double pitch = 0.0;
     if (!pitchOf(note.key + selection.transpose, selection, pitch, reason)) return false;
-    out = {static_cast<std::uint32_t>(onsetMs), static_cast<std::uint32_t>(endMs - onsetMs), pitch,
-           routedRight(note, selection), note.track, note.channel, note.sequence};
+    out = {.onsetMs = static_cast<std::uint32_t>(onsetMs), .durationMs = static_cast<std::uint32_t>(endMs - onsetMs),
+           .pitch = pitch, .right = routedRight(note, selection), .channel = note.channel, .track = note.track,
+           .sequence = note.sequence};
     return true;
 }
 
@@ -92,6 +94,8 @@ void keepAmongFirst(const OutputNote& note, std::size_t capacity, std::vector<Ou
 }  // namespace
 
 void chooseNote(const PairedNote& note, const Selection& selection, std::size_t capacity, SelectedNotes& selected) {
+    // Room for all that is ever kept at once, not grown by doubling past it.
+    if (selected.notes.capacity() == 0) selected.notes.reserve(std::min(capacity, MaxKeptNotes) + 1);
     OutputNote out{};
     DropReason reason = DroppedTrackOrChannel;
     if (!selectNote(note, selection, out, reason)) {
@@ -116,7 +120,7 @@ SelectedNotes selectNotes(std::span<const PairedNote> notes, const Selection& se
     SelectedNotes selected;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         PairedNote numbered = notes[i];
-        numbered.sequence = i;  // given in the order they started
+        numbered.sequence = static_cast<std::uint32_t>(i);  // given in the order they started
         chooseNote(numbered, selection, capacity, selected);
     }
     finishChoosing(selected);

@@ -64,12 +64,16 @@ void changeTempo(TempoSegment& segment, std::uint64_t tick, std::uint32_t micros
     segment.numerator = microsecondsPerQuarter;
 }
 
-// The track whose next event comes first: the earlier tick, then the lower track.
-bool comesLater(const TimelineWalk& walk, std::uint16_t a, std::uint16_t b) {
-    const std::uint64_t tickA = walk.next[a].tick;
-    const std::uint64_t tickB = walk.next[b].tick;
-    return tickA != tickB ? tickA > tickB : a > b;
-}
+// The waiting tracks form a heap whose top is the track whose next event comes first: the
+// earlier tick, then the lower track.
+struct LaterFirst {
+    const TimelineWalk& walk;
+    bool operator()(std::uint16_t a, std::uint16_t b) const {
+        const std::uint64_t tickA = walk.next[a].tick;
+        const std::uint64_t tickB = walk.next[b].tick;
+        return tickA != tickB ? tickA > tickB : a > b;
+    }
+};
 
 // Reads the track on to its next kept event and puts it back among the waiting ones.
 void queueNextOf(TimelineWalk& walk, std::uint16_t track) {
@@ -78,10 +82,16 @@ void queueNextOf(TimelineWalk& walk, std::uint16_t track) {
     while (readTrackEvent(walk.readers[track], event, ignored) > 0) {
         if (!keptEvent(event, walk.next[track])) continue;
         walk.waiting.push_back(track);
-        std::push_heap(walk.waiting.begin(), walk.waiting.end(),
-                       [&walk](std::uint16_t a, std::uint16_t b) { return comesLater(walk, a, b); });
+        std::push_heap(walk.waiting.begin(), walk.waiting.end(), LaterFirst{walk});
         return;
     }
+}
+
+std::uint16_t takeFirstWaiting(TimelineWalk& walk) {
+    std::pop_heap(walk.waiting.begin(), walk.waiting.end(), LaterFirst{walk});
+    const std::uint16_t track = walk.waiting.back();
+    walk.waiting.pop_back();
+    return track;
 }
 
 }  // namespace
@@ -103,10 +113,7 @@ TimelineWalk startTimeline(const MidiFile& file) {
 
 bool nextTimedEvent(TimelineWalk& walk, TimedEvent& timed) {
     if (walk.waiting.empty()) return false;
-    std::pop_heap(walk.waiting.begin(), walk.waiting.end(),
-                  [&walk](std::uint16_t a, std::uint16_t b) { return comesLater(walk, a, b); });
-    const std::uint16_t track = walk.waiting.back();
-    walk.waiting.pop_back();
+    const std::uint16_t track = takeFirstWaiting(walk);
     const MidiEvent event = walk.next[track];
     if (event.kind == MidiEventKind::Tempo && !walk.smpte) changeTempo(walk.tempo, event.tick, event.value);
     timed = {microsecondsAt(walk.tempo, event.tick), event.value, track, event.channel, event.number, event.kind};
