@@ -35,15 +35,19 @@ run_target() {
     -artifact_prefix="$scratch/findings-$target/" "$@" "$scratch/$target" "fuzz/corpus/$target" >>"$log" 2>&1
 }
 
+# The MIDI target's two parts; neither may be 0, which libFuzzer takes as no limit at all.
+small_inputs=$((seconds * 2 / 3 > 0 ? seconds * 2 / 3 : 1))
+large_inputs=$((seconds - small_inputs > 0 ? seconds - small_inputs : 1))
+
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target" "$scratch/findings-$target"
   log="$scratch/$target.log"
   case $target in
     midi_file)
-      (run_target "$target" $((seconds * 2 / 3)) "$log" &&
-       run_target "$target" $((seconds - seconds * 2 / 3)) "$log" -max_len=4194304 -len_control=0 \
-         -malloc_limit_mb=32 "$scratch/large-midi_file") &
+      (run_target "$target" "$small_inputs" "$log" &&
+       run_target "$target" "$large_inputs" "$log" -max_len=4194304 -len_control=0 -malloc_limit_mb=32 \
+         "$scratch/large-midi_file") &
       ;;
     midi_options) run_target "$target" "$seconds" "$log" -max_len=131072 & ;;
     *) run_target "$target" "$seconds" "$log" & ;;
