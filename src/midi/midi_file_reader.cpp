@@ -108,9 +108,8 @@ void noteEvent(const TrackEvent& event, MidiFile& file, MidiTrack& track) {
     if (event.status == MetaTrackName && track.name.empty()) {
         track.name = {reinterpret_cast<const char*>(event.metaData.data()), event.metaData.size()};
     }
-    if (event.status != MetaTempo) return;
+    if (event.status != MetaTempo || event.metaData.size() < 3) return;
     MidiEvent tempo{};
-    if (event.metaData.size() < 3) return;
     if (file.timebase.smpte) {
         addWarning(file, MidiWarningKind::TempoUnderSmpte, event.offset);
     } else if (!keptEvent(event, tempo)) {
