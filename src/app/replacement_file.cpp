@@ -196,7 +196,7 @@ int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size)
         return -1;
     }
     errno = 0;
-    if (std::fwrite(bytes, 1, size, file.stream) == size) return 0;
+    if (size == 0 || std::fwrite(bytes, 1, size, file.stream) == size) return 0;
     if (file.writeError == 0) file.writeError = errno != 0 ? errno : EIO;
     return -1;
 }
