@@ -1,4 +1,5 @@
 // The MIDI reader and every pass after it on arbitrary bytes; the note list must read back unchanged.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -9,23 +10,55 @@
 
 namespace {
 
+constexpr std::size_t SmallCapacity = 7;  // a capacity that many inputs pass, so that the keeping is tried
+// Beyond this many notes the whole list is not gathered for comparison: what the product keeps
+// must stay small for inputs of megabytes, and so must what the target keeps.
+constexpr std::size_t MostNotesCompared = 100000;
+
 void require(bool holds) {
     if (!holds) std::abort();
 }
 
-void checkTimeline(const MidiFile& file, const Timeline& timeline) {
-    for (std::size_t i = 0; i < timeline.events.size(); ++i) {
-        const TimedEvent& event = timeline.events[i];
+void checkTimeline(const MidiFile& file) {
+    TimelineWalk walk = startTimeline(file);
+    TimedEvent event{};
+    std::uint64_t latestUs = 0;
+    while (nextTimedEvent(walk, event)) {
         require(event.track < file.tracks.size() && event.channel < MidiChannels && event.number < 128);
-        require(event.timeUs <= timeline.endUs);
-        require(i == 0 || timeline.events[i - 1].timeUs <= event.timeUs);
+        require(latestUs <= event.timeUs);
+        latestUs = event.timeUs;
+    }
+    require(latestUs <= timelineEndUs(walk));
+}
+
+// Every note as the pairing hands it on, in the order the notes started; false for too many.
+bool pairAll(const MidiFile& file, bool pedal, std::vector<PairedNote>& notes, std::uint64_t& endUs) {
+    NotePairing pairing = startPairing(file, pedal);
+    PairedNote note{};
+    while (nextPairedNote(pairing, note)) {
+        if (notes.size() == MostNotesCompared) return false;
+        notes.push_back(note);
+    }
+    endUs = pairing.endUs;
+    require(pairing.ended.capacity() == std::size_t{MidiChannels} * 128);  // never more than one per slot
+    std::sort(notes.begin(), notes.end(), [](const PairedNote& a, const PairedNote& b) { return a.sequence < b.sequence; });
+    return true;
+}
+
+void checkPairing(const MidiFile& file, const std::vector<PairedNote>& notes, std::uint64_t endUs) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const PairedNote& note = notes[i];
+        require(note.sequence == i && note.startUs <= note.endUs && note.endUs <= endUs);
+        require(note.track < file.tracks.size() && note.channel < MidiChannels && note.key < 128);
     }
 }
 
-void checkPairing(const MidiFile& file, const Timeline& timeline, const Pairing& pairing) {
-    for (const PairedNote& note : pairing.notes) {
-        require(note.startUs <= note.endUs && note.endUs <= timeline.endUs);
-        require(note.track < file.tracks.size() && note.channel < MidiChannels && note.key < 128);
+// What the driver keeps while the notes stream by is the start of what all of them give, sorted whole.
+void checkKeeping(const SelectedNotes& kept, const SelectedNotes& whole, std::size_t capacity) {
+    require(kept.total == whole.total && kept.dropped == whole.dropped && kept.perTrack == whole.perTrack);
+    require(kept.notes.size() == std::min<std::uint64_t>(whole.total, capacity + 1));
+    for (std::size_t i = 0; i < kept.notes.size(); ++i) {
+        require(kept.notes[i].sequence == whole.notes[i].sequence && kept.notes[i].onsetMs == whole.notes[i].onsetMs);
     }
 }
 
@@ -62,14 +95,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(error.offset <= size);
         return 0;
     }
-    const Timeline timeline = buildTimeline(file);
-    checkTimeline(file, timeline);
+    require(file.tracks.size() <= MaxTracks);
+    checkTimeline(file);
     Selection selection;
     selection.rightChannels = 0x00F0;
     for (const bool pedal : {false, true}) {
-        const Pairing pairing = pairNotes(timeline, pedal);
-        checkPairing(file, timeline, pairing);
-        checkNoteList(selectNotes(pairing.notes, selection));
+        std::uint64_t endUs = 0;
+        std::vector<PairedNote> notes;
+        const bool compared = pairAll(file, pedal, notes, endUs);
+        if (compared) checkPairing(file, notes, endUs);
+        const SelectedNotes whole = selectNotes(notes, selection, notes.size());
+        for (const std::size_t capacity : {SmallCapacity, DefaultNoteCapacity}) {
+            NotePairing pairing = startPairing(file, pedal);
+            SelectedNotes kept = selectNotes(pairing, selection, capacity);
+            require(kept.notes.size() <= capacity + 1);
+            if (compared) checkKeeping(kept, whole, capacity);
+            if (kept.notes.size() > capacity) kept.notes.resize(capacity);
+            if (capacity == DefaultNoteCapacity) checkNoteList(kept);
+        }
     }
     return 0;
 }

@@ -52,6 +52,10 @@ inline Bytes controller(std::uint32_t delta, int channel, int number, int value)
     return varLen(delta) + Bytes{static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(number),
                                  static_cast<std::uint8_t>(value)};
 }
+inline Bytes pitchBend(std::uint32_t delta, int channel, int value) {
+    return varLen(delta) + Bytes{static_cast<std::uint8_t>(0xE0 | channel), static_cast<std::uint8_t>(value & 0x7F),
+                                 static_cast<std::uint8_t>(value >> 7 & 0x7F)};
+}
 // Two data bytes under the running status.
 inline Bytes running(std::uint32_t delta, int first, int second) {
     return varLen(delta) + Bytes{static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)};

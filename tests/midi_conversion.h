@@ -7,12 +7,15 @@
 
 #include "midi/midi.h"
 #include "midi_bytes.h"
+#include "notes/note_list_contract.h"
 
 struct Conversion {
+    Bytes bytes;    // the file's tracks point into them
     int read = -1;  // readMidiFile's result
     MidiFile file;
     MidiError error;
-    Timeline timeline;
+    std::vector<TimedEvent> events;  // the timeline, gathered
+    std::uint64_t endUs = 0;
     Pairing pairing;
     SelectedNotes selected;
     std::string noteList;
@@ -20,11 +23,16 @@ struct Conversion {
 
 inline Conversion convert(const Bytes& bytes, const Selection& selection = {}, bool pedal = false) {
     Conversion c;
-    c.read = readMidiFile(bytes, c.file, c.error);
+    c.bytes = bytes;
+    c.read = readMidiFile(c.bytes, c.file, c.error);
     if (c.read != 0) return c;
-    c.timeline = buildTimeline(c.file);
-    c.pairing = pairNotes(c.timeline, pedal);
-    c.selected = selectNotes(c.pairing.notes, selection);
+    TimelineWalk walk = startTimeline(c.file);
+    for (TimedEvent event{}; nextTimedEvent(walk, event);) c.events.push_back(event);
+    NotePairing pairing = startPairing(c.file, pedal);
+    c.selected = selectNotes(pairing, selection, DefaultNoteCapacity);
+    c.pairing = pairing.counts;
+    c.endUs = pairing.endUs;
+    EXPECT_EQ(c.endUs, timelineEndUs(walk)) << "the pairing ends where the timeline does";
     c.noteList = formatNoteList(c.selected.notes, selection.retuning != nullptr);
     return c;
 }

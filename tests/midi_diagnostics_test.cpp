@@ -1,6 +1,7 @@
 // The companion's diagnostics, word for word: one line each on standard error, after its name.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "midi/midi.h"
@@ -24,21 +25,21 @@ struct MidiFaultCase {
 
 TEST(MidiDiagnostics, NameEveryMidiFaultWithItsOffset) {
     const MidiFaultCase cases[] = {
-        {{MidiFault::NotMidi, 0}, "s.mid: byte 0: not a MIDI file (no \"MThd\" header)"},
-        {{MidiFault::WavFile, 0}, "s.mid: this is a WAV file, not MIDI"},
-        {{MidiFault::NoteListText, 0}, "s.mid: this looks like a note list: give it to velkaresonyth"},
-        {{MidiFault::RiffWithoutData, 12}, "s.mid: byte 12: a RIFF MIDI file without a \"data\" chunk"},
-        {{MidiFault::ChunkPastEnd, 18, 300, 12}, "s.mid: byte 18: a chunk of 300 bytes, but only 12 bytes remain"},
-        {{MidiFault::ChunkHeaderCut, 14}, "s.mid: byte 14: the file ends inside a chunk header"},
-        {{MidiFault::ShortHeader, 4, 4}, "s.mid: byte 4: a header chunk of 4 bytes, 6 are needed"},
-        {{MidiFault::UnknownFormat, 8, 3}, "s.mid: byte 8: format 3, but only formats 0, 1 and 2 exist"},
-        {{MidiFault::ZeroDivision, 12}, "s.mid: byte 12: a time division of 0 ticks"},
-        {{MidiFault::UnknownFrameRate, 12, 28}, "s.mid: byte 12: 28 frames per second, not 24, 25, 29.97 or 30"},
-        {{MidiFault::LongNumber, 22}, "s.mid: byte 22: a variable-length number of more than 4 bytes"},
-        {{MidiFault::EventPastEnd, 22}, "s.mid: byte 22: an event runs past the end of its track"},
-        {{MidiFault::NoRunningStatus, 23, 0x3C}, "s.mid: byte 23: data byte 0x3C with no status byte before it"},
-        {{MidiFault::UnknownStatus, 23, 0xF4}, "s.mid: byte 23: status byte 0xF4 does not belong in a MIDI file"},
-        {{MidiFault::HighDataByte, 25, 0x90}, "s.mid: byte 25: data byte 0x90 has its high bit set"},
+        {{MidiFault::NotMidi, 0}, "\"s.mid\": byte 0: not a MIDI file (no \"MThd\" header)"},
+        {{MidiFault::WavFile, 0}, "\"s.mid\": this is a WAV file, not MIDI"},
+        {{MidiFault::NoteListText, 0}, "\"s.mid\": this looks like a note list: give it to velkaresonyth"},
+        {{MidiFault::RiffWithoutData, 12}, "\"s.mid\": byte 12: a RIFF MIDI file without a \"data\" chunk"},
+        {{MidiFault::ChunkPastEnd, 18, 300, 12}, "\"s.mid\": byte 18: a chunk of 300 bytes, but only 12 bytes remain"},
+        {{MidiFault::ChunkHeaderCut, 14}, "\"s.mid\": byte 14: the file ends inside a chunk header"},
+        {{MidiFault::ShortHeader, 4, 4}, "\"s.mid\": byte 4: a header chunk of 4 bytes, 6 are needed"},
+        {{MidiFault::UnknownFormat, 8, 3}, "\"s.mid\": byte 8: format 3, but only formats 0, 1 and 2 exist"},
+        {{MidiFault::ZeroDivision, 12}, "\"s.mid\": byte 12: a time division of 0 ticks"},
+        {{MidiFault::UnknownFrameRate, 12, 28}, "\"s.mid\": byte 12: 28 frames per second, not 24, 25, 29.97 or 30"},
+        {{MidiFault::LongNumber, 22}, "\"s.mid\": byte 22: a variable-length number of more than 4 bytes"},
+        {{MidiFault::EventPastEnd, 22}, "\"s.mid\": byte 22: an event runs past the end of its track"},
+        {{MidiFault::NoRunningStatus, 23, 0x3C}, "\"s.mid\": byte 23: data byte 0x3C with no status byte before it"},
+        {{MidiFault::UnknownStatus, 23, 0xF4}, "\"s.mid\": byte 23: status byte 0xF4 does not belong in a MIDI file"},
+        {{MidiFault::HighDataByte, 25, 0x90}, "\"s.mid\": byte 25: data byte 0x90 has its high bit set"},
     };
     for (const MidiFaultCase& c : cases) {
         EXPECT_EQ(onStandardError([&] { PrintMidiError("s.mid", c.error); }), "velkaresonyth-midi: " + c.line + "\n");
@@ -52,21 +53,23 @@ struct ScalaFaultCase {
 
 TEST(MidiDiagnostics, NameEveryScalaFaultWithItsLine) {
     const ScalaFaultCase cases[] = {
-        {{ScalaFault::NoDescription, 1}, "t.scl:1: the file is empty"},
-        {{ScalaFault::NoCount, 2}, "t.scl:2: the file ends before the count of pitches"},
-        {{ScalaFault::NotACount, 2}, "t.scl:2: the count of pitches is not a whole number"},
-        {{ScalaFault::ZeroPitches, 2}, "t.scl:2: a scale of 0 pitches"},
-        {{ScalaFault::MissingPitches, 4}, "t.scl:4: fewer pitch lines follow than this count announces"},
-        {{ScalaFault::NotAPitch, 5}, "t.scl:5: not a pitch (cents with a point, or a ratio such as 3/2)"},
-        {{ScalaFault::NegativeRatio, 5}, "t.scl:5: a negative ratio"},
-        {{ScalaFault::ZeroRatio, 5}, "t.scl:5: a ratio of 0, or with a denominator of 0"},
-        {{ScalaFault::EndsEarly, 5, ReferenceKeyField}, "t.scl:5: the file ends before the reference key"},
-        {{ScalaFault::NotANumber, 7, OctaveDegreeField}, "t.scl:7: the octave degree is not a whole number of 0 or more"},
-        {{ScalaFault::KeyOutOfRange, 3, LastKeyField}, "t.scl:3: the last key to retune is not a key from 0 to 127"},
-        {{ScalaFault::KeysReversed, 3, LastKeyField}, "t.scl:3: the last key to retune is below the first"},
-        {{ScalaFault::NotAFrequency, 6}, "t.scl:6: the reference frequency is not a number above 0"},
-        {{ScalaFault::NotADegree, 9, MappingField}, "t.scl:9: not a scale degree of 0 or more, nor x"},
-        {{ScalaFault::UnmappedReference, 5, ReferenceKeyField}, "t.scl:5: the reference key is unmapped"},
+        {{ScalaFault::NoDescription, 1}, "\"t.scl\":1: the file is empty"},
+        {{ScalaFault::NoCount, 2}, "\"t.scl\":2: the file ends before the count of pitches"},
+        {{ScalaFault::NotACount, 2}, "\"t.scl\":2: the count of pitches is not a whole number"},
+        {{ScalaFault::ZeroPitches, 2}, "\"t.scl\":2: a scale of 0 pitches"},
+        {{ScalaFault::MissingPitches, 4}, "\"t.scl\":4: fewer pitch lines follow than this count announces"},
+        {{ScalaFault::NotAPitch, 5}, "\"t.scl\":5: not a pitch (cents with a point, or a ratio such as 3/2)"},
+        {{ScalaFault::NegativeRatio, 5}, "\"t.scl\":5: a negative ratio"},
+        {{ScalaFault::ZeroRatio, 5}, "\"t.scl\":5: a ratio of 0, or with a denominator of 0"},
+        {{ScalaFault::EndsEarly, 5, ReferenceKeyField}, "\"t.scl\":5: the file ends before the reference key"},
+        {{ScalaFault::NotANumber, 7, OctaveDegreeField}, "\"t.scl\":7: the octave degree is not a whole number of 0 or more"},
+        {{ScalaFault::KeyOutOfRange, 3, LastKeyField}, "\"t.scl\":3: the last key to retune is not a key from 0 to 127"},
+        {{ScalaFault::KeysReversed, 3, LastKeyField}, "\"t.scl\":3: the last key to retune is below the first"},
+        {{ScalaFault::NotAFrequency, 6}, "\"t.scl\":6: the reference frequency is not a number above 0"},
+        {{ScalaFault::NotADegree, 9, MappingField}, "\"t.scl\":9: not a scale degree of 0 or more, nor x"},
+        {{ScalaFault::UnmappedReference, 5, ReferenceKeyField}, "\"t.scl\":5: the reference key is unmapped"},
+        {{ScalaFault::DecimalComma, 4}, "\"t.scl\":4: a decimal comma: decimals are written with a point, such as 76.049"},
+        {{ScalaFault::KeyboardMapAsScale, 2}, "\"t.scl\":2: this looks like a keyboard mapping: give it to --kbm"},
     };
     for (const ScalaFaultCase& c : cases) {
         EXPECT_EQ(onStandardError([&] { PrintScalaError("t.scl", c.error); }), "velkaresonyth-midi: " + c.line + "\n");
@@ -80,16 +83,16 @@ struct UsageCase {
 
 TEST(MidiDiagnostics, NameEveryUsageFault) {
     const UsageCase cases[] = {
-        {{UsageFault::UnknownOption, "--bogus", ""}, "unknown option --bogus (see --help)\n"},
+        {{UsageFault::UnknownOption, "--bogus", ""}, "unknown option \"--bogus\" (see --help)\n"},
         {{UsageFault::MissingValue, "--tracks", ""}, "--tracks needs a value (see --help)\n"},
-        {{UsageFault::BadTrackList, "--tracks", "0"}, "--tracks 0: not a list of track numbers from 1, such as 1,3-5\n"},
+        {{UsageFault::BadTrackList, "--tracks", "0"}, "--tracks \"0\": not a list of track numbers from 1, such as 1,3-5\n"},
         {{UsageFault::BadChannelList, "--channels", "17"},
-         "--channels 17: not a list of channels from 1 to 16, such as 1,3-5\n"},
-        {{UsageFault::BadRightList, "--right", "2"}, "--right 2: not tracks as t2,3 nor channels as c2\n"},
-        {{UsageFault::BadTime, "--from", "1:60"}, "--from 1:60: not a time in seconds or m:ss.s\n"},
-        {{UsageFault::BadTranspose, "--transpose", "200"}, "--transpose 200: not a whole number from -127 to 127\n"},
+         "--channels \"17\": not a list of channels from 1 to 16, such as 1,3-5\n"},
+        {{UsageFault::BadRightList, "--right", "2"}, "--right \"2\": not tracks as t2,3 nor channels as c2\n"},
+        {{UsageFault::BadTime, "--from", "1:60"}, "--from \"1:60\": not a time in seconds or m:ss.s\n"},
+        {{UsageFault::BadTranspose, "--transpose", "200"}, "--transpose \"200\": not a whole number from -127 to 127\n"},
         {{UsageFault::NoInput, "", ""}, "no MIDI file given (see --help)\n"},
-        {{UsageFault::SecondInput, "b.mid", ""}, "b.mid: one MIDI file at a time\n"},
+        {{UsageFault::SecondInput, "b.mid", ""}, "\"b.mid\": one MIDI file at a time\n"},
         {{UsageFault::EmptyWindow, "--to", ""}, "--to must come after --from\n"},
         {{UsageFault::MapWithoutScale, "--kbm", ""}, "--kbm needs --scl\n"},
         {{UsageFault::TrackNotInFile, "--tracks", "4"},
@@ -107,10 +110,10 @@ TEST(MidiDiagnostics, CountTracksInTheSingularAndThePlural) {
         std::string line;
     };
     const Case cases[] = {
-        {{MidiWarningKind::TrackCountDiffers, 0, 1, 0}, "s.mid: 1 track announced, the file holds 0"},
-        {{MidiWarningKind::TrackCountDiffers, 0, 3, 1}, "s.mid: 3 tracks announced, the file holds 1"},
-        {{MidiWarningKind::NoEndOfTrack, 0, 2, 0, 1}, "s.mid: track 2 has no End of Track event (1 track in all)"},
-        {{MidiWarningKind::NoEndOfTrack, 0, 2, 0, 4}, "s.mid: track 2 has no End of Track event (4 tracks in all)"},
+        {{MidiWarningKind::TrackCountDiffers, 0, 1, 0}, "\"s.mid\": 1 track announced, the file holds 0"},
+        {{MidiWarningKind::TrackCountDiffers, 0, 3, 1}, "\"s.mid\": 3 tracks announced, the file holds 1"},
+        {{MidiWarningKind::NoEndOfTrack, 0, 2, 0, 1}, "\"s.mid\": track 2 has no End of Track event (1 track in all)"},
+        {{MidiWarningKind::NoEndOfTrack, 0, 2, 0, 4}, "\"s.mid\": track 2 has no End of Track event (4 tracks in all)"},
     };
     for (const Case& c : cases) {
         MidiFile file;
@@ -125,13 +128,16 @@ TEST(MidiDiagnostics, CountTracksInTheSingularAndThePlural) {
 
 TEST(MidiDiagnostics, SummarizeWhatWasWrittenAndWhatWasDropped) {
     SelectedNotes selected;
-    selected.notes = {{0, 500, 60, false, 0, 0}, {250, 61250, 64, true, 1, 9}};
+    selected.notes = {{.onsetMs = 0, .durationMs = 500, .pitch = 60, .right = false, .channel = 0, .track = 0},
+                      {.onsetMs = 250, .durationMs = 61250, .pitch = 64, .right = true, .channel = 9, .track = 1}};
     selected.dropped[DroppedDrums] = 3;
     selected.dropped[DroppedBelow128Cents] = 2;
     selected.keyZeroKeptLeft = 1;
+    selected.drumKeys = 1;
     EXPECT_EQ(onStandardError([&] { PrintSummary(selected); }),
               "velkaresonyth-midi: 3 notes dropped: on channel 10, the drums (--drums keeps them)\n"
               "velkaresonyth-midi: 2 notes dropped: retuned below 128 cents, which a note list reads as note numbers\n"
+              "velkaresonyth-midi: 1 note of channel 10 kept: a drum key sounds as the pitch of its key number\n"
               "velkaresonyth-midi: 1 note on key 0 kept on the left channel (-0 reads as 0)\n"
               "velkaresonyth-midi: 2 notes written, 1:01.500 long, from channels 1, 10, in stereo\n");
     EXPECT_EQ(onStandardError([] { PrintSummary({}); }), "velkaresonyth-midi: no notes to write\n");
@@ -151,23 +157,106 @@ TEST(MidiDiagnostics, WarnAboutPairingOnce) {
 }
 
 TEST(MidiDiagnostics, SayHowANoteListCouldFit) {
-    const std::vector<OutputNote> notes(5, OutputNote{0, 10, 60, false, 0, 0});
+    SelectedNotes selected;
+    selected.total = 5;
+    selected.perTrack = {0, 3, 2};
     LimitAdvice advice;
-    advice.perTrack = {0, 3, 2};
     advice.firstLeftOutMs = 72463;
     advice.suggestTo = true;
     advice.toUs = 72400000;
     advice.fittingTracks = {1};
-    EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(notes, advice, 4); }),
+    EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(selected, advice, 4); }),
               "velkaresonyth-midi: 5 notes, more than the 4 a note list holds (track 2: 3, track 3: 2)\n"
               "velkaresonyth-midi: note 5 starts at 1:12.463\n"
               "velkaresonyth-midi: to make it fit, try --to 1:12.4, --tracks 2 or --truncate\n");
     advice.suggestTo = false;
     advice.fittingTracks.clear();
-    EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(notes, advice, 4); }),
+    EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(selected, advice, 4); }),
               "velkaresonyth-midi: 5 notes, more than the 4 a note list holds (track 2: 3, track 3: 2)\n"
               "velkaresonyth-midi: note 5 starts at 1:12.463\n"
               "velkaresonyth-midi: to make it fit, try --truncate\n");
+}
+
+// With thousands of tracks the advice names ten and sums up the rest; tracks that fit come as
+// ranges, tracks without notes inside them.
+TEST(MidiDiagnostics, KeepTheAdviceShortForThousandsOfTracks) {
+    SelectedNotes selected;
+    selected.perTrack.assign(65535, 1);
+    selected.perTrack[1] = 0;
+    selected.perTrack[4] = 2000;
+    selected.total = 65535 - 1 + 1999;
+    LimitAdvice advice;
+    advice.firstLeftOutMs = 0;
+    for (int t = 0; t < 1030; ++t) {
+        if (t != 1 && t != 4) advice.fittingTracks.push_back(t);
+    }
+    EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(selected, advice, 1024); }),
+              "velkaresonyth-midi: 67533 notes, more than the 1024 a note list holds (track 1: 1, track 3: 1, "
+              "track 4: 1, track 5: 2000, track 6: 1, track 7: 1, track 8: 1, track 9: 1, track 10: 1, track 11: 1, "
+              "and 65524 in 65524 more tracks)\n"
+              "velkaresonyth-midi: note 1025 starts at 0:00.000\n"
+              "velkaresonyth-midi: to make it fit, try --tracks 1-4,6-1030 or --truncate\n");
+    // Ranges broken by tracks that do not fit: ten of them, which fit as well.
+    advice.fittingTracks.clear();
+    for (int t = 0; t < 100; t += 2) {
+        advice.fittingTracks.push_back(t);
+        selected.perTrack[static_cast<std::size_t>(t) + 1] = 5000;
+    }
+    const std::string said = onStandardError([&] { PrintLimitAdvice(selected, advice, 1024); });
+    EXPECT_NE(said.find("try --tracks 1,3,5,7,9,11,13,15,17,19 or --truncate\n"), std::string::npos) << said;
+}
+
+TEST(MidiDiagnostics, QuotePathsWithTheirControlBytesEscaped) {
+    EXPECT_EQ(onStandardError([] { PrintInputError("a\x1b[2J\"b\\c\n.mid", InputResult::Failed, ENOENT, MaxInputBytes); }),
+              "velkaresonyth-midi: \"a\\x1b[2J\\\"b\\\\c\\n.mid\": No such file or directory\n");
+    EXPECT_EQ(onStandardError([] { PrintInputError("big.mid", InputResult::TooLarge, 0, MaxInputBytes); }),
+              "velkaresonyth-midi: \"big.mid\": larger than 64 MiB, too large to read\n");
+    EXPECT_EQ(onStandardError([] { PrintWriteError("\xff.txt", ENOSPC); }),
+              "velkaresonyth-midi: cannot write \"\\xff.txt\": No space left on device\n");
+    const std::string longPath(300, 'p');
+    EXPECT_EQ(onStandardError([&] { PrintNoMemory(longPath.c_str()); }),
+              "velkaresonyth-midi: not enough memory to convert \"" + std::string(200, 'p') + "\"...\n");
+    EXPECT_EQ(onStandardError([] { PrintNoMemory(nullptr); }), "velkaresonyth-midi: not enough memory\n");
+    UsageError error{UsageFault::BadTrackList, "--tracks", std::string(5000, '7')};
+    EXPECT_EQ(onStandardError([&] { PrintUsageError(error, 0); }),
+              "velkaresonyth-midi: --tracks \"" + std::string(40, '7') +
+                  "\"...: not a list of track numbers from 1, such as 1,3-5\n");
+}
+
+struct WarningCase {
+    MidiWarning warning;
+    std::string line;
+};
+
+TEST(MidiDiagnostics, WarnAboutTheFileOnceForEachKind) {
+    const WarningCase cases[] = {
+        {{MidiWarningKind::FirstSequenceOnly, 0, 3}, "format 2 with 3 sequences: only the first is taken"},
+        {{MidiWarningKind::TrackCountDiffers, 0, 1, 3}, "1 track announced, the file holds 3"},
+        {{MidiWarningKind::TracksPastLimit, 0, 70000}, "70000 track chunks: only the first 65535 are read"},
+        {{MidiWarningKind::NoEndOfTrack, 40, 2, 0, 7}, "track 2 has no End of Track event (7 tracks in all)"},
+        {{MidiWarningKind::RunningStatusAfterMeta, 30, 0, 0, 2},
+         "byte 30: running status after a meta or sysex event, taken as the status before it (2 times)"},
+        {{MidiWarningKind::TempoZero, 22, 0, 0, 4}, "byte 22: a tempo of 0 microseconds per quarter note, ignored (4 times)"},
+        {{MidiWarningKind::TempoUnderSmpte, 22, 0, 0, 1}, "1 tempo event ignored: the file is timed in SMPTE frames"},
+        {{MidiWarningKind::PitchBend, 22, 0, 0, 9}, "9 pitch-bend events not applied: notes sound at their keys' pitch"},
+    };
+    for (const WarningCase& c : cases) {
+        MidiFile file;
+        file.warnings = {c.warning};
+        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file); }),
+                  "velkaresonyth-midi: \"s.mid\": " + c.line + "\n");
+    }
+}
+
+TEST(MidiDiagnostics, WriteAHugePitchWithAnExponent) {
+    Scale scale;
+    ScalaError error;
+    ASSERT_EQ(readScale("huge\n1\n1.0e300\n", scale, error), 0);
+    Retuning retuning;
+    ASSERT_EQ(prepareRetuning(scale, KeyboardMap{}, retuning, error), 0);
+    EXPECT_EQ(onStandardError([&] { PrintReferencePitches(retuning); }),
+              "velkaresonyth-midi: C4 (key 60) sounds at -9.000000e+300 cents, 0.000 Hz\n"
+              "velkaresonyth-midi: A4 (key 69) sounds at 6900.000 cents, 440.000 Hz\n");
 }
 
 TEST(MidiDiagnostics, WriteTimesAsMinutesSecondsAndMilliseconds) {

@@ -6,9 +6,25 @@
 
 #include "midi/midi.h"
 
+// Sets print as their members, by track or channel number.
+void PrintTo(const NumberSet& set, std::ostream* out) {
+    *out << "{";
+    for (int n = lowestFrom(set, 0); n >= 0; n = n == 65535 ? -1 : lowestFrom(set, static_cast<unsigned>(n) + 1)) {
+        *out << " " << n + 1;
+    }
+    *out << " }";
+}
+
 namespace {
 
 using Words = std::vector<std::string>;
+
+// Track numbers from 1, as bits by index.
+NumberSet numbered(std::initializer_list<unsigned> numbers) {
+    NumberSet set;
+    for (const unsigned n : numbers) addRange(set, n - 1, n - 1);
+    return set;
+}
 
 int parse(const Words& words, Options& options, UsageError& error) {
     std::vector<const char*> argv{"velkaresonyth-midi"};
@@ -33,8 +49,8 @@ TEST(MidiOptions, ReadsEveryOptionAndItsValue) {
     const AcceptedCase cases[] = {
         {{"song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; })},
         {{"-o", "out.txt", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.outputPath = "out.txt"; })},
-        {{"song.mid", "--tracks", "1,3-5"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.tracks = {1, 3, 4, 5}; })},
-        {{"--tracks=2", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.tracks = {2}; })},
+        {{"song.mid", "--tracks", "1,3-5"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.tracks = numbered({1, 3, 4, 5}); o.tracksGiven = true; })},
+        {{"--tracks=2", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.tracks = numbered({2}); o.tracksGiven = true; })},
         {{"--channels", "1,10", "song.mid"}, expecting([](Options& o) {
              o.inputPath = "song.mid";
              o.channels = 0x0201;
@@ -42,7 +58,7 @@ TEST(MidiOptions, ReadsEveryOptionAndItsValue) {
          })},
         {{"--right", "t2,3,c4-5", "song.mid"}, expecting([](Options& o) {
              o.inputPath = "song.mid";
-             o.rightTracks = {2, 3};
+             o.rightTracks = numbered({2, 3});
              o.rightChannels = 0x0018;
          })},
         {{"--from", "1:12.4", "--to", "90.25", "song.mid"}, expecting([](Options& o) {
@@ -82,6 +98,7 @@ TEST(MidiOptions, ReadsEveryOptionAndItsValue) {
         EXPECT_EQ(options.truncate, e.truncate);
         EXPECT_EQ(options.pedal, e.pedal);
         EXPECT_EQ(options.drums, e.drums);
+        EXPECT_EQ(options.tracksGiven, e.tracksGiven);
         EXPECT_EQ(options.tracks, e.tracks);
         EXPECT_EQ(options.channels, e.channels);
         EXPECT_EQ(options.channelsGiven, e.channelsGiven);
@@ -148,8 +165,9 @@ TEST(MidiOptions, SelectTracksOfTheFileAndKeepTheDrumsWhenChannel10IsNamed) {
     ASSERT_EQ(parse({"--tracks", "1,3", "--right", "t3,c2", "--channels", "9-10", "song.mid"}, options, error), 0);
     Selection selection;
     ASSERT_EQ(selectionFromOptions(options, 3, selection, error), 0);
-    EXPECT_EQ(selection.tracks, (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(selection.rightTracks, (std::vector<bool>{false, false, true}));
+    EXPECT_FALSE(selection.everyTrack);
+    EXPECT_EQ(selection.tracks, numbered({1, 3}));
+    EXPECT_EQ(selection.rightTracks, numbered({3}));
     EXPECT_EQ(selection.rightChannels, 0x0002);
     EXPECT_EQ(selection.channels, 0x0300);
     EXPECT_TRUE(selection.drums);
@@ -157,7 +175,7 @@ TEST(MidiOptions, SelectTracksOfTheFileAndKeepTheDrumsWhenChannel10IsNamed) {
     ASSERT_EQ(parse({"--channels", "1", "song.mid"}, options = {}, error), 0);
     ASSERT_EQ(selectionFromOptions(options, 3, selection, error), 0);
     EXPECT_FALSE(selection.drums);
-    EXPECT_TRUE(selection.tracks.empty());
+    EXPECT_TRUE(selection.everyTrack);
 
     ASSERT_EQ(parse({"--tracks", "2,4", "song.mid"}, options = {}, error), 0);
     ASSERT_EQ(selectionFromOptions(options, 3, selection, error), -1);
@@ -167,3 +185,56 @@ TEST(MidiOptions, SelectTracksOfTheFileAndKeepTheDrumsWhenChannel10IsNamed) {
 }
 
 }  // namespace
+
+struct RangeCase {
+    unsigned first;
+    unsigned last;
+};
+
+// Ranges within a word, across words and over the whole set, against a bit-by-bit count.
+TEST(NumberSets, HoldEveryRangeAddedAndNothingElse) {
+    const std::vector<std::vector<RangeCase>> cases = {
+        {{0, 0}}, {{63, 64}}, {{0, 63}}, {{64, 127}}, {{1, 62}}, {{65535, 65535}}, {{0, 65535}},
+        {{5, 9}, {7, 200}, {1000, 1000}}, {{300, 100}},  // a reversed range adds nothing
+    };
+    for (const std::vector<RangeCase>& ranges : cases) {
+        NumberSet set;
+        std::vector<bool> expected(65536, false);
+        for (const RangeCase& r : ranges) {
+            addRange(set, r.first, r.last);
+            for (unsigned n = r.first; n <= r.last && r.first <= r.last; ++n) expected[n] = true;
+        }
+        int lowest = -1;
+        for (unsigned n = 0; n < 65536; ++n) {
+            ASSERT_EQ(contains(set, n), expected[n]) << n;
+            if (lowest < 0 && expected[n]) lowest = static_cast<int>(n);
+        }
+        EXPECT_EQ(lowestFrom(set, 0), lowest);
+        if (lowest >= 0) {
+            EXPECT_EQ(lowestFrom(set, static_cast<unsigned>(lowest)), lowest);
+        }
+    }
+}
+
+TEST(MidiOptions, TakeAListOfTensOfThousandsOfRangesAsOneSet) {
+    std::string tracks;
+    std::string right;
+    for (int i = 0; i < 18000; ++i) {
+        if (i > 0) tracks += ',';
+        tracks += i % 100 == 1 ? "7" : "1-65535";
+        right += i == 0 ? "t1-3,c1-16" : ",t1-3,c1-16";
+    }
+    Options options;
+    UsageError error;
+    ASSERT_EQ(parse({"--tracks", tracks, "--right", right, "song.mid"}, options, error), 0);
+    EXPECT_GT(tracks.size(), 128000u);
+    NumberSet every;
+    addRange(every, 0, 65534);
+    EXPECT_EQ(options.tracks, every);
+    EXPECT_EQ(options.rightTracks, numbered({1, 2, 3}));
+    EXPECT_EQ(options.rightChannels, 0xFFFF);
+    Selection selection;
+    ASSERT_EQ(selectionFromOptions(options, 3, selection, error), -1);
+    EXPECT_EQ(error.fault, UsageFault::TrackNotInFile);
+    EXPECT_EQ(error.value, "4") << "the lowest track the file lacks";
+}

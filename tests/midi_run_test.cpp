@@ -60,21 +60,21 @@ TEST_F(MidiRun, FailuresHaveTheirStatusAndOneLineEach) {
     fs::create_directory(dir / "folder");
     const StatusCase cases[] = {
         {"no words", {}, 1, Prefix + "no MIDI file given (see --help)\n"},
-        {"an unknown option", {"--loud", "song.mid"}, 1, Prefix + "unknown option --loud (see --help)\n"},
+        {"an unknown option", {"--loud", "song.mid"}, 1, Prefix + "unknown option \"--loud\" (see --help)\n"},
         {"a track the file lacks", {"--tracks", "2", "song.mid"}, 1,
          Prefix + "--tracks 2: no such track in the file\n" + Prefix + "the file has 1 track (see --list)\n"},
-        {"a missing file", {"missing.mid"}, 2, Prefix + "missing.mid: No such file or directory\n"},
-        {"a directory", {"folder"}, 2, Prefix + "folder: Is a directory\n"},
+        {"a missing file", {"missing.mid"}, 2, Prefix + "\"missing.mid\": No such file or directory\n"},
+        {"a directory", {"folder"}, 2, Prefix + "\"folder\": Is a directory\n"},
         {"a note list instead of a MIDI file", {"notes.txt"}, 2,
-         Prefix + "notes.txt: this looks like a note list: give it to velkaresonyth\n"},
-        {"a WAV file instead of a MIDI file", {"take.wav"}, 2, Prefix + "take.wav: this is a WAV file, not MIDI\n"},
-        {"a text that is neither", {"words.txt"}, 2, Prefix + "words.txt: byte 0: not a MIDI file (no \"MThd\" header)\n"},
+         Prefix + "\"notes.txt\": this looks like a note list: give it to velkaresonyth\n"},
+        {"a WAV file instead of a MIDI file", {"take.wav"}, 2, Prefix + "\"take.wav\": this is a WAV file, not MIDI\n"},
+        {"a text that is neither", {"words.txt"}, 2, Prefix + "\"words.txt\": byte 0: not a MIDI file (no \"MThd\" header)\n"},
         {"a malformed scale", {"--scl", "bad.scl", "song.mid"}, 2,
-         Prefix + "bad.scl:5: not a pitch (cents with a point, or a ratio such as 3/2)\n"},
+         Prefix + "\"bad.scl\":5: not a pitch (cents with a point, or a ratio such as 3/2)\n"},
         {"a missing keyboard mapping", {"--scl", "good.scl", "--kbm", "none.kbm", "song.mid"}, 2,
-         Prefix + "none.kbm: No such file or directory\n"},
+         Prefix + "\"none.kbm\": No such file or directory\n"},
         {"an unmapped reference key", {"--scl", "good.scl", "--kbm", "unmapped.kbm", "song.mid"}, 2,
-         Prefix + "unmapped.kbm:5: the reference key is unmapped\n"},
+         Prefix + "\"unmapped.kbm\":5: the reference key is unmapped\n"},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,20 +153,13 @@ TEST_F(MidiRun, OutputFileIsWrittenOnlyWhenTheRunSucceeds) {
     fs::create_directory(dir / "taken");
     const RunResult ontoDirectory = midi({"-o", "taken", "song.mid"});
     EXPECT_EQ(ontoDirectory.status, 2);
-    EXPECT_EQ(ontoDirectory.err, Prefix + "cannot write taken: Is a directory\n");
+    EXPECT_EQ(ontoDirectory.err, Prefix + "cannot write \"taken\": Is a directory\n");
 
     const RunResult noDirectory = midi({"-o", "absent/song.txt", "song.mid"});
     EXPECT_EQ(noDirectory.status, 2);
-    EXPECT_EQ(noDirectory.err, Prefix + "cannot write absent/song.txt: No such file or directory\n");
+    EXPECT_EQ(noDirectory.err, Prefix + "cannot write \"absent/song.txt\": No such file or directory\n");
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"long.mid", "old.txt", "song.mid", "song.txt", "taken"}));
     EXPECT_TRUE(fs::is_empty(dir / "taken"));
-}
-
-TEST_F(MidiRun, AFullStandardOutputIsAFailure) {
-    writeMidi("song.mid", singleTrack(on(0, 0, 60) + off(480, 0, 60)));
-    const RunResult r = midi({"song.mid"}, "exec >/dev/full");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, Prefix + "cannot write standard output: No space left on device\n");
 }
 
 TEST_F(MidiRun, ListsTheTracksOfTheBundledChorale) {

@@ -11,7 +11,16 @@ PairedNote note(std::uint16_t track, std::uint8_t channel, std::uint8_t key, std
     return {startUs, endUs, track, channel, key};
 }
 
-std::vector<bool> tracks(std::initializer_list<bool> chosen) { return chosen; }
+// Track indices chosen, by a flag for each.
+NumberSet tracks(std::initializer_list<bool> chosen) {
+    NumberSet set;
+    unsigned index = 0;
+    for (const bool kept : chosen) {
+        if (kept) addRange(set, index, index);
+        ++index;
+    }
+    return set;
+}
 
 struct SelectionCase {
     const char* name;
@@ -29,16 +38,17 @@ Selection window(std::uint64_t fromUs, std::uint64_t toUs) {
     return s;
 }
 
-Selection keeping(std::vector<bool> chosenTracks, std::uint16_t channels) {
+Selection keeping(const NumberSet& chosenTracks, std::uint16_t channels) {
     Selection s;
-    s.tracks = std::move(chosenTracks);
+    s.everyTrack = false;
+    s.tracks = chosenTracks;
     s.channels = channels;
     return s;
 }
 
-Selection routing(std::vector<bool> rightTracks, std::uint16_t rightChannels) {
+Selection routing(const NumberSet& rightTracks, std::uint16_t rightChannels) {
     Selection s;
-    s.rightTracks = std::move(rightTracks);
+    s.rightTracks = rightTracks;
     s.rightChannels = rightChannels;
     return s;
 }
@@ -74,13 +84,15 @@ TEST(NoteSelection, AppliesTheChoicesInTurn) {
          {{DroppedKeyOutOfRange, 1}}},
         {"--transpose down", {note(0, 0, 60, 0, Ms), note(0, 0, 5, 0, Ms)}, transposed(-6), "0 54 1\n",
          {{DroppedKeyOutOfRange, 1}}},
+        {"notes alike but for their length keep the order they started in",
+         {note(0, 1, 60, 0, 2 * Ms), note(0, 0, 60, 0, Ms), note(1, 2, 60, 0, 3 * Ms)}, {}, "0 60 2\n0 60 1\n0 60 3\n"},
         {"a note list holds no time past 4294967039 ms",
          {note(0, 0, 60, 4294967038 * Ms, 4294967039 * Ms), note(0, 0, 62, 4294967038 * Ms, 4294967040 * Ms)}, {},
          "4294967038 60 1\n", {{DroppedBeyondLastMs, 1}}},
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SelectedNotes selected = selectNotes(c.notes, c.selection);
+        const SelectedNotes selected = selectNotes(c.notes, c.selection, DefaultNoteCapacity);
         EXPECT_EQ(formatNoteList(selected.notes, false), c.noteList);
         std::array<std::uint64_t, DropReasonCount> expected{};
         for (const auto& [reason, count] : c.dropped) expected[reason] = count;
@@ -95,35 +107,93 @@ TEST(NoteSelection, WritesCentsWithThreeDecimals) {
     EXPECT_EQ(formatNoteList(notes, true), "0 5984.359 500\n500 -6900.000 250\n750 128.000 1\n");
 }
 
+// Notes in an order of their own, shuffled, with ties of onset and pitch among them.
+std::vector<PairedNote> shuffledNotes(int count) {
+    std::vector<PairedNote> notes;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        const std::uint64_t startMs = state >> 16 & 0x3FF;
+        const auto key = static_cast<std::uint8_t>(60 + (state >> 8 & 3));
+        notes.push_back(note(static_cast<std::uint16_t>(i % 3), static_cast<std::uint8_t>(i % 2), key,
+                             startMs * Ms, (startMs + 1 + i % 5) * Ms));
+    }
+    return notes;
+}
+
+// The whole list sorted from the formula: onset, pitch, left before right, then input order.
+std::string sortedWhole(const std::vector<PairedNote>& notes, std::size_t lines) {
+    std::vector<std::size_t> order(notes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&notes](std::size_t a, std::size_t b) {
+        if (notes[a].startUs != notes[b].startUs) return notes[a].startUs < notes[b].startUs;
+        return notes[a].key < notes[b].key;
+    });
+    std::string text;
+    for (std::size_t i = 0; i < std::min(lines, order.size()); ++i) {
+        const PairedNote& n = notes[order[i]];
+        text += std::to_string(n.startUs / Ms) + " " + std::to_string(n.key) + " " +
+                std::to_string((n.endUs - n.startUs) / Ms) + "\n";
+    }
+    return text;
+}
+
+TEST(NoteSelection, KeepsTheFirstNotesPastTheCapacityAndCountsTheRest) {
+    const std::vector<PairedNote> notes = shuffledNotes(3000);
+    for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{2999},
+                                       std::size_t{5000}}) {
+        SCOPED_TRACE(capacity);
+        const SelectedNotes selected = selectNotes(notes, Selection{}, capacity);
+        EXPECT_EQ(selected.total, 3000u);
+        EXPECT_EQ(selected.perTrack, (std::vector<std::uint64_t>{1000, 1000, 1000}));
+        EXPECT_EQ(formatNoteList(selected.notes, false), sortedWhole(notes, capacity + 1));
+    }
+}
+
+TEST(NoteSelection, CountsTheDrumKeysItKeeps) {
+    const std::vector<PairedNote> notes{note(0, 9, 36, 0, Ms), note(0, 9, 38, Ms, 2 * Ms), note(0, 0, 60, 0, Ms)};
+    Selection drums;
+    drums.drums = true;
+    EXPECT_EQ(selectNotes(notes, drums, DefaultNoteCapacity).drumKeys, 2u);
+    EXPECT_EQ(selectNotes(notes, Selection{}, DefaultNoteCapacity).drumKeys, 0u);
+}
+
 struct LimitCase {
     const char* name;
-    std::vector<OutputNote> notes;
+    std::vector<OutputNote> notes;  // the first capacity + 1, sorted
+    std::vector<std::uint64_t> perTrack;
     std::uint64_t fromUs;
     std::size_t capacity;
-    std::vector<std::uint64_t> perTrack;
     std::uint32_t firstLeftOutMs;
     bool suggestTo;
     std::uint64_t toUs;
     std::vector<int> fittingTracks;
 };
 
-OutputNote at(std::uint32_t onsetMs, std::uint16_t track) { return {onsetMs, 10, 60, false, track, 0}; }
+OutputNote at(std::uint32_t onsetMs, std::uint16_t track) {
+    return {.onsetMs = onsetMs, .durationMs = 10, .pitch = 60, .right = false, .channel = 0, .track = track};
+}
 
 TEST(NoteLimit, AdvisesAWindowAndTracksThatFit) {
     const LimitCase cases[] = {
         {"the --to before the first note left out, in tenths of a second",
-         {at(0, 0), at(100, 1), at(72463, 1), at(72463, 0)}, 0, 2, {2, 2}, 72463, true, 72400000, {0}},
+         {at(0, 0), at(100, 1), at(72463, 1)}, {2, 2}, 0, 2, 72463, true, 72400000, {0}},
         {"a first note left out at a tenth exactly: 0.5 ms earlier, a tenth less",
-         {at(0, 0), at(5000, 1), at(7200, 1)}, 0, 2, {1, 2}, 7200, true, 7100000, {0}},
-        {"measured from --from, in the file's time", {at(0, 0), at(0, 0), at(1500, 0)}, 60000000, 2, {3}, 1500, true,
+         {at(0, 0), at(5000, 1), at(7200, 1)}, {1, 2}, 0, 2, 7200, true, 7100000, {0}},
+        {"measured from --from, in the file's time", {at(0, 0), at(0, 0), at(1500, 0)}, {3}, 60000000, 2, 1500, true,
          61400000, {}},
-        {"no --to when the first note left out starts at the window's start", {at(0, 0), at(0, 1), at(0, 2)}, 0, 2,
-         {1, 1, 1}, 0, false, 0, {0, 1}},
+        {"no --to when the first note left out starts at the window's start", {at(0, 0), at(0, 1), at(0, 2)},
+         {1, 1, 1}, 0, 2, 0, false, 0, {0, 1}},
+        {"tracks without notes are passed over", {at(0, 0), at(0, 2), at(5, 2)}, {1, 0, 2, 1}, 0, 2, 5, false, 0,
+         {0, 3}},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const LimitAdvice advice = adviseOnLimit(c.notes, c.perTrack.size(), c.fromUs, c.capacity);
-        EXPECT_EQ(advice.perTrack, c.perTrack);
+        SelectedNotes selected;
+        selected.notes = c.notes;
+        selected.perTrack = c.perTrack;
+        for (const std::uint64_t n : c.perTrack) selected.total += n;
+        const LimitAdvice advice = adviseOnLimit(selected, c.fromUs, c.capacity);
         EXPECT_EQ(advice.firstLeftOutMs, c.firstLeftOutMs);
         EXPECT_EQ(advice.suggestTo, c.suggestTo);
         if (c.suggestTo) {

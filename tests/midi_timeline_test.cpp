@@ -40,8 +40,8 @@ TEST(MidiTimeline, TurnsTicksIntoMicrosecondsRoundedOnce) {
         const Conversion result = convert(c.file);
         ASSERT_EQ(result.read, 0);
         std::vector<std::uint64_t> times;
-        for (const TimedEvent& event : result.timeline.events) times.push_back(event.timeUs);
-        times.push_back(result.timeline.endUs);
+        for (const TimedEvent& event : result.events) times.push_back(event.timeUs);
+        times.push_back(result.endUs);
         EXPECT_EQ(times, c.timesUs);
     }
 }

@@ -44,6 +44,19 @@ TEST(ScalaScale, ReadsPitchesOrNamesTheLineAtFault) {
         {"a word", "desc\n2\n100.0\nfifth\n", {}, ScalaFault::NotAPitch, 4},
         {"a ratio without its denominator", "desc\n1\n3/\n", {}, ScalaFault::NotAPitch, 3},
         {"cents that are not finite", "desc\n1\n1.0e999\n", {}, ScalaFault::NotAPitch, 3},
+        {"a byte-order mark before a comment", "\xEF\xBB\xBF! bom.scl\nA test\n1\n2/1\n", {1200.0}},
+        {"old Mac line ends", "! mac.scl\rdesc\r2\r100.0\r2/1\r", {100.0, 1200.0}},
+        {"line ends of every kind, counted once each", "desc\r\n2\r100.0\nfifth\n", {}, ScalaFault::NotAPitch, 4},
+        {"a decimal comma in cents", "desc\n2\n76,049\n2/1\n", {}, ScalaFault::DecimalComma, 3},
+        {"a decimal comma before a point", "desc\n1\n1,200.0\n", {}, ScalaFault::DecimalComma, 3},
+        {"a comma after a ratio, in its comment", "desc\n1\n2/1, the octave\n", {1200.0}},
+        {"a description that is a number, then a scale", "12\n12\n100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n"
+         "700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n", {100.0, 200.0, 300.0, 400.0, 500.0, 600.0, 700.0, 800.0,
+         900.0, 1000.0, 1100.0, 1200.0}},
+        {"a keyboard mapping", "! a4.kbm\n! map size\n12\n0\n127\n60\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n"
+         "8\n9\n10\n11\n", {}, ScalaFault::KeyboardMapAsScale, 3},
+        {"a keyboard mapping that would read as a scale of 21 pitches",
+         "7\n21\n108\n60\n69\n415.3\n12\n0\nx\n2\n", {}, ScalaFault::KeyboardMapAsScale, 1},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +106,10 @@ TEST(ScalaKeyboardMap, ReadsTheFieldsOrNamesTheLineAtFault) {
         {"a frequency of 0", "12\n0\n127\n60\n69\n0\n12\n", {}, ScalaFault::NotAFrequency, 6, ReferenceHzField},
         {"a negative octave degree", "12\n0\n127\n60\n69\n440\n-1\n", {}, ScalaFault::NotANumber, 7, OctaveDegreeField},
         {"a degree that is no number", "2\n0\n127\n60\n69\n440\n2\n0\nfirst\n", {}, ScalaFault::NotADegree, 9, MappingField},
+        {"a frequency with a decimal comma", "0\n0\n127\n60\n69\n261,63\n0\n", {}, ScalaFault::DecimalComma, 6,
+         ReferenceHzField},
+        {"a byte-order mark and old Mac line ends", "\xEF\xBB\xBF" "0\r0\r127\r60\r69\r415\r0\r",
+         mapOf(0, 0, 127, 60, 69, 415.0, 0, {})},
     };
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -127,12 +127,12 @@ int createTemporary(ReplacementFile& file) {
 }
 
 // Flushes, syncs and closes; the first step that failed, with errno set, or None.
-ReplacementStep closeStream(std::FILE* stream) {
+ReplacementStep closeStream(std::FILE* stream, int writeError) {
     ReplacementStep failed = ReplacementStep::None;
     int error = 0;
     if (std::ferror(stream)) {
         failed = ReplacementStep::Write;
-        error = EIO;
+        error = writeError != 0 ? writeError : EIO;
     } else if (std::fflush(stream) != 0) {
         failed = ReplacementStep::Write;
         error = errno;
@@ -164,6 +164,7 @@ int openReplacement(const char* finalName, ReplacementFile& file) {
     abandonReplacement(file);
     file.failedStep = ReplacementStep::None;
     file.error = 0;
+    file.writeError = 0;
     if (checkReplaceable(finalName) != 0) return -1;
     if (std::strlen(finalName) >= ReplacementNameSize) {
         errno = ENAMETOOLONG;
@@ -186,10 +187,21 @@ int openReplacement(const char* finalName, ReplacementFile& file) {
     return 0;
 }
 
+int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size) {
+    if (file.stream == nullptr) {
+        errno = EBADF;
+        return -1;
+    }
+    errno = 0;
+    if (size == 0 || std::fwrite(bytes, 1, size, file.stream) == size) return 0;
+    if (file.writeError == 0) file.writeError = errno != 0 ? errno : EIO;
+    return -1;
+}
+
 int commitReplacement(ReplacementFile& file) {
     ReplacementStep failed = ReplacementStep::Write;
     errno = EBADF;
-    if (file.stream != nullptr) failed = closeStream(file.stream);
+    if (file.stream != nullptr) failed = closeStream(file.stream, file.writeError);
     file.stream = nullptr;
     if (failed == ReplacementStep::None) failed = renameIntoPlace(file);
     if (failed == ReplacementStep::None) return 0;

@@ -17,7 +17,8 @@ struct ReplacementFile {
     char finalName[ReplacementNameSize] = "";
     char temporaryName[ReplacementNameSize] = "";  // ".NAME.XXXXXX" in the final name's directory
     ReplacementStep failedStep = ReplacementStep::None;
-    int error = 0;  // and its errno
+    int error = 0;       // and its errno
+    int writeError = 0;  // errno of the first write through writeReplacement that failed
 
     ReplacementFile() = default;
     ReplacementFile(const ReplacementFile&) = delete;
@@ -31,6 +32,10 @@ struct ReplacementFile {
 // A directory or special file at finalName is refused (EISDIR, EEXIST); a symbolic link there
 // will be replaced, never followed. Returns 0, or -1 with errno set.
 int openReplacement(const char* finalName, ReplacementFile& file);
+
+// Writes the bytes to the stream; the errno of the first write that fails is kept, so that the
+// commit reports the system's own reason. Returns 0, or -1 with errno set.
+int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size);
 
 // Flushes, syncs and closes the stream, then renames the temporary onto the final name. A stream
 // that saw a write error is not committed. On any failure the temporary is removed, the final

@@ -1,5 +1,6 @@
 // Every diagnostic of the companion, as one line each on standard error.
 #include <bit>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,7 @@ inline constexpr std::array<const char*, 15> MidiFaultFormats{{
 static_assert(MidiFaultFormats.size() == static_cast<std::size_t>(MidiFault::HighDataByte) + 1);
 
 // Arguments, in this order: path, line, the keyboard-mapping field concerned.
-inline constexpr std::array<const char*, 15> ScalaFaultFormats{{
+inline constexpr std::array<const char*, 17> ScalaFaultFormats{{
     "%s:%d: the file is empty",
     "%s:%d: the file ends before the count of pitches",
     "%s:%d: the count of pitches is not a whole number",
@@ -48,8 +49,10 @@ inline constexpr std::array<const char*, 15> ScalaFaultFormats{{
     "%s:%d: the reference frequency is not a number above 0",
     "%s:%d: not a scale degree of 0 or more, nor x",
     "%s:%d: the reference key is unmapped",
+    "%s:%d: a decimal comma: decimals are written with a point, such as 76.049",
+    "%s:%d: this looks like a keyboard mapping: give it to --kbm",
 }};
-static_assert(ScalaFaultFormats.size() == static_cast<std::size_t>(ScalaFault::UnmappedReference) + 1);
+static_assert(ScalaFaultFormats.size() == static_cast<std::size_t>(ScalaFault::KeyboardMapAsScale) + 1);
 
 inline constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
     "map size", "first key to retune", "last key to retune", "middle key", "reference key",
@@ -57,7 +60,7 @@ inline constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
 }};
 static_assert(KeyboardMapFieldNames.size() == MappingField + 1);
 
-// Arguments, in this order: option, value.
+// Arguments, in this order: option, value; a word or value the user gave is quoted.
 inline constexpr std::array<const char*, 12> UsageFaultFormats{{
     "unknown option %s (see --help)",
     "%s needs a value (see --help)",
@@ -95,6 +98,24 @@ inline constexpr std::array<DropReasonText, DropReasonCount> DropReasonTexts{{
 std::string dropReason(std::size_t reason) {
     std::array<char, 128> text{};
     std::snprintf(text.data(), text.size(), DropReasonTexts[reason].format, DropReasonTexts[reason].limit);
+    return text.data();
+}
+
+constexpr std::size_t PathBytesShown = 200;
+constexpr std::size_t ValueBytesShown = 40;
+constexpr std::size_t TracksNamed = 10;  // in the advice, before the rest is summed up
+constexpr double LargestPlainNumber = 1e12;  // beyond it a figure is written with an exponent
+
+// Names and values come from the user or a file and must not reach a terminal as they are.
+std::string quoted(std::string_view bytes, std::size_t maxBytes) { return quotedText(bytes, maxBytes); }
+
+std::string quotedPath(const char* path) { return quoted(path == nullptr ? "" : path, PathBytesShown); }
+
+// A figure with three decimals, or with an exponent when three decimals would take a line.
+std::string shortNumber(double value) {
+    std::array<char, 64> text{};
+    const char* format = std::fabs(value) < LargestPlainNumber ? "%.3f" : "%.6e";
+    std::snprintf(text.data(), text.size(), format, value);
     return text.data();
 }
 
@@ -136,7 +157,61 @@ void printKeyPitch(const Retuning& retuning, const char* name, int key) {
         PrintDiagnostic("%s (key %d) is unmapped", name, key);
         return;
     }
-    PrintDiagnostic("%s (key %d) sounds at %.3f cents, %.3f Hz", name, key, cents, centsToHz(cents));
+    PrintDiagnostic("%s (key %d) sounds at %s cents, %s Hz", name, key, shortNumber(cents).c_str(),
+                    shortNumber(centsToHz(cents)).c_str());
+}
+
+// "track 1: 700, track 2: 700", the first ten by number, the others summed up after them.
+std::string notesPerTrack(const std::vector<std::uint64_t>& perTrack) {
+    std::string text;
+    std::size_t named = 0;
+    std::uint64_t otherTracks = 0;
+    std::uint64_t otherNotes = 0;
+    for (std::size_t t = 0; t < perTrack.size(); ++t) {
+        if (perTrack[t] == 0) continue;
+        if (named == TracksNamed) {
+            ++otherTracks;
+            otherNotes += perTrack[t];
+            continue;
+        }
+        if (named++ > 0) text += ", ";
+        text += "track " + std::to_string(t + 1) + ": " + std::to_string(perTrack[t]);
+    }
+    if (otherTracks > 0) {
+        text += ", and " + std::to_string(otherNotes) + " in " + std::to_string(otherTracks) + " more " +
+                (otherTracks == 1 ? "track" : "tracks");
+    }
+    return text;
+}
+
+bool noNotesBetween(const std::vector<std::uint64_t>& perTrack, int first, int last) {
+    for (int t = first + 1; t < last; ++t) {
+        if (perTrack[static_cast<std::size_t>(t)] != 0) return false;
+    }
+    return true;
+}
+
+// Up to ten tracks as they are, "1,3"; more as at most ten ranges, "1-300,302-1024", which still
+// fit, being a part of them. Tracks without notes add nothing and may lie inside a range.
+std::string trackList(const std::vector<int>& tracks, const std::vector<std::uint64_t>& perTrack) {
+    std::vector<std::array<int, 2>> ranges;
+    for (const int t : tracks) {
+        const bool joins = tracks.size() > TracksNamed && !ranges.empty() && noNotesBetween(perTrack, ranges.back()[1], t);
+        if (joins) {
+            ranges.back()[1] = t;
+        } else if (ranges.size() < TracksNamed) {
+            ranges.push_back({t, t});
+        } else {
+            break;
+        }
+    }
+    std::string text;
+    for (const auto& [first, last] : ranges) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(first + 1);
+        if (last > first) text.append("-").append(std::to_string(last + 1));
+    }
+    return text;
 }
 
 }  // namespace
@@ -155,53 +230,86 @@ void PrintDiagnostic(const char* format, ...) {
     va_end(arguments);
 }
 
+std::string usageErrorText(const UsageError& error) {
+    const bool wordGiven = error.fault == UsageFault::UnknownOption || error.fault == UsageFault::SecondInput;
+    const std::string option = wordGiven ? quoted(error.option, PathBytesShown) : error.option;
+    const std::string value = error.fault == UsageFault::TrackNotInFile ? error.value : quoted(error.value, ValueBytesShown);
+    std::array<char, 2048> text{};  // room for a quoted word and value, each escaped at four bytes a byte
+    std::snprintf(text.data(), text.size(), UsageFaultFormats[static_cast<std::size_t>(error.fault)], option.c_str(),
+                  value.c_str());
+    return text.data();
+}
+
 void PrintUsageError(const UsageError& error, std::size_t trackCount) {
-    printFromTable(UsageFaultFormats[static_cast<std::size_t>(error.fault)], error.option.c_str(), error.value.c_str());
+    PrintDiagnostic("%s", usageErrorText(error).c_str());
     if (error.fault == UsageFault::TrackNotInFile) {
         PrintDiagnostic("the file has %zu %s (see --list)", trackCount, trackOrTracks(trackCount));
     }
 }
 
-void PrintInputError(const char* path, InputResult result, int errorNumber) {
+void PrintInputError(const char* path, InputResult result, int errorNumber, std::size_t maxBytes) {
     if (result == InputResult::TooLarge) {
-        PrintDiagnostic("%s: larger than %zu MiB, too large to read", path, MaxInputBytes >> 20);
+        PrintDiagnostic("%s: larger than %zu MiB, too large to read", quotedPath(path).c_str(), maxBytes >> 20);
         return;
     }
-    PrintDiagnostic("%s: %s", path, std::strerror(errorNumber));
+    PrintDiagnostic("%s: %s", quotedPath(path).c_str(), std::strerror(errorNumber));
+}
+
+void PrintNoMemory(const char* inputPath) {
+    if (inputPath == nullptr) {
+        PrintDiagnostic("not enough memory");
+        return;
+    }
+    PrintDiagnostic("not enough memory to convert %s", quotedPath(inputPath).c_str());
 }
 
 void PrintMidiError(const char* path, const MidiError& error) {
-    printFromTable(MidiFaultFormats[static_cast<std::size_t>(error.fault)], path, error.offset,
+    printFromTable(MidiFaultFormats[static_cast<std::size_t>(error.fault)], quotedPath(path).c_str(), error.offset,
                    static_cast<unsigned long long>(error.value), static_cast<unsigned long long>(error.other));
 }
 
 void PrintMidiWarnings(const char* path, const MidiFile& file) {
+    const std::string name = quotedPath(path);
     for (const MidiWarning& w : file.warnings) {
         const auto count = static_cast<unsigned long long>(w.count);
+        const auto value = static_cast<unsigned long long>(w.value);
         switch (w.kind) {
             case MidiWarningKind::FirstSequenceOnly:
-                PrintDiagnostic("%s: format 2 with %llu sequences: only the first is taken", path,
-                                static_cast<unsigned long long>(w.value));
+                PrintDiagnostic("%s: format 2 with %llu sequences: only the first is taken", name.c_str(), value);
                 break;
             case MidiWarningKind::TrackCountDiffers:
-                PrintDiagnostic("%s: %llu %s announced, the file holds %llu", path,
-                                static_cast<unsigned long long>(w.value), trackOrTracks(w.value),
+                PrintDiagnostic("%s: %llu %s announced, the file holds %llu", name.c_str(), value, trackOrTracks(value),
                                 static_cast<unsigned long long>(w.other));
                 break;
+            case MidiWarningKind::TracksPastLimit:
+                PrintDiagnostic("%s: %llu track chunks: only the first %zu are read", name.c_str(), value, MaxTracks);
+                break;
             case MidiWarningKind::NoEndOfTrack:
-                PrintDiagnostic("%s: track %llu has no End of Track event (%llu %s in all)", path,
-                                static_cast<unsigned long long>(w.value), count, trackOrTracks(count));
+                PrintDiagnostic("%s: track %llu has no End of Track event (%llu %s in all)", name.c_str(), value,
+                                count, trackOrTracks(count));
                 break;
             case MidiWarningKind::RunningStatusAfterMeta:
                 PrintDiagnostic("%s: byte %zu: running status after a meta or sysex event, taken as the status "
-                                "before it (%llu times)", path, w.offset, count);
+                                "before it (%llu times)", name.c_str(), w.offset, count);
+                break;
+            case MidiWarningKind::TempoZero:
+                PrintDiagnostic("%s: byte %zu: a tempo of 0 microseconds per quarter note, ignored (%llu times)",
+                                name.c_str(), w.offset, count);
+                break;
+            case MidiWarningKind::TempoUnderSmpte:
+                PrintDiagnostic("%s: %llu tempo %s ignored: the file is timed in SMPTE frames", name.c_str(), count,
+                                count == 1 ? "event" : "events");
+                break;
+            case MidiWarningKind::PitchBend:
+                PrintDiagnostic("%s: %llu pitch-bend %s not applied: notes sound at their keys' pitch", name.c_str(),
+                                count, count == 1 ? "event" : "events");
                 break;
         }
     }
 }
 
 void PrintScalaError(const char* path, const ScalaError& error) {
-    printFromTable(ScalaFaultFormats[static_cast<std::size_t>(error.fault)], path, error.line,
+    printFromTable(ScalaFaultFormats[static_cast<std::size_t>(error.fault)], quotedPath(path).c_str(), error.line,
                    KeyboardMapFieldNames[static_cast<std::size_t>(error.item)]);
 }
 
@@ -228,31 +336,19 @@ void PrintReferencePitches(const Retuning& retuning) {
     printKeyPitch(retuning, "A4", 69);
 }
 
-void PrintLimitAdvice(std::span<const OutputNote> notes, const LimitAdvice& advice, std::size_t capacity) {
-    std::string perTrack;
-    for (std::size_t t = 0; t < advice.perTrack.size(); ++t) {
-        if (advice.perTrack[t] == 0) continue;
-        if (!perTrack.empty()) perTrack += ", ";
-        perTrack += "track " + std::to_string(t + 1) + ": " + std::to_string(advice.perTrack[t]);
-    }
-    PrintDiagnostic("%zu notes, more than the %zu a note list holds (%s)", notes.size(), capacity, perTrack.c_str());
+void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity) {
+    PrintDiagnostic("%llu notes, more than the %zu a note list holds (%s)", static_cast<unsigned long long>(selected.total),
+                    capacity, notesPerTrack(selected.perTrack).c_str());
     PrintDiagnostic("note %zu starts at %s", capacity + 1, formatTime(advice.firstLeftOutMs).c_str());
     std::string ways;
     if (advice.suggestTo) ways += "--to " + tenthsOfSecond(advice.toUs) + ", ";
-    if (!advice.fittingTracks.empty()) {
-        std::string tracks;
-        for (const int t : advice.fittingTracks) {
-            if (!tracks.empty()) tracks += ",";
-            tracks += std::to_string(t + 1);
-        }
-        ways += "--tracks " + tracks + ", ";
-    }
+    if (!advice.fittingTracks.empty()) ways += "--tracks " + trackList(advice.fittingTracks, selected.perTrack) + ", ";
     PrintDiagnostic("to make it fit, try %s--truncate", ways.empty() ? "" : (ways.substr(0, ways.size() - 2) + " or ").c_str());
 }
 
-void PrintTruncation(std::size_t total, std::uint32_t firstLeftOutMs, std::size_t capacity) {
-    PrintDiagnostic("kept the first %zu of %zu notes; the rest, from %s on, are left out", capacity, total,
-                    formatTime(firstLeftOutMs).c_str());
+void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity) {
+    PrintDiagnostic("kept the first %zu of %llu notes; the rest, from %s on, are left out", capacity,
+                    static_cast<unsigned long long>(total), formatTime(firstLeftOutMs).c_str());
 }
 
 void PrintSummary(const SelectedNotes& selected) {
@@ -270,6 +366,10 @@ void PrintSummary(const SelectedNotes& selected) {
         PrintDiagnostic("%llu %s dropped: %s", static_cast<unsigned long long>(selected.dropped[r]),
                         notes(selected.dropped[r]), dropReason(r).c_str());
     }
+    if (selected.drumKeys > 0) {
+        PrintDiagnostic("%llu %s of channel 10 kept: a drum key sounds as the pitch of its key number",
+                        static_cast<unsigned long long>(selected.drumKeys), notes(selected.drumKeys));
+    }
     if (selected.keyZeroKeptLeft > 0) {
         PrintDiagnostic("%llu %s on key 0 kept on the left channel (-0 reads as 0)",
                         static_cast<unsigned long long>(selected.keyZeroKeptLeft), notes(selected.keyZeroKeptLeft));
@@ -280,5 +380,6 @@ void PrintSummary(const SelectedNotes& selected) {
 }
 
 void PrintWriteError(const char* path, int errorNumber) {
-    PrintDiagnostic("cannot write %s: %s", path == nullptr ? "standard output" : path, std::strerror(errorNumber));
+    PrintDiagnostic("cannot write %s: %s", path == nullptr ? "standard output" : quotedPath(path).c_str(),
+                    std::strerror(errorNumber));
 }

@@ -5,7 +5,7 @@
 #include "version.h"
 
 void PrintHelp() {
-    std::printf(
+    PrintOut(
         "Usage: velkaresonyth-midi [options] song.mid\n"
         "Writes the notes of a Standard MIDI File as a note list for velkaresonyth,\n"
         "on standard output.\n"
@@ -36,4 +36,4 @@ void PrintHelp() {
         "The manuals: man velkaresonyth-midi, man velkaresonyth\n");
 }
 
-void PrintVersion() { std::printf("velkaresonyth-midi %s\n", ProgramVersion); }
+void PrintVersion() { PrintOut("velkaresonyth-midi %s\n", ProgramVersion); }

@@ -1,4 +1,6 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
+#include <new>
+
 #include "midi/midi.h"
 #include "scala/scala.h"
 #include "notes/note_list_contract.h"
@@ -6,21 +8,22 @@
 namespace {
 
 constexpr int ExitUsage = 1;
+constexpr int ExitOutputLost = 1;
 constexpr int ExitBadFile = 2;
 constexpr int ExitOverLimit = 3;
 
 // The whole file, or -1 after saying why it could not be read.
-int loadBytes(const char* path, std::vector<std::uint8_t>& bytes) {
+int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
     int errorNumber = 0;
-    const InputResult read = readInputFile(path, bytes, errorNumber);
+    const InputResult read = readInputFile(path, maxBytes, bytes, errorNumber);
     if (read == InputResult::Read) return 0;
-    PrintInputError(path, read, errorNumber);
+    PrintInputError(path, read, errorNumber, maxBytes);
     return -1;
 }
 
-int loadMidiFile(const char* path, MidiFile& file) {
-    std::vector<std::uint8_t> bytes;
-    if (loadBytes(path, bytes) != 0) return -1;
+// The file's tracks point into bytes, which the caller keeps for as long as it uses them.
+int loadMidiFile(const char* path, std::vector<std::uint8_t>& bytes, MidiFile& file) {
+    if (loadBytes(path, MaxInputBytes, bytes) != 0) return -1;
     MidiError error;
     if (readMidiFile(bytes, file, error) != 0) {
         PrintMidiError(path, error);
@@ -30,26 +33,23 @@ int loadMidiFile(const char* path, MidiFile& file) {
     return 0;
 }
 
-int loadText(const char* path, std::string& text) {
-    std::vector<std::uint8_t> bytes;
-    if (loadBytes(path, bytes) != 0) return -1;
-    text.assign(bytes.begin(), bytes.end());
-    return 0;
+std::string_view asText(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // The scale, the keyboard mapping (or the default one) and the pitch of the reference key.
 int loadRetuning(const Options& options, Retuning& retuning) {
-    std::string text;
+    std::vector<std::uint8_t> bytes;
     Scale scale;
     ScalaError error;
-    if (loadText(options.scalePath, text) != 0) return -1;
-    if (readScale(text, scale, error) != 0) {
+    if (loadBytes(options.scalePath, MaxScalaBytes, bytes) != 0) return -1;
+    if (readScale(asText(bytes), scale, error) != 0) {
         PrintScalaError(options.scalePath, error);
         return -1;
     }
     KeyboardMap map;
-    if (options.mapPath != nullptr && loadText(options.mapPath, text) != 0) return -1;
-    if (options.mapPath != nullptr && readKeyboardMap(text, map, error) != 0) {
+    if (options.mapPath != nullptr && loadBytes(options.mapPath, MaxScalaBytes, bytes) != 0) return -1;
+    if (options.mapPath != nullptr && readKeyboardMap(asText(bytes), map, error) != 0) {
         PrintScalaError(options.mapPath, error);
         return -1;
     }
@@ -61,45 +61,44 @@ int loadRetuning(const Options& options, Retuning& retuning) {
 }
 
 // Over a note list's capacity: the advice and a refusal, or with --truncate the first notes by onset.
-int fitCapacity(bool truncate, std::size_t trackCount, std::uint64_t fromUs, SelectedNotes& selected) {
-    const std::size_t capacity = DefaultNoteCapacity;
-    if (selected.notes.size() <= capacity) return 0;
+int fitCapacity(bool truncate, std::uint64_t fromUs, std::size_t capacity, SelectedNotes& selected) {
+    if (selected.total <= capacity) return 0;
     if (!truncate) {
-        PrintLimitAdvice(selected.notes, adviseOnLimit(selected.notes, trackCount, fromUs, capacity), capacity);
+        PrintLimitAdvice(selected, adviseOnLimit(selected, fromUs, capacity), capacity);
         return -1;
     }
-    PrintTruncation(selected.notes.size(), selected.notes[capacity].onsetMs, capacity);
+    PrintTruncation(selected.total, selected.notes[capacity].onsetMs, capacity);
     selected.notes.resize(capacity);
     return 0;
 }
 
-}  // namespace
+// A run whose report on standard output was lost has failed, whatever it did besides.
+int finish(int status) {
+    int errorNumber = 0;
+    if (closeStandardOutput(errorNumber) == 0) return status;
+    PrintWriteError(nullptr, errorNumber);
+    return ExitOutputLost;
+}
 
-int main(int argc, char* argv[]) {
-    Options options;
-    UsageError usage;
-    if (parseOptions(argc, argv, options, usage) != 0) {
-        PrintUsageError(usage, 0);
-        return ExitUsage;
-    }
+int run(const Options& options, std::size_t capacity) {
     if (options.help) {
         PrintHelp();
-        return 0;
+        return finish(0);
     }
     if (options.version) {
         PrintVersion();
-        return 0;
+        return finish(0);
     }
+    std::vector<std::uint8_t> bytes;
     MidiFile file;
-    if (loadMidiFile(options.inputPath, file) != 0) return ExitBadFile;
-    const Timeline timeline = buildTimeline(file);
-    const Pairing pairing = pairNotes(timeline, options.pedal);
+    if (loadMidiFile(options.inputPath, bytes, file) != 0) return ExitBadFile;
     if (options.list) {
-        PrintTrackListing(file, timeline, pairing);
-        return 0;
+        PrintTrackListing(file, listTracks(file, options.pedal));
+        return finish(0);
     }
 
     Selection selection;
+    UsageError usage;
     if (selectionFromOptions(options, file.tracks.size(), selection, usage) != 0) {
         PrintUsageError(usage, file.tracks.size());
         return ExitUsage;
@@ -107,17 +106,35 @@ int main(int argc, char* argv[]) {
     Retuning retuning;
     if (options.scalePath != nullptr && loadRetuning(options, retuning) != 0) return ExitBadFile;
     if (options.scalePath != nullptr) selection.retuning = &retuning;
-    PrintPairingWarnings(pairing, timeline.endUs);
+    NotePairing pairing = startPairing(file, options.pedal);
+    SelectedNotes selected = selectNotes(pairing, selection, capacity);
+    PrintPairingWarnings(pairing.counts, pairing.endUs);
     if (selection.retuning != nullptr) PrintReferencePitches(retuning);
-    SelectedNotes selected = selectNotes(pairing.notes, selection);
 
-    if (fitCapacity(options.truncate, file.tracks.size(), selection.fromUs, selected) != 0) return ExitOverLimit;
+    if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
     int errorNumber = 0;
-    const std::string noteList = formatNoteList(selected.notes, selection.retuning != nullptr);
-    if (writeNoteList(options.outputPath, noteList, errorNumber) != 0) {
+    if (writeNoteList(options.outputPath, selected.notes, selection.retuning != nullptr, errorNumber) != 0) {
         PrintWriteError(options.outputPath, errorNumber);
-        return ExitBadFile;
+        return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
     PrintSummary(selected);
-    return 0;
+    return finish(0);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Options options;
+    // Every allocation is bounded by the input, yet any of them may be refused: one line, not an abort.
+    try {
+        UsageError usage;
+        if (parseOptions(argc, argv, options, usage) != 0) {
+            PrintUsageError(usage, 0);
+            return ExitUsage;
+        }
+        return run(options, DefaultNoteCapacity);
+    } catch (const std::bad_alloc&) {
+        PrintNoMemory(options.inputPath);
+        return ExitBadFile;
+    }
 }

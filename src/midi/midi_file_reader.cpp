@@ -1,4 +1,4 @@
-// Standard MIDI File bytes into tracks of events: RIFF wrapper, header, chunks, events.
+// Standard MIDI File bytes into tracks: RIFF wrapper, header, chunks, and every event checked once.
 #include <algorithm>
 
 #include "midi/byte_cursor.h"
@@ -6,15 +6,9 @@
 
 namespace {
 
-constexpr std::uint8_t MetaStatus = 0xFF;
-constexpr std::uint8_t SysexStatus = 0xF0;
-constexpr std::uint8_t SysexEscapeStatus = 0xF7;
-constexpr std::uint8_t MetaEndOfTrack = 0x2F;
 constexpr std::uint8_t MetaTempo = 0x51;
 constexpr std::uint8_t MetaTrackName = 0x03;
-constexpr std::uint8_t SustainPedal = 64;
-constexpr std::uint8_t AllSoundOff = 120;
-constexpr std::uint8_t AllNotesOff = 123;
+constexpr std::uint8_t PitchBendStatus = 0xE0;
 
 int fail(MidiError& error, MidiFault fault, std::size_t offset, std::uint64_t value = 0,
          std::uint64_t other = 0) {
@@ -129,148 +123,66 @@ int readHeader(ByteCursor& cursor, MidiFile& file, std::uint16_t& trackCount, Mi
     return decodeTimebase(division, tagStart + 12, file.timebase, error);
 }
 
-struct TrackReading {
-    ByteCursor cursor;
-    std::uint8_t runningStatus = 0;
-    bool afterMetaOrSysex = false;
-    std::uint64_t tick = 0;
-};
-
-int readMetaEvent(TrackReading& reading, std::size_t eventStart, MidiTrack& track, bool& ended,
-                  MidiError& error) {
-    std::uint8_t type = 0;
-    std::uint32_t length = 0;
-    ByteCursor data;
-    if (!readU8(reading.cursor, type)) return fail(error, MidiFault::EventPastEnd, eventStart);
-    const VarLenResult lengthRead = readVarLen(reading.cursor, length);
-    if (lengthRead == VarLenResult::TooLong) return fail(error, MidiFault::LongNumber, eventStart);
-    if (lengthRead == VarLenResult::PastEnd || !enterBlock(reading.cursor, length, data)) {
-        return fail(error, MidiFault::EventPastEnd, eventStart);
+// What the later passes do not see of an event: the track's name, and what they leave unused.
+void noteEvent(const TrackEvent& event, MidiFile& file, MidiTrack& track) {
+    track.lastTick = event.tick;
+    if (event.runningStatusAfterMeta) addWarning(file, MidiWarningKind::RunningStatusAfterMeta, event.statusAt);
+    if (event.type == TrackEventType::Channel && (event.status & 0xF0) == PitchBendStatus) {
+        addWarning(file, MidiWarningKind::PitchBend, event.offset);
     }
-    if (type == MetaEndOfTrack) ended = true;
-    if (type == MetaTrackName && track.name.empty()) {
-        track.name.assign(data.bytes.begin() + static_cast<std::ptrdiff_t>(data.position),
-                          data.bytes.begin() + static_cast<std::ptrdiff_t>(data.end));
+    if (event.type != TrackEventType::Meta) return;
+    if (event.status == MetaTrackName && track.name.empty()) {
+        track.name = {reinterpret_cast<const char*>(event.metaData.data()), event.metaData.size()};
     }
-    if (type == MetaTempo && length >= 3) {
-        const std::uint32_t microseconds = std::uint32_t{data.bytes[data.position]} << 16 |
-                                           std::uint32_t{data.bytes[data.position + 1]} << 8 |
-                                           data.bytes[data.position + 2];
-        track.events.push_back({reading.tick, microseconds, 0, 0, MidiEventKind::Tempo});
+    if (event.status != MetaTempo || event.metaData.size() < 3) return;
+    MidiEvent tempo{};
+    if (file.timebase.smpte) {
+        addWarning(file, MidiWarningKind::TempoUnderSmpte, event.offset);
+    } else if (!keptEvent(event, tempo)) {
+        addWarning(file, MidiWarningKind::TempoZero, event.offset);
     }
-    return 0;
-}
-
-int skipSysexEvent(TrackReading& reading, std::size_t eventStart, MidiError& error) {
-    std::uint32_t length = 0;
-    const VarLenResult lengthRead = readVarLen(reading.cursor, length);
-    if (lengthRead == VarLenResult::TooLong) return fail(error, MidiFault::LongNumber, eventStart);
-    if (lengthRead == VarLenResult::PastEnd || !skipBytes(reading.cursor, length)) {
-        return fail(error, MidiFault::EventPastEnd, eventStart);
-    }
-    return 0;
-}
-
-// Keeps what pairing needs: note-on, note-off (also as velocity 0) and controllers 64, 120, 123.
-void keepChannelEvent(std::uint64_t tick, std::uint8_t status, std::uint8_t first, std::uint8_t second,
-                      MidiTrack& track) {
-    const auto channel = static_cast<std::uint8_t>(status & 0x0F);
-    switch (status & 0xF0) {
-        case 0x80: track.events.push_back({tick, second, channel, first, MidiEventKind::NoteOff}); break;
-        case 0x90:
-            track.events.push_back({tick, second, channel, first,
-                                    second == 0 ? MidiEventKind::NoteOff : MidiEventKind::NoteOn});
-            break;
-        case 0xB0:
-            if (first == SustainPedal || first == AllSoundOff || first == AllNotesOff) {
-                track.events.push_back({tick, second, channel, first, MidiEventKind::Controller});
-            }
-            break;
-        default: break;
-    }
-}
-
-int readChannelEvent(TrackReading& reading, std::uint8_t status, std::size_t eventStart, MidiTrack& track,
-                     MidiError& error) {
-    const int kind = status & 0xF0;
-    const int dataBytes = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-    std::array<std::uint8_t, 2> data{};
-    for (int i = 0; i < dataBytes; ++i) {
-        const std::size_t at = reading.cursor.position;
-        if (!readU8(reading.cursor, data[static_cast<std::size_t>(i)])) {
-            return fail(error, MidiFault::EventPastEnd, eventStart);
-        }
-        if (data[static_cast<std::size_t>(i)] >= 0x80) {
-            return fail(error, MidiFault::HighDataByte, at, data[static_cast<std::size_t>(i)]);
-        }
-    }
-    keepChannelEvent(reading.tick, status, data[0], data[1], track);
-    return 0;
-}
-
-// The status of the event at the cursor: its own byte, or the running status before it.
-int readStatus(TrackReading& reading, MidiFile& file, std::uint8_t& status, MidiError& error) {
-    const std::size_t at = reading.cursor.position;
-    if (!peekU8(reading.cursor, status)) return fail(error, MidiFault::EventPastEnd, at);
-    if (status >= 0x80) {
-        skipBytes(reading.cursor, 1);
-        if (status < 0xF0) reading.runningStatus = status;
-        if (status < 0xF0) reading.afterMetaOrSysex = false;
-        return 0;
-    }
-    if (reading.runningStatus == 0) return fail(error, MidiFault::NoRunningStatus, at, status);
-    if (reading.afterMetaOrSysex) addWarning(file, MidiWarningKind::RunningStatusAfterMeta, at);
-    reading.afterMetaOrSysex = false;
-    status = reading.runningStatus;
-    return 0;
-}
-
-int readEvent(TrackReading& reading, MidiFile& file, MidiTrack& track, bool& ended, MidiError& error) {
-    const std::size_t eventStart = reading.cursor.position;
-    std::uint32_t delta = 0;
-    const VarLenResult deltaRead = readVarLen(reading.cursor, delta);
-    if (deltaRead == VarLenResult::TooLong) return fail(error, MidiFault::LongNumber, eventStart);
-    if (deltaRead == VarLenResult::PastEnd) return fail(error, MidiFault::EventPastEnd, eventStart);
-    reading.tick += delta;
-    track.lastTick = reading.tick;
-    std::uint8_t status = 0;
-    if (readStatus(reading, file, status, error) != 0) return -1;
-    if (status == MetaStatus) {
-        reading.afterMetaOrSysex = true;
-        return readMetaEvent(reading, eventStart, track, ended, error);
-    }
-    if (status == SysexStatus || status == SysexEscapeStatus) {
-        reading.afterMetaOrSysex = true;
-        return skipSysexEvent(reading, eventStart, error);
-    }
-    if (status >= 0xF0) return fail(error, MidiFault::UnknownStatus, reading.cursor.position - 1, status);
-    return readChannelEvent(reading, status, eventStart, track, error);
 }
 
 int readTrack(const ByteCursor& body, MidiFile& file, MidiError& error) {
     MidiTrack& track = file.tracks.emplace_back();
-    TrackReading reading{body};
-    bool ended = false;
-    while (!ended && reading.cursor.remaining() > 0) {
-        if (readEvent(reading, file, track, ended, error) != 0) return -1;
-    }
-    if (!ended) addWarning(file, MidiWarningKind::NoEndOfTrack, body.end, file.tracks.size());
+    track.eventsBegin = body.position;
+    track.eventsEnd = body.end;
+    TrackReading reading = startTrackReading(file.bytes, track);
+    TrackEvent event;
+    int read = 0;
+    while ((read = readTrackEvent(reading, event, error)) > 0) noteEvent(event, file, track);
+    if (read < 0) return -1;
+    if (!reading.ended) addWarning(file, MidiWarningKind::NoEndOfTrack, body.end, file.tracks.size());
     return 0;
 }
 
-// Track chunks in file order, other chunks skipped; format 2 keeps its first sequence only.
+// After the tracks announced, what is not a whole chunk is trailing bytes, and ignored as such.
+bool chunkFollows(const ByteCursor& cursor) {
+    if (cursor.remaining() < 8) return false;
+    ByteCursor look = cursor;
+    std::uint32_t length = 0;
+    skipBytes(look, 4);
+    readU32be(look, length);
+    return length <= look.remaining();
+}
+
+// Every track chunk in file order, other chunks skipped; format 2 keeps its first sequence only.
 int readTracks(ByteCursor& cursor, std::uint16_t announced, MidiFile& file, MidiError& error) {
-    const std::size_t wanted = file.format == 2 ? std::min<std::size_t>(announced, 1) : announced;
-    if (file.format == 2 && announced > 1) addWarning(file, MidiWarningKind::FirstSequenceOnly, 0, announced);
-    while (file.tracks.size() < wanted && cursor.remaining() > 0) {
+    const std::size_t wanted = file.format == 2 ? 1 : MaxTracks;
+    std::uint64_t found = 0;
+    while (cursor.remaining() > 0 && ((found < announced && file.tracks.size() < wanted) || chunkFollows(cursor))) {
         ByteCursor body;
         std::size_t tagStart = 0;
         if (readChunk(cursor, false, tagStart, body, error) != 0) return -1;
-        if (tagIs(cursor, tagStart, "MTrk") && readTrack(body, file, error) != 0) return -1;
+        if (!tagIs(cursor, tagStart, "MTrk")) continue;
+        if (file.tracks.size() < wanted && readTrack(body, file, error) != 0) return -1;
+        ++found;
     }
-    if (file.tracks.size() < wanted) {
-        addWarning(file, MidiWarningKind::TrackCountDiffers, cursor.position, announced, file.tracks.size());
+    if (file.format == 2 && found > 1) {
+        file.warnings.insert(file.warnings.begin(), {MidiWarningKind::FirstSequenceOnly, 0, found, 0, 1});
     }
+    if (found != announced) addWarning(file, MidiWarningKind::TrackCountDiffers, cursor.position, announced, found);
+    if (file.format != 2 && found > MaxTracks) addWarning(file, MidiWarningKind::TracksPastLimit, 0, found);
     return 0;
 }
 
@@ -278,6 +190,7 @@ int readTracks(ByteCursor& cursor, std::uint16_t announced, MidiFile& file, Midi
 
 int readMidiFile(std::span<const std::uint8_t> bytes, MidiFile& file, MidiError& error) {
     file = MidiFile{};
+    file.bytes = bytes;
     ByteCursor cursor = cursorOver(bytes);
     if (tagIs(cursor, 0, "RIFF") && tagIs(cursor, 8, "WAVE")) return fail(error, MidiFault::WavFile, 0);
     if (!tagIs(cursor, 0, "MThd") && startsWithThreeNumbers(bytes)) return fail(error, MidiFault::NoteListText, 0);

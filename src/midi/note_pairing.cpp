@@ -5,94 +5,109 @@ namespace {
 
 constexpr std::uint8_t SustainPedal = 64;
 constexpr std::uint8_t PedalDownFrom = 64;  // controller values 64 to 127 hold the pedal down
+static_assert(MaxInputBytes / 3 <= UINT32_MAX, "every note of a file that is read has a 32-bit number");
 
-struct OpenNote {
-    bool open = false;
-    bool keyHeld = false;  // false once released while the pedal holds it
-    std::size_t index = 0;
-};
+OpenNote& slotOf(NotePairing& pairing, const TimedEvent& event) {
+    return pairing.slots[event.channel][event.number & 0x7F];
+}
 
-struct PairingState {
-    bool holdWithPedal;
-    std::array<std::array<OpenNote, 128>, MidiChannels> slots{};
-    std::array<bool, MidiChannels> pedalDown{};
-    Pairing result{};
+void end(NotePairing& pairing, OpenNote& note, std::uint8_t channel, std::uint8_t key, std::uint64_t timeUs) {
+    pairing.ended.push_back({note.startUs, timeUs, note.track, channel, key, note.sequence});
+    note = {};
+}
 
-    OpenNote& slot(const TimedEvent& event) { return slots[event.channel][event.number & 0x7F]; }
+// Striking a sounding key again ends its note there.
+void noteOn(NotePairing& pairing, const TimedEvent& event) {
+    OpenNote& note = slotOf(pairing, event);
+    if (note.open) end(pairing, note, event.channel, event.number, event.timeUs);
+    note = {true, true, event.track, event.timeUs, pairing.started++};
+}
 
-    void end(OpenNote& note, std::uint64_t timeUs) {
-        result.notes[note.index].endUs = timeUs;
-        note = {};
+void noteOff(NotePairing& pairing, const TimedEvent& event) {
+    OpenNote& note = slotOf(pairing, event);
+    if (!note.open || !note.keyHeld) {
+        ++pairing.counts.orphanNoteOffs;
+        return;
     }
-
-    // Striking a sounding key again ends its note there.
-    void noteOn(const TimedEvent& event) {
-        OpenNote& note = slot(event);
-        if (note.open) end(note, event.timeUs);
-        note = {true, true, result.notes.size()};
-        result.notes.push_back({event.timeUs, event.timeUs, event.track, event.channel, event.number});
+    if (pairing.holdWithPedal && pairing.pedalDown[event.channel]) {
+        note.keyHeld = false;
+        return;
     }
+    end(pairing, note, event.channel, event.number, event.timeUs);
+}
 
-    void noteOff(const TimedEvent& event) {
-        OpenNote& note = slot(event);
-        if (!note.open || !note.keyHeld) {
-            ++result.orphanNoteOffs;
-            return;
-        }
-        if (holdWithPedal && pedalDown[event.channel]) {
-            note.keyHeld = false;
-            return;
-        }
-        end(note, event.timeUs);
+void endChannel(NotePairing& pairing, std::uint8_t channel, std::uint64_t timeUs, bool releasedOnly) {
+    for (std::size_t key = 0; key < 128; ++key) {
+        OpenNote& note = pairing.slots[channel][key];
+        if (note.open && (!releasedOnly || !note.keyHeld)) end(pairing, note, channel, static_cast<std::uint8_t>(key), timeUs);
     }
+}
 
-    void endChannel(std::uint8_t channel, std::uint64_t timeUs, bool releasedOnly) {
-        for (OpenNote& note : slots[channel]) {
-            if (note.open && (!releasedOnly || !note.keyHeld)) end(note, timeUs);
-        }
+void pedal(NotePairing& pairing, const TimedEvent& event) {
+    const bool down = event.value >= PedalDownFrom;
+    bool& wasDown = pairing.pedalDown[event.channel];
+    if (down && !wasDown && !pairing.holdWithPedal) {
+        ++pairing.counts.pedalPresses;
+        pairing.counts.pedalChannels = static_cast<std::uint16_t>(pairing.counts.pedalChannels | 1u << event.channel);
     }
+    if (!down && wasDown && pairing.holdWithPedal) endChannel(pairing, event.channel, event.timeUs, true);
+    wasDown = down;
+}
 
-    void pedal(const TimedEvent& event) {
-        const bool down = event.value >= PedalDownFrom;
-        if (down && !pedalDown[event.channel] && !holdWithPedal) {
-            ++result.pedalPresses;
-            result.pedalChannels = static_cast<std::uint16_t>(result.pedalChannels | 1u << event.channel);
-        }
-        if (!down && pedalDown[event.channel] && holdWithPedal) endChannel(event.channel, event.timeUs, true);
-        pedalDown[event.channel] = down;
+void controller(NotePairing& pairing, const TimedEvent& event) {
+    if (event.number == SustainPedal) {
+        pedal(pairing, event);
+    } else {
+        endChannel(pairing, event.channel, event.timeUs, false);  // all sound off, all notes off
     }
+}
 
-    void controller(const TimedEvent& event) {
-        if (event.number == SustainPedal) {
-            pedal(event);
-        } else {
-            endChannel(event.channel, event.timeUs, false);  // all sound off, all notes off
-        }
+void pairEvent(NotePairing& pairing, const TimedEvent& event) {
+    switch (event.kind) {
+        case MidiEventKind::NoteOn: noteOn(pairing, event); break;
+        case MidiEventKind::NoteOff: noteOff(pairing, event); break;
+        case MidiEventKind::Controller: controller(pairing, event); break;
+        case MidiEventKind::Tempo: break;
     }
+}
 
-    // Notes still open end at the file's last event; those whose key was never let go are counted.
-    void finish(std::uint64_t endUs) {
-        for (auto& channel : slots) {
-            for (OpenNote& note : channel) {
-                if (note.open && note.keyHeld) ++result.stillSounding;
-                if (note.open) end(note, endUs);
+// Notes still open end at the file's last event; those whose key was never let go are counted.
+void finish(NotePairing& pairing) {
+    pairing.finished = true;
+    pairing.endUs = timelineEndUs(pairing.timeline);
+    for (std::size_t channel = 0; channel < pairing.slots.size(); ++channel) {
+        for (std::size_t key = 0; key < 128; ++key) {
+            OpenNote& note = pairing.slots[channel][key];
+            if (note.open && note.keyHeld) ++pairing.counts.stillSounding;
+            if (note.open) {
+                end(pairing, note, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(key), pairing.endUs);
             }
         }
     }
-};
+}
 
 }  // namespace
 
-Pairing pairNotes(const Timeline& timeline, bool holdWithPedal) {
-    PairingState state{holdWithPedal};
-    for (const TimedEvent& event : timeline.events) {
-        switch (event.kind) {
-            case MidiEventKind::NoteOn: state.noteOn(event); break;
-            case MidiEventKind::NoteOff: state.noteOff(event); break;
-            case MidiEventKind::Controller: state.controller(event); break;
-            case MidiEventKind::Tempo: break;
+NotePairing startPairing(const MidiFile& file, bool holdWithPedal) {
+    NotePairing pairing;
+    pairing.timeline = startTimeline(file);
+    pairing.holdWithPedal = holdWithPedal;
+    pairing.ended.reserve(std::size_t{MidiChannels} * 128);
+    return pairing;
+}
+
+bool nextPairedNote(NotePairing& pairing, PairedNote& note) {
+    while (pairing.taken == pairing.ended.size()) {
+        pairing.ended.clear();
+        pairing.taken = 0;
+        if (pairing.finished) return false;
+        TimedEvent event;
+        if (nextTimedEvent(pairing.timeline, event)) {
+            pairEvent(pairing, event);
+        } else {
+            finish(pairing);
         }
     }
-    state.finish(timeline.endUs);
-    return state.result;
+    note = pairing.ended[pairing.taken++];
+    return true;
 }

@@ -7,6 +7,7 @@
 
 namespace {
 
+constexpr std::size_t MaxKeptNotes = std::size_t{1} << 20;  // room reserved at most, whatever the capacity
 
 std::uint64_t roundToMs(std::uint64_t us) { return (us + 500) / 1000; }
 
@@ -15,13 +16,12 @@ bool dropAs(DropReason& reason, DropReason why) {
     return false;
 }
 
-bool kept(const std::vector<bool>& chosen, std::uint16_t track) {
-    return chosen.empty() || (track < chosen.size() && chosen[track]);
+bool keptTrack(const PairedNote& note, const Selection& selection) {
+    return selection.everyTrack || contains(selection.tracks, note.track);
 }
 
 bool routedRight(const PairedNote& note, const Selection& selection) {
-    const bool byTrack = note.track < selection.rightTracks.size() && selection.rightTracks[note.track];
-    return byTrack || (selection.rightChannels >> note.channel & 1u) != 0;
+    return contains(selection.rightTracks, note.track) || (selection.rightChannels >> note.channel & 1u) != 0;
 }
 
 bool outsideWindow(const PairedNote& note, const Selection& selection) {
@@ -47,7 +47,7 @@ bool pitchOf(int key, const Selection& selection, double& pitch, DropReason& rea
 }
 
 bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& out, DropReason& reason) {
-    if (!kept(selection.tracks, note.track) || (selection.channels >> note.channel & 1u) == 0) {
+    if (!keptTrack(note, selection) || (selection.channels >> note.channel & 1u) == 0) {
         return dropAs(reason, DroppedTrackOrChannel);
     }
     if (note.channel == DrumChannel && !selection.drums) return dropAs(reason, DroppedDrums);
@@ -59,37 +59,74 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     if (endMs > LargestRoundedNoteEndMs) return dropAs(reason, DroppedBeyondLastMs);
     double pitch = 0.0;
     if (!pitchOf(note.key + selection.transpose, selection, pitch, reason)) return false;
-    out = {static_cast<std::uint32_t>(onsetMs), static_cast<std::uint32_t>(endMs - onsetMs), pitch,
-           routedRight(note, selection), note.track, note.channel};
+    out = {.onsetMs = static_cast<std::uint32_t>(onsetMs), .durationMs = static_cast<std::uint32_t>(endMs - onsetMs),
+           .pitch = pitch, .right = routedRight(note, selection), .channel = note.channel, .track = note.track,
+           .sequence = note.sequence};
     return true;
+}
+
+// The note list's order: onset, pitch, left before right, then the order the notes started in.
+bool writtenBefore(const OutputNote& a, const OutputNote& b) {
+    if (a.onsetMs != b.onsetMs) return a.onsetMs < b.onsetMs;
+    if (a.pitch != b.pitch) return a.pitch < b.pitch;
+    if (a.right != b.right) return !a.right;
+    return a.sequence < b.sequence;
+}
+
+// Keeps the first capacity + 1 notes in a heap whose top is the last of them: one more than fits
+// tells where the capacity is passed.
+void keepAmongFirst(const OutputNote& note, std::size_t capacity, std::vector<OutputNote>& kept) {
+    if (kept.size() <= capacity) {
+        kept.push_back(note);
+        std::push_heap(kept.begin(), kept.end(), writtenBefore);
+        return;
+    }
+    if (!writtenBefore(note, kept.front())) return;
+    std::pop_heap(kept.begin(), kept.end(), writtenBefore);
+    kept.back() = note;
+    std::push_heap(kept.begin(), kept.end(), writtenBefore);
 }
 
 }  // namespace
 
-SelectedNotes selectNotes(std::span<const PairedNote> notes, const Selection& selection) {
-    SelectedNotes selected;
-    for (const PairedNote& note : notes) {
-        OutputNote out{};
-        DropReason reason = DroppedTrackOrChannel;
-        if (!selectNote(note, selection, out, reason)) {
-            ++selected.dropped[reason];
-            continue;
-        }
-        // -0 reads as 0, so key 0 cannot be sent to the right channel.
-        if (out.right && selection.retuning == nullptr && out.pitch == 0.0) {
-            out.right = false;
-            ++selected.keyZeroKeptLeft;
-        }
-        selected.notes.push_back(out);
+void chooseNote(const PairedNote& note, const Selection& selection, std::size_t capacity, SelectedNotes& selected) {
+    // Room for all that is ever kept at once, not grown by doubling past it.
+    if (selected.notes.capacity() == 0) selected.notes.reserve(std::min(capacity, MaxKeptNotes) + 1);
+    OutputNote out{};
+    DropReason reason = DroppedTrackOrChannel;
+    if (!selectNote(note, selection, out, reason)) {
+        ++selected.dropped[reason];
+        return;
     }
-    sortNotes(selected.notes);
+    // -0 reads as 0, so key 0 cannot be sent to the right channel.
+    if (out.right && selection.retuning == nullptr && out.pitch == 0.0) {
+        out.right = false;
+        ++selected.keyZeroKeptLeft;
+    }
+    if (out.channel == DrumChannel) ++selected.drumKeys;
+    if (out.track >= selected.perTrack.size()) selected.perTrack.resize(std::size_t{out.track} + 1);
+    ++selected.perTrack[out.track];
+    ++selected.total;
+    keepAmongFirst(out, capacity, selected.notes);
+}
+
+void finishChoosing(SelectedNotes& selected) { std::sort_heap(selected.notes.begin(), selected.notes.end(), writtenBefore); }
+
+SelectedNotes selectNotes(std::span<const PairedNote> notes, const Selection& selection, std::size_t capacity) {
+    SelectedNotes selected;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        PairedNote numbered = notes[i];
+        numbered.sequence = static_cast<std::uint32_t>(i);  // given in the order they started
+        chooseNote(numbered, selection, capacity, selected);
+    }
+    finishChoosing(selected);
     return selected;
 }
 
-void sortNotes(std::vector<OutputNote>& notes) {
-    std::stable_sort(notes.begin(), notes.end(), [](const OutputNote& a, const OutputNote& b) {
-        if (a.onsetMs != b.onsetMs) return a.onsetMs < b.onsetMs;
-        if (a.pitch != b.pitch) return a.pitch < b.pitch;
-        return !a.right && b.right;
-    });
+SelectedNotes selectNotes(NotePairing& pairing, const Selection& selection, std::size_t capacity) {
+    SelectedNotes selected;
+    PairedNote note{};
+    while (nextPairedNote(pairing, note)) chooseNote(note, selection, capacity, selected);
+    finishChoosing(selected);
+    return selected;
 }

@@ -52,8 +52,8 @@ bool wholeNumber(std::string_view text, int low, int high, int& value) {
     return fault == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-// "n" or "a-b" with a ≤ b.
-bool readRange(std::string_view item, int low, int high, std::vector<int>& numbers) {
+// "n" or "a-b" with a ≤ b, added as the bits n - 1 or a - 1 to b - 1.
+bool readRange(std::string_view item, int low, int high, NumberSet& numbers) {
     const std::size_t dash = item.find('-');
     int first = 0;
     int last = 0;
@@ -64,13 +64,13 @@ bool readRange(std::string_view item, int low, int high, std::vector<int>& numbe
                !wholeNumber(item.substr(dash + 1), low, high, last) || first > last) {
         return false;
     }
-    for (int n = first; n <= last; ++n) numbers.push_back(n);
+    addRange(numbers, static_cast<unsigned>(first - 1), static_cast<unsigned>(last - 1));
     return true;
 }
 
 // Comma-separated numbers and ranges, such as 1,3-5.
-bool readNumberList(std::string_view text, int low, int high, std::vector<int>& numbers) {
-    numbers.clear();
+bool readNumberList(std::string_view text, int low, int high, NumberSet& numbers) {
+    numbers = {};
     while (true) {
         const std::size_t comma = text.find(',');
         if (!readRange(text.substr(0, comma), low, high, numbers)) return false;
@@ -79,17 +79,13 @@ bool readNumberList(std::string_view text, int low, int high, std::vector<int>& 
     }
 }
 
-std::uint16_t channelMask(const std::vector<int>& channels) {
-    unsigned mask = 0;
-    for (const int c : channels) mask |= 1u << (c - 1);
-    return static_cast<std::uint16_t>(mask);
-}
+std::uint16_t channelMask(const NumberSet& channels) { return static_cast<std::uint16_t>(channels.words[0] & 0xFFFF); }
 
 // "t2,3" routes tracks, "c2" channels; a letter holds until the next one.
 bool readRightList(std::string_view text, Options& options) {
-    std::vector<int> channels;
-    std::vector<int>* target = nullptr;
-    options.rightTracks.clear();
+    NumberSet channels;
+    NumberSet* target = nullptr;
+    options.rightTracks = {};
     while (true) {
         const std::size_t comma = text.find(',');
         std::string_view item = text.substr(0, comma);
@@ -98,9 +94,7 @@ bool readRightList(std::string_view text, Options& options) {
             item.remove_prefix(1);
         }
         if (target == nullptr) return false;
-        std::vector<int> numbers;
-        if (!readRange(item, 1, target == &channels ? MidiChannels : HighestTrack, numbers)) return false;
-        target->insert(target->end(), numbers.begin(), numbers.end());
+        if (!readRange(item, 1, target == &channels ? MidiChannels : HighestTrack, *target)) return false;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
@@ -139,13 +133,14 @@ bool readTime(std::string_view text, std::uint64_t& us) {
 
 int applyValue(OptionId id, std::string_view option, const char* text, Options& options, UsageError& error) {
     const std::string_view value = text;
-    std::vector<int> numbers;
+    NumberSet numbers;
     switch (id) {
         case OptionId::Output: options.outputPath = text; return 0;
         case OptionId::Scale: options.scalePath = text; return 0;
         case OptionId::Map: options.mapPath = text; return 0;
         case OptionId::Tracks:
             if (!readNumberList(value, 1, HighestTrack, options.tracks)) return fail(error, UsageFault::BadTrackList, option, value);
+            options.tracksGiven = true;
             return 0;
         case OptionId::Channels:
             if (!readNumberList(value, 1, MidiChannels, numbers)) return fail(error, UsageFault::BadChannelList, option, value);
@@ -193,16 +188,11 @@ int checkComplete(const Options& options, UsageError& error) {
     return 0;
 }
 
-int markTracks(const std::vector<int>& numbers, std::size_t trackCount, std::string_view option,
-               std::vector<bool>& chosen, UsageError& error) {
-    chosen.assign(trackCount, false);
-    for (const int n : numbers) {
-        if (static_cast<std::size_t>(n) > trackCount) {
-            return fail(error, UsageFault::TrackNotInFile, option, std::to_string(n));
-        }
-        chosen[static_cast<std::size_t>(n - 1)] = true;
-    }
-    return 0;
+// Every chosen track must be in the file: the lowest one past its end is named.
+int checkTracks(const NumberSet& chosen, std::size_t trackCount, std::string_view option, UsageError& error) {
+    const int missing = lowestFrom(chosen, static_cast<unsigned>(std::min<std::size_t>(trackCount, HighestTrack)));
+    if (missing < 0) return 0;
+    return fail(error, UsageFault::TrackNotInFile, option, std::to_string(missing + 1));
 }
 
 }  // namespace
@@ -240,10 +230,11 @@ int parseOptions(int argc, const char* const* argv, Options& options, UsageError
 
 int selectionFromOptions(const Options& options, std::size_t trackCount, Selection& selection, UsageError& error) {
     selection = Selection{};
-    if (!options.tracks.empty() && markTracks(options.tracks, trackCount, "--tracks", selection.tracks, error) != 0) {
-        return -1;
-    }
-    if (markTracks(options.rightTracks, trackCount, "--right", selection.rightTracks, error) != 0) return -1;
+    if (options.tracksGiven && checkTracks(options.tracks, trackCount, "--tracks", error) != 0) return -1;
+    if (checkTracks(options.rightTracks, trackCount, "--right", error) != 0) return -1;
+    selection.everyTrack = !options.tracksGiven;
+    selection.tracks = options.tracks;
+    selection.rightTracks = options.rightTracks;
     selection.channels = options.channels;
     selection.drums = options.drums || (options.channelsGiven && (options.channels >> DrumChannel & 1u) != 0);
     selection.rightChannels = options.rightChannels;

@@ -1,4 +1,5 @@
 // Writing the note list: to standard output, or beside the target and renamed over it when complete.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -7,27 +8,34 @@
 
 namespace {
 
-int failWith(int& errorNumber) {
-    errorNumber = errno;
+constexpr std::size_t NotesPerWrite = 4096;  // the text of a long list is made a block at a time
+
+int replaceFile(const char* path, std::span<const OutputNote> notes, bool cents, int& errorNumber) {
+    ReplacementFile file;
+    if (openReplacement(path, file) != 0) {
+        errorNumber = errno;
+        return -1;
+    }
+    for (std::size_t at = 0; at < notes.size(); at += NotesPerWrite) {
+        const std::string text = formatNoteList(notes.subspan(at, std::min(NotesPerWrite, notes.size() - at)), cents);
+        if (writeReplacement(file, text.data(), text.size()) != 0) break;  // the commit then fails with its reason
+    }
+    if (commitReplacement(file) == 0) return 0;
+    errorNumber = file.error;
     return -1;
 }
 
-int replaceFile(const char* path, std::string_view text, int& errorNumber) {
-    ReplacementFile file;
-    if (openReplacement(path, file) != 0) return failWith(errorNumber);
-    std::fwrite(text.data(), 1, text.size(), file.stream);  // a short write fails the commit
-    return commitReplacement(file) == 0 ? 0 : failWith(errorNumber);
-}
-
-int writeStandardOutput(std::string_view text, int& errorNumber) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (!written || std::fflush(stdout) != 0) return failWith(errorNumber);
-    return 0;
+int writeToStandardOutput(std::span<const OutputNote> notes, bool cents, int& errorNumber) {
+    for (std::size_t at = 0; at < notes.size(); at += NotesPerWrite) {
+        const std::string text = formatNoteList(notes.subspan(at, std::min(NotesPerWrite, notes.size() - at)), cents);
+        if (writeStandardOutput(text, errorNumber) != 0) return -1;
+    }
+    return writeStandardOutput({}, errorNumber);
 }
 
 }  // namespace
 
-int writeNoteList(const char* path, std::string_view text, int& errorNumber) {
+int writeNoteList(const char* path, std::span<const OutputNote> notes, bool cents, int& errorNumber) {
     errorNumber = 0;
-    return path == nullptr ? writeStandardOutput(text, errorNumber) : replaceFile(path, text, errorNumber);
+    return path == nullptr ? writeToStandardOutput(notes, cents, errorNumber) : replaceFile(path, notes, cents, errorNumber);
 }

@@ -46,63 +46,79 @@ void microsecondsPerTick(const Timebase& timebase, std::uint32_t microsecondsPer
     }
 }
 
-struct MergedEvent {
-    const MidiEvent* event;
-    std::uint16_t track;
-};
-
-// Every kept event by tick; one tick's events by track number, then in file order.
-std::vector<MergedEvent> mergeTracks(const MidiFile& file) {
-    std::vector<MergedEvent> merged;
-    for (std::size_t t = 0; t < file.tracks.size(); ++t) {
-        for (const MidiEvent& event : file.tracks[t].events) merged.push_back({&event, static_cast<std::uint16_t>(t)});
-    }
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const MergedEvent& a, const MergedEvent& b) { return a.event->tick < b.event->tick; });
-    return merged;
+ExactTime exactAt(const TempoSegment& segment, std::uint64_t tick) {
+    return advance({segment.startWholeUs, segment.startRemainder}, tick - segment.startTick, segment.numerator,
+                   segment.denominator);
 }
 
-// Walks the tempo segments forward: the exact time at a segment's start and its rate.
-struct TempoWalk {
-    Timebase timebase;
-    std::uint64_t segmentTick = 0;
-    ExactTime segmentStart{};
-    std::uint64_t numerator = 0;
-    std::uint64_t denominator = 1;
+std::uint64_t microsecondsAt(const TempoSegment& segment, std::uint64_t tick) {
+    return roundedHalfUp(exactAt(segment, tick), segment.denominator);
+}
 
-    ExactTime exactAt(std::uint64_t tick) const {
-        return advance(segmentStart, tick - segmentTick, numerator, denominator);
-    }
-    std::uint64_t microsecondsAt(std::uint64_t tick) const { return roundedHalfUp(exactAt(tick), denominator); }
+// From here on the new tempo holds.
+void changeTempo(TempoSegment& segment, std::uint64_t tick, std::uint32_t microsecondsPerQuarter) {
+    const ExactTime start = exactAt(segment, tick);
+    segment.startTick = tick;
+    segment.startWholeUs = start.whole;
+    segment.startRemainder = start.remainder;
+    segment.numerator = microsecondsPerQuarter;
+}
 
-    // From here on the new tempo holds; SMPTE time ignores tempo events.
-    void changeTempo(std::uint64_t tick, std::uint32_t microsecondsPerQuarter) {
-        if (timebase.smpte) return;
-        segmentStart = exactAt(tick);
-        segmentTick = tick;
-        numerator = microsecondsPerQuarter;
+// The waiting tracks form a heap whose top is the track whose next event comes first: the
+// earlier tick, then the lower track.
+struct LaterFirst {
+    const TimelineWalk& walk;
+    bool operator()(std::uint16_t a, std::uint16_t b) const {
+        const std::uint64_t tickA = walk.next[a].tick;
+        const std::uint64_t tickB = walk.next[b].tick;
+        return tickA != tickB ? tickA > tickB : a > b;
     }
 };
 
-TempoWalk startTempoWalk(const Timebase& timebase) {
-    TempoWalk walk{timebase};
-    microsecondsPerTick(timebase, DefaultMicrosecondsPerQuarter, walk.numerator, walk.denominator);
-    return walk;
+// Reads the track on to its next kept event and puts it back among the waiting ones.
+void queueNextOf(TimelineWalk& walk, std::uint16_t track) {
+    TrackEvent event;
+    MidiError ignored;  // the reader has checked every event before
+    while (readTrackEvent(walk.readers[track], event, ignored) > 0) {
+        if (!keptEvent(event, walk.next[track])) continue;
+        walk.waiting.push_back(track);
+        std::push_heap(walk.waiting.begin(), walk.waiting.end(), LaterFirst{walk});
+        return;
+    }
+}
+
+std::uint16_t takeFirstWaiting(TimelineWalk& walk) {
+    std::pop_heap(walk.waiting.begin(), walk.waiting.end(), LaterFirst{walk});
+    const std::uint16_t track = walk.waiting.back();
+    walk.waiting.pop_back();
+    return track;
 }
 
 }  // namespace
 
-Timeline buildTimeline(const MidiFile& file) {
-    Timeline timeline;
-    TempoWalk walk = startTempoWalk(file.timebase);
-    std::uint64_t lastTick = 0;
-    for (const MidiTrack& track : file.tracks) lastTick = std::max(lastTick, track.lastTick);
-    for (const MergedEvent& merged : mergeTracks(file)) {
-        const MidiEvent& event = *merged.event;
-        if (event.kind == MidiEventKind::Tempo) walk.changeTempo(event.tick, event.value);
-        timeline.events.push_back({walk.microsecondsAt(event.tick), event.value, merged.track, event.channel,
-                                   event.number, event.kind});
+TimelineWalk startTimeline(const MidiFile& file) {
+    TimelineWalk walk;
+    walk.smpte = file.timebase.smpte;
+    microsecondsPerTick(file.timebase, DefaultMicrosecondsPerQuarter, walk.tempo.numerator, walk.tempo.denominator);
+    walk.readers.reserve(file.tracks.size());
+    for (const MidiTrack& track : file.tracks) {
+        walk.readers.push_back(startTrackReading(file.bytes, track));
+        walk.lastTick = std::max(walk.lastTick, track.lastTick);
     }
-    timeline.endUs = walk.microsecondsAt(lastTick);
-    return timeline;
+    walk.next.resize(file.tracks.size());
+    walk.waiting.reserve(file.tracks.size());
+    for (std::size_t t = 0; t < file.tracks.size(); ++t) queueNextOf(walk, static_cast<std::uint16_t>(t));
+    return walk;
 }
+
+bool nextTimedEvent(TimelineWalk& walk, TimedEvent& timed) {
+    if (walk.waiting.empty()) return false;
+    const std::uint16_t track = takeFirstWaiting(walk);
+    const MidiEvent event = walk.next[track];
+    if (event.kind == MidiEventKind::Tempo && !walk.smpte) changeTempo(walk.tempo, event.tick, event.value);
+    timed = {microsecondsAt(walk.tempo, event.tick), event.value, track, event.channel, event.number, event.kind};
+    queueNextOf(walk, track);
+    return true;
+}
+
+std::uint64_t timelineEndUs(const TimelineWalk& walk) { return microsecondsAt(walk.tempo, walk.lastTick); }

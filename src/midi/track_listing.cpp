@@ -6,23 +6,6 @@
 
 namespace {
 
-struct TrackSummary {
-    std::uint64_t notes = 0;
-    std::uint32_t channels = 0;  // bit c: a note on channel c
-    std::uint64_t endUs = 0;
-};
-
-std::vector<TrackSummary> summarizeTracks(const MidiFile& file, const Pairing& pairing) {
-    std::vector<TrackSummary> tracks(file.tracks.size());
-    for (const PairedNote& note : pairing.notes) {
-        TrackSummary& track = tracks[note.track];
-        ++track.notes;
-        track.channels |= 1u << note.channel;
-        track.endUs = std::max(track.endUs, note.endUs);
-    }
-    return tracks;
-}
-
 std::string compactChannels(std::uint32_t mask) {
     std::string text;
     for (int c = 0; c < MidiChannels; ++c) {
@@ -33,11 +16,18 @@ std::string compactChannels(std::uint32_t mask) {
     return text.empty() ? "-" : text;
 }
 
-// Names come from the file: control bytes must not reach a terminal.
-std::string printableName(const std::string& name) {
-    std::string text = name;
-    std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
-    return text;
+// Names come from the file: control bytes must not reach a terminal. A name may be as long as the
+// file, so it is written a piece at a time rather than copied whole.
+void printName(std::string_view name) {
+    std::array<char, 4096> piece;
+    while (!name.empty()) {
+        const std::size_t length = std::min(name.size(), piece.size());
+        std::transform(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), piece.begin(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+        });
+        PrintOut("%.*s", static_cast<int>(length), piece.data());
+        name.remove_prefix(length);
+    }
 }
 
 std::string timebaseText(const Timebase& timebase) {
@@ -50,15 +40,31 @@ std::uint64_t roundToMs(std::uint64_t us) { return (us + 500) / 1000; }
 
 }  // namespace
 
-void PrintTrackListing(const MidiFile& file, const Timeline& timeline, const Pairing& pairing) {
-    const std::vector<TrackSummary> tracks = summarizeTracks(file, pairing);
-    std::printf("format %d, %zu %s, %s, %s long\n", file.format, file.tracks.size(),
-                file.tracks.size() == 1 ? "track" : "tracks", timebaseText(file.timebase).c_str(),
-                formatTime(roundToMs(timeline.endUs)).c_str());
-    std::printf("track  notes  channels  length      name\n");
-    for (std::size_t t = 0; t < tracks.size(); ++t) {
-        std::printf("%5zu  %5llu  %-8s  %-10s  %s\n", t + 1, static_cast<unsigned long long>(tracks[t].notes),
-                    compactChannels(tracks[t].channels).c_str(), formatTime(roundToMs(tracks[t].endUs)).c_str(),
-                    printableName(file.tracks[t].name).c_str());
+TrackListing listTracks(const MidiFile& file, bool holdWithPedal) {
+    TrackListing listing;
+    listing.tracks.resize(file.tracks.size());
+    NotePairing pairing = startPairing(file, holdWithPedal);
+    PairedNote note{};
+    while (nextPairedNote(pairing, note)) {
+        TrackSummary& track = listing.tracks[note.track];
+        ++track.notes;
+        track.channels |= 1u << note.channel;
+        track.endUs = std::max(track.endUs, note.endUs);
+    }
+    listing.endUs = pairing.endUs;
+    return listing;
+}
+
+void PrintTrackListing(const MidiFile& file, const TrackListing& listing) {
+    PrintOut("format %d, %zu %s, %s, %s long\n", file.format, file.tracks.size(),
+             file.tracks.size() == 1 ? "track" : "tracks", timebaseText(file.timebase).c_str(),
+             formatTime(roundToMs(listing.endUs)).c_str());
+    PrintOut("track  notes  channels  length      name\n");
+    for (std::size_t t = 0; t < listing.tracks.size(); ++t) {
+        const TrackSummary& track = listing.tracks[t];
+        PrintOut("%5zu  %5llu  %-8s  %-10s  ", t + 1, static_cast<unsigned long long>(track.notes),
+                 compactChannels(track.channels).c_str(), formatTime(roundToMs(track.endUs)).c_str());
+        printName(file.tracks[t].name);
+        PrintOut("\n");
     }
 }

@@ -33,6 +33,7 @@ int readKey(ScalaLines& lines, KeyboardMapField field, int& key, ScalaError& err
 int readFrequency(ScalaLines& lines, double& hz, ScalaError& error) {
     std::string_view line;
     if (!nextFilledLine(lines, line)) return fail(error, ScalaFault::EndsEarly, lines.lineNumber + 1, ReferenceHzField);
+    if (holdsDecimalComma(firstWord(line))) return fail(error, ScalaFault::DecimalComma, lines.lineNumber, ReferenceHzField);
     if (!leadingDecimal(firstWord(line), hz) || !(hz > 0.0)) {
         return fail(error, ScalaFault::NotAFrequency, lines.lineNumber, ReferenceHzField);
     }

@@ -37,7 +37,9 @@ enum class ScalaFault {
     KeysReversed,
     NotAFrequency,
     NotADegree,
-    UnmappedReference
+    UnmappedReference,
+    DecimalComma,
+    KeyboardMapAsScale
 };
 
 // The fields of a .kbm file before its mapping, in file order.

@@ -1,4 +1,5 @@
-// Lines and numbers of Scala files: "!" comments, DOS or Unix line ends, text after a value.
+// Lines and numbers of Scala files: "!" comments, Unix, DOS or old Mac line ends, a byte-order
+// mark, text after a value.
 #pragma once
 
 #include <charconv>
@@ -12,15 +13,19 @@ struct ScalaLines {
     int lineNumber = 0;  // of the line returned last
 };
 
-// The next line that is not a comment, without its line end; false after the last line.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The next line that is not a comment, without its line end ("\n", "\r\n" or "\r"); false after
+// the last line.
 inline bool nextLine(ScalaLines& lines, std::string_view& line) {
+    if (lines.position == 0 && lines.text.starts_with(ByteOrderMark)) lines.position = ByteOrderMark.size();
     while (lines.position < lines.text.size()) {
-        const std::size_t end = lines.text.find('\n', lines.position);
+        const std::size_t end = lines.text.find_first_of("\r\n", lines.position);
         const std::size_t stop = end == std::string_view::npos ? lines.text.size() : end;
         line = lines.text.substr(lines.position, stop - lines.position);
-        lines.position = end == std::string_view::npos ? lines.text.size() : end + 1;
+        const bool crlf = end != std::string_view::npos && lines.text.substr(end, 2) == "\r\n";
+        lines.position = end == std::string_view::npos ? lines.text.size() : end + (crlf ? 2 : 1);
         ++lines.lineNumber;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() != '!') return true;
     }
     return false;
@@ -60,6 +65,15 @@ inline bool leadingInteger(std::string_view word, std::int64_t& value) {
     word = withoutPlus(word);
     const auto [end, fault] = std::from_chars(word.data(), word.data() + word.size(), value);
     return fault == std::errc{} && end != word.data();
+}
+
+// "76,049": a comma between two digits is a decimal comma, which the numbers here never take.
+inline bool holdsDecimalComma(std::string_view word) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 1; i + 1 < word.size(); ++i) {
+        if (word[i] == ',' && digit(word[i - 1]) && digit(word[i + 1])) return true;
+    }
+    return false;
 }
 
 // A finite decimal number at the start of the word, with an optional sign; what follows it is ignored.

@@ -37,6 +37,7 @@ int readRatio(std::string_view word, int lineNumber, double& cents, ScalaError& 
 // Cents when the value holds a point, otherwise a ratio.
 int readPitch(std::string_view line, int lineNumber, double& cents, ScalaError& error) {
     const std::string_view word = firstWord(line);
+    if (holdsDecimalComma(word)) return fail(error, ScalaFault::DecimalComma, lineNumber);
     if (word.find('.') == std::string_view::npos) return readRatio(word, lineNumber, cents, error);
     return leadingDecimal(word, cents) ? 0 : fail(error, ScalaFault::NotAPitch, lineNumber);
 }
@@ -50,10 +51,28 @@ int readCount(ScalaLines& lines, std::int64_t& count, int& countLine, ScalaError
     return 0;
 }
 
+// A keyboard mapping opens with its map size, a number alone on its line, where a scale has its
+// description; a text that opens so and reads whole as a mapping is taken for one.
+bool looksLikeKeyboardMap(std::string_view text, int& firstLine) {
+    ScalaLines lines{text};
+    std::string_view line;
+    if (!nextFilledLine(lines, line)) return false;
+    firstLine = lines.lineNumber;
+    line = trimmedStart(line);
+    const std::string_view word = firstWord(line);
+    const bool numberAlone = word.find_first_not_of("0123456789") == std::string_view::npos &&
+                             trimmedStart(line.substr(word.size())).empty();
+    KeyboardMap map;
+    ScalaError ignored;
+    return numberAlone && readKeyboardMap(text, map, ignored) == 0;
+}
+
 }  // namespace
 
 int readScale(std::string_view text, Scale& scale, ScalaError& error) {
     scale.cents.clear();
+    int firstLine = 0;
+    if (looksLikeKeyboardMap(text, firstLine)) return fail(error, ScalaFault::KeyboardMapAsScale, firstLine);
     ScalaLines lines{text};
     std::string_view line;
     if (!nextLine(lines, line)) return fail(error, ScalaFault::NoDescription, lines.lineNumber + 1);
