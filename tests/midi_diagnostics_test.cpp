@@ -168,13 +168,13 @@ TEST(MidiDiagnostics, SayHowANoteListCouldFit) {
     EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(selected, advice, 4); }),
               "velkaresonyth-midi: 5 notes, more than the 4 a note list holds (track 2: 3, track 3: 2)\n"
               "velkaresonyth-midi: note 5 starts at 1:12.463\n"
-              "velkaresonyth-midi: to make it fit, try --to 1:12.4, --tracks 2 or --truncate\n");
+              "velkaresonyth-midi: to make it fit, try --to 1:12.4, --tracks 2, --max-notes 5 (here and for velkaresonyth) or --truncate\n");
     advice.suggestTo = false;
     advice.fittingTracks.clear();
     EXPECT_EQ(onStandardError([&] { PrintLimitAdvice(selected, advice, 4); }),
               "velkaresonyth-midi: 5 notes, more than the 4 a note list holds (track 2: 3, track 3: 2)\n"
               "velkaresonyth-midi: note 5 starts at 1:12.463\n"
-              "velkaresonyth-midi: to make it fit, try --truncate\n");
+              "velkaresonyth-midi: to make it fit, try --max-notes 5 (here and for velkaresonyth) or --truncate\n");
 }
 
 // With thousands of tracks the advice names ten and sums up the rest; tracks that fit come as
@@ -195,7 +195,7 @@ TEST(MidiDiagnostics, KeepTheAdviceShortForThousandsOfTracks) {
               "track 4: 1, track 5: 2000, track 6: 1, track 7: 1, track 8: 1, track 9: 1, track 10: 1, track 11: 1, "
               "and 65524 in 65524 more tracks)\n"
               "velkaresonyth-midi: note 1025 starts at 0:00.000\n"
-              "velkaresonyth-midi: to make it fit, try --tracks 1-4,6-1030 or --truncate\n");
+              "velkaresonyth-midi: to make it fit, try --tracks 1-4,6-1030, --max-notes 67533 (here and for velkaresonyth) or --truncate\n");
     // Ranges broken by tracks that do not fit: ten of them, which fit as well.
     advice.fittingTracks.clear();
     for (int t = 0; t < 100; t += 2) {
@@ -203,7 +203,7 @@ TEST(MidiDiagnostics, KeepTheAdviceShortForThousandsOfTracks) {
         selected.perTrack[static_cast<std::size_t>(t) + 1] = 5000;
     }
     const std::string said = onStandardError([&] { PrintLimitAdvice(selected, advice, 1024); });
-    EXPECT_NE(said.find("try --tracks 1,3,5,7,9,11,13,15,17,19 or --truncate\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("try --tracks 1,3,5,7,9,11,13,15,17,19, --max-notes"), std::string::npos) << said;
 }
 
 TEST(MidiDiagnostics, QuotePathsWithTheirControlBytesEscaped) {

@@ -230,7 +230,7 @@ TEST_F(MidiFaults, AdviceForTheMostTracksStaysShort) {
                               "track 4: 1, track 5: 1, track 6: 1, track 7: 1, track 8: 1, track 9: 1, track 10: 1, "
                               "and 65525 in 65525 more tracks)\n" +
                          Prefix + "note 1025 starts at 0:01.067\n" + Prefix +
-                         "to make it fit, try --to 0:01.0, --tracks 1-1024 or --truncate\n");
+                         "to make it fit, try --to 0:01.0, --tracks 1-1024, --max-notes 65535 (here and for velkaresonyth) or --truncate\n");
     EXPECT_LE(longestLine(r.err), 250u);
     EXPECT_EQ(filesHere(), Files{"tracks.mid"});
 }

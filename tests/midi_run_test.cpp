@@ -85,6 +85,21 @@ TEST_F(MidiRun, FailuresHaveTheirStatusAndOneLineEach) {
     }
 }
 
+// A larger capacity takes a longer piece whole, and the synthesiser sounds every note of it.
+TEST_F(MidiRun, MaxNotesConvertsALongerPiece) {
+    writeMidi("long.mid", notesInARow(3000));
+    EXPECT_EQ(midi({"long.mid"}).status, 3);
+    const RunResult r = midi({"--max-notes", "3000", "-o", "long.txt", "long.mid"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lineCount(readFileBytes(dir / "long.txt")), 3000u);
+    const RunResult rendered = run({"--max-notes=3000", "--seed=1", "-q", "long.txt"});
+    EXPECT_EQ(rendered.status, 0);
+    EXPECT_EQ(rendered.err, "");
+    const RunResult refused = midi({"--max-notes=0", "long.mid"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, Prefix + "--max-notes \"0\": not a whole number of notes from 1 to 1048576\n");
+}
+
 TEST_F(MidiRun, WritesUpTo1024NotesAndNeverMoreInSilence) {
     for (const int count : {1023, 1024}) {
         SCOPED_TRACE(count);
@@ -100,7 +115,8 @@ TEST_F(MidiRun, WritesUpTo1024NotesAndNeverMoreInSilence) {
     EXPECT_EQ(over.status, 3);
     EXPECT_EQ(over.out, "");
     EXPECT_EQ(over.err, Prefix + "1025 notes, more than the 1024 a note list holds (track 1: 1025)\n" + Prefix +
-                            "note 1025 starts at 0:10.240\n" + Prefix + "to make it fit, try --to 0:10.2 or --truncate\n");
+                            "note 1025 starts at 0:10.240\n" + Prefix +
+                            "to make it fit, try --to 0:10.2, --max-notes 1025 (here and for velkaresonyth) or --truncate\n");
 
     const RunResult truncated = midi({"--truncate", "row.mid"});
     EXPECT_EQ(truncated.status, 0);
@@ -125,7 +141,7 @@ TEST_F(MidiRun, SuggestsTracksThatFitTogether) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, Prefix + "1700 notes, more than the 1024 a note list holds (track 1: 700, track 2: 700, "
                               "track 3: 300)\n" + Prefix + "note 1025 starts at 0:04.090\n" + Prefix +
-                         "to make it fit, try --to 0:04.0, --tracks 1,3 or --truncate\n");
+                         "to make it fit, try --to 0:04.0, --tracks 1,3, --max-notes 1700 (here and for velkaresonyth) or --truncate\n");
     EXPECT_EQ(midi({"--tracks", "1,3", "parts.mid"}).status, 0);
 }
 

@@ -8,8 +8,6 @@
 
 #include "app/settings.h"
 
-inline constexpr std::size_t LargestNoteCapacity = 1048576;
-
 enum class OptionFault : unsigned char {
     UnknownOption,
     MissingValue,

@@ -61,7 +61,7 @@ inline constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
 static_assert(KeyboardMapFieldNames.size() == MappingField + 1);
 
 // Arguments, in this order: option, value; a word or value the user gave is quoted.
-inline constexpr std::array<const char*, 12> UsageFaultFormats{{
+inline constexpr std::array<const char*, 13> UsageFaultFormats{{
     "unknown option %s (see --help)",
     "%s needs a value (see --help)",
     "%s %s: not a list of track numbers from 1, such as 1,3-5",
@@ -69,6 +69,7 @@ inline constexpr std::array<const char*, 12> UsageFaultFormats{{
     "%s %s: not tracks as t2,3 nor channels as c2",
     "%s %s: not a time in seconds or m:ss.s",
     "%s %s: not a whole number from -127 to 127",
+    "%s %s: not a whole number of notes from 1 to 1048576",
     "no MIDI file given (see --help)",
     "%s: one MIDI file at a time",
     "%s must come after --from",
@@ -343,7 +344,10 @@ void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, 
     std::string ways;
     if (advice.suggestTo) ways += "--to " + tenthsOfSecond(advice.toUs) + ", ";
     if (!advice.fittingTracks.empty()) ways += "--tracks " + trackList(advice.fittingTracks, selected.perTrack) + ", ";
-    PrintDiagnostic("to make it fit, try %s--truncate", ways.empty() ? "" : (ways.substr(0, ways.size() - 2) + " or ").c_str());
+    if (selected.total <= LargestNoteCapacity) {
+        ways += "--max-notes " + std::to_string(selected.total) + " (here and for velkaresonyth), ";
+    }
+    PrintDiagnostic("to make it fit, try %s or --truncate", ways.substr(0, ways.size() - 2).c_str());
 }
 
 void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity) {

@@ -26,12 +26,14 @@ void PrintHelp() {
         "  --scl FILE       retune by a Scala scale and write each pitch in cents\n"
         "  --kbm FILE       lay the scale on the keys by a Scala keyboard mapping\n"
         "                   (default: degree 0 on key 60, key 69 at 440 Hz)\n"
-        "  --truncate       keep the first 1024 notes when there are more\n"
+        "  --max-notes N    let the note list hold N notes (default 1024, at most\n"
+        "                   1048576); give velkaresonyth the same --max-notes\n"
+        "  --truncate       keep the first notes the note list holds when there are more\n"
         "  -h, --help       show this help\n"
         "  --version        show the version\n"
         "\n"
         "Exit status: 0 written, 1 usage error, 2 a file that cannot be read or is\n"
-        "malformed, 3 more than 1024 notes (nothing is written).\n"
+        "malformed, 3 more notes than the note list holds (nothing is written).\n"
         "\n"
         "The manuals: man velkaresonyth-midi, man velkaresonyth\n");
 }

@@ -132,7 +132,7 @@ int main(int argc, char* argv[]) {
             PrintUsageError(usage, 0);
             return ExitUsage;
         }
-        return run(options, DefaultNoteCapacity);
+        return run(options, options.capacity);
     } catch (const std::bad_alloc&) {
         PrintNoMemory(options.inputPath);
         return ExitBadFile;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "notes/note_list_contract.h"
+
 #include "midi/byte_cursor.h"
 
 inline constexpr int MidiChannels = 16;
@@ -312,6 +314,7 @@ struct Options {
     std::uint64_t fromUs = 0;
     std::uint64_t toUs = UINT64_MAX;
     int transpose = 0;
+    std::size_t capacity = DefaultNoteCapacity;  // notes the note list may hold
 };
 
 enum class UsageFault : std::uint8_t {
@@ -322,6 +325,7 @@ enum class UsageFault : std::uint8_t {
     BadRightList,
     BadTime,
     BadTranspose,
+    BadMaxNotes,
     NoInput,
     SecondInput,
     EmptyWindow,

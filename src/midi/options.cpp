@@ -8,7 +8,8 @@
 namespace {
 
 enum class OptionId : std::uint8_t {
-    Output, List, Tracks, Channels, Right, Drums, Pedal, From, To, Transpose, Scale, Map, Truncate, Help, Version
+    Output, List, Tracks, Channels, Right, Drums, Pedal, From, To, Transpose, Scale, Map, Truncate, MaxNotes, Help,
+    Version
 };
 
 struct OptionWord {
@@ -17,7 +18,7 @@ struct OptionWord {
     bool takesValue;
 };
 
-inline constexpr std::array<OptionWord, 16> OptionWords{{
+inline constexpr std::array<OptionWord, 17> OptionWords{{
     {"-o",          OptionId::Output,    true},
     {"--list",      OptionId::List,      false},
     {"--tracks",    OptionId::Tracks,    true},
@@ -31,6 +32,7 @@ inline constexpr std::array<OptionWord, 16> OptionWords{{
     {"--scl",       OptionId::Scale,     true},
     {"--kbm",       OptionId::Map,       true},
     {"--truncate",  OptionId::Truncate,  false},
+    {"--max-notes", OptionId::MaxNotes,  true},
     {"-h",          OptionId::Help,      false},
     {"--help",      OptionId::Help,      false},
     {"--version",   OptionId::Version,   false},
@@ -158,6 +160,14 @@ int applyValue(OptionId id, std::string_view option, const char* text, Options& 
                 return fail(error, UsageFault::BadTranspose, option, value);
             }
             return 0;
+        case OptionId::MaxNotes: {
+            int capacity = 0;
+            if (!wholeNumber(value, 1, static_cast<int>(LargestNoteCapacity), capacity)) {
+                return fail(error, UsageFault::BadMaxNotes, option, value);
+            }
+            options.capacity = static_cast<std::size_t>(capacity);
+            return 0;
+        }
         default: return 0;
     }
 }

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-// Notes a note list holds unless the reader is given another capacity.
+// Notes a note list holds unless the reader is given another capacity, and the largest one it takes.
 inline constexpr std::size_t DefaultNoteCapacity = 1024;
+inline constexpr std::size_t LargestNoteCapacity = 1048576;
 
 // A note value below this is a MIDI note number (its fraction cut off); from it on, cents
 // counted from MIDI note 0, 100 per semitone. A negative value puts the note on the right channel.
