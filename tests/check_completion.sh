@@ -63,8 +63,14 @@ velkaresonyth f# w1 |$note_lists
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h
-velkaresonyth W -|
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone
+velkaresonyth --tone |sine organ harpsichord
+velkaresonyth --tone=o|organ
+velkaresonyth --rate 4|4000 44100 48000
+velkaresonyth -o |folder take.wav
+velkaresonyth -q W |$(echo $keys $note_lists)
+velkaresonyth --seed 5 |$(echo $keys $temperaments $note_lists)
 velkaresonyth-midi |$midi_files
 velkaresonyth-midi --scl |folder werck3.scl
 velkaresonyth-midi --kbm |a4.kbm folder
@@ -75,7 +81,7 @@ velkaresonyth-midi chorale.mid --right |t1 t2 t3 t4 t5 $channels
 velkaresonyth-midi --right c|$channels
 velkaresonyth-midi --from |
 velkaresonyth-midi --tr|--tracks --transpose --truncate
-velkaresonyth-midi -|-h -o --channels --drums --from --help --kbm --list --pedal --right --scl --to --tracks --transpose --truncate --version
+velkaresonyth-midi -|-h -o --channels --drums --from --help --kbm --list --max-notes --pedal --right --scl --to --tracks --transpose --truncate --version
 velkaresonyth-midi -- |$midi_files
 EOF_CASES
 
