@@ -125,6 +125,8 @@ Outcome prepareOutput(Run& run) {
     if (openReplacement(run.outputName.c_str(), run.output) != 0) {
         run.failure.error = errno;
         if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
+        run.failure.outputDirectory = replacementDirectory(run.output);
+        if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
         return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
     }
     if (reserveChannels(run.room, list.channelCount, run.totalSamples) != 0) return RunFailure::NotEnoughMemory;

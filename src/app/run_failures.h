@@ -18,13 +18,14 @@ enum class RunFailure : unsigned char {
     TitleTooLong,        // the title does not fit a file name
     OutputNotReplaceable,// a directory or special file stands at the output's name
     OutputNotOpened,     // the temporary file beside it cannot be made
+    OutputDirectoryNotWritable,  // the directory takes no new file
     NotEnoughMemory,     // the samples' room cannot be reserved
     WriteFailed,         // the replacement failed at one of its steps
     SyncFailed,
     CloseFailed,
     RenameFailed,
 };
-inline constexpr std::size_t RunFailureCount = 13;
+inline constexpr std::size_t RunFailureCount = 14;
 
 // What a failure's texts are made of.
 struct FailureDetails {
@@ -32,6 +33,7 @@ struct FailureDetails {
     int wordCount = 0;              // on the command line, after the program's name
     std::string title;
     std::string outputName;
+    std::string outputDirectory;    // where its temporary file goes
     int error = 0;                  // errno of the failing call
     std::uint64_t endTime = 0;      // ms
     int channelCount = 1;

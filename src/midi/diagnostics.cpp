@@ -279,6 +279,15 @@ void PrintSummary(const SelectedNotes& selected) {
                     formatTime(endMs).c_str(), channelList(channels).c_str(), stereo ? ", in stereo" : "");
 }
 
-void PrintWriteError(const char* path, int errorNumber) {
-    PrintDiagnostic("cannot write %s: %s", path == nullptr ? "standard output" : path, std::strerror(errorNumber));
+void PrintWriteError(const char* path, const char* inputPath, const WriteFailure& failure) {
+    const char* target = path == nullptr ? "standard output" : path;
+    switch (failure.fault) {
+    case WriteFault::IsTheInput: PrintDiagnostic("cannot write %s: it is the input file %s", target, inputPath); return;
+    case WriteFault::DirectoryNotWritable:
+        PrintDiagnostic("cannot write %s: the directory %s is not writable: %s", target, failure.directory.c_str(),
+                        std::strerror(failure.error));
+        return;
+    case WriteFault::System: break;
+    }
+    PrintDiagnostic("cannot write %s: %s", target, std::strerror(failure.error));
 }

@@ -112,10 +112,10 @@ int main(int argc, char* argv[]) {
     SelectedNotes selected = selectNotes(pairing.notes, selection);
 
     if (fitCapacity(options.truncate, file.tracks.size(), selection.fromUs, selected) != 0) return ExitOverLimit;
-    int errorNumber = 0;
+    WriteFailure failure;
     const std::string noteList = formatNoteList(selected.notes, selection.retuning != nullptr);
-    if (writeNoteList(options.outputPath, noteList, errorNumber) != 0) {
-        PrintWriteError(options.outputPath, errorNumber);
+    if (writeNoteList(options.outputPath, options.inputPath, noteList, failure) != 0) {
+        PrintWriteError(options.outputPath, options.inputPath, failure);
         return ExitBadFile;
     }
     PrintSummary(selected);

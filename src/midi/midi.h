@@ -243,8 +243,17 @@ enum class InputResult : std::uint8_t { Read, Failed, TooLarge };
 
 // The whole file, refused before it is read when it holds more than MaxInputBytes.
 InputResult readInputFile(const char* path, std::vector<std::uint8_t>& bytes, int& errorNumber);
-// To standard output, or written beside the file and renamed over it only once complete.
-int writeNoteList(const char* path, std::string_view text, int& errorNumber);
+enum class WriteFault : std::uint8_t { System, IsTheInput, DirectoryNotWritable };
+
+struct WriteFailure {
+    WriteFault fault = WriteFault::System;
+    int error = 0;          // errno of the failing call
+    std::string directory;  // the one that takes no new file
+};
+
+// To standard output, or written beside the file and renamed over it only once complete; a file
+// that is the input, by whatever name, is refused before anything is written.
+int writeNoteList(const char* path, const char* inputPath, std::string_view text, WriteFailure& failure);
 
 // ---- Console: the listing on standard output, diagnostics on standard error -------
 
@@ -266,5 +275,5 @@ void PrintReferencePitches(const Retuning& retuning);
 void PrintLimitAdvice(std::span<const OutputNote> notes, const LimitAdvice& advice, std::size_t capacity);
 void PrintTruncation(std::size_t total, std::uint32_t firstLeftOutMs, std::size_t capacity);
 void PrintSummary(const SelectedNotes& selected);
-void PrintWriteError(const char* path, int errorNumber);
+void PrintWriteError(const char* path, const char* inputPath, const WriteFailure& failure);
 void PrintTrackListing(const MidiFile& file, const Timeline& timeline, const Pairing& pairing);
