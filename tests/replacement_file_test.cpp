@@ -170,8 +170,15 @@ TEST_F(Replacement, TheEarlierFileKeepsItsPermissionBits) {
 }
 
 // A character device, a pipe and a socket are read by someone, not kept: they are written as
-// they stand, and nothing is made or removed beside them.
+// they stand, and nothing is made or removed beside them. The device is a terminal of the test's
+// own, where a faulty replacement could not create a file.
 TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string terminalName = ptsname(terminal);
+    fs::create_symlink(terminalName, dir / "terminal-link");
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
     const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -180,9 +187,8 @@ TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
     std::strcpy(address.sun_path, path("socket").c_str());
     ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listening, 1), 0);
-    fs::create_symlink("/dev/null", dir / "null-link");
     fs::create_symlink("pipe", dir / "pipe-link");
-    // Reads everything the other end writes, as the reader of that pipe or socket would.
+    // Reads everything the other end writes, until it closes (a terminal's master then fails).
     const auto readAll = [](int fd) {
         std::string text;
         char buffer[256];
@@ -193,62 +199,68 @@ TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
     // A descriptor's link in /proc names no file: its text, "pipe:[…]", leads nowhere.
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
+    // Opening the named pipe both ways and closing it again lets a reader still waiting see its
+    // end; through a handle on the pipe itself, which a faulty replacement cannot take away.
+    const int pipeHandle = open(path("pipe").c_str(), O_PATH);
+    const auto releasePipe = [pipeHandle] { close(open(("/proc/self/fd/" + std::to_string(pipeHandle)).c_str(), O_RDWR)); };
     struct Case {
         std::string name;
-        std::function<int()> reader;  // the descriptor the contents arrive at, or none
-        int closedOnceOpen = -1;      // a writing end of our own that would keep the reader waiting
+        std::function<int()> reader;    // the descriptor the contents arrive at
+        std::function<void()> release;  // what lets the reader see the end, whatever the replacement did
     };
     const Case cases[] = {
-        {"/proc/self/fd/" + std::to_string(ends[1]), [&ends] { return ends[0]; }, ends[1]},
-        {"/dev/null", {}},
-        {path("null-link"), {}},
-        {path("pipe"), [this] { return open(path("pipe").c_str(), O_RDONLY); }},
-        {path("pipe-link"), [this] { return open(path("pipe").c_str(), O_RDONLY); }},
-        {path("socket"), [listening] { return accept(listening, nullptr, nullptr); }},
+        {"/proc/self/fd/" + std::to_string(ends[1]), [&ends] { return ends[0]; }, [&ends] { close(ends[1]); }},
+        {terminalName, [terminal] { return dup(terminal); },
+         [&terminalName] { close(open(terminalName.c_str(), O_RDWR | O_NOCTTY)); }},
+        {path("terminal-link"), [terminal] { return dup(terminal); },
+         [&terminalName] { close(open(terminalName.c_str(), O_RDWR | O_NOCTTY)); }},
+        {path("pipe"), [this] { return open(path("pipe").c_str(), O_RDONLY); }, releasePipe},
+        {path("pipe-link"), [this] { return open(path("pipe").c_str(), O_RDONLY); }, releasePipe},
+        {path("socket"), [listening] { return accept(listening, nullptr, nullptr); },
+         [listening] { shutdown(listening, SHUT_RDWR); }},
     };
     const Files standing = filesHere();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string received;
-        std::thread reading;
-        if (c.reader) reading = std::thread([&] { received = readAll(c.reader()); });
+        std::thread reading([&] { received = readAll(c.reader()); });
         ReplacementFile file;
-        ASSERT_EQ(openReplacement(c.name.c_str(), file, NameOrigin::Given), 0);
-        if (c.closedOnceOpen >= 0) close(c.closedOnceOpen);
-        EXPECT_TRUE(file.inPlace);
-        EXPECT_EQ(file.temporaryName[0], '\0');
-        std::fputs("in place", file.stream);
-        EXPECT_EQ(commitReplacement(file), 0);
-        if (reading.joinable()) reading.join();
-        if (c.reader) {
-            EXPECT_EQ(received, "in place");
+        EXPECT_EQ(openReplacement(c.name.c_str(), file, NameOrigin::Given), 0);
+        if (file.stream != nullptr) {
+            EXPECT_TRUE(file.inPlace);
+            EXPECT_EQ(file.temporaryName[0], '\0');
+            std::fputs("in place", file.stream);
+            EXPECT_EQ(commitReplacement(file), 0);
         }
+        c.release();
+        reading.join();
+        EXPECT_EQ(received, "in place");
         EXPECT_EQ(filesHere(), standing);
     }
     close(listening);
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    close(terminal);
+    close(pipeHandle);
 }
 
+// /dev/full is reached through a descriptor's link in /proc, where no file can be made.
 TEST_F(Replacement, AFullDeviceFailsTheCommitAndAnAbandonedPipeStays) {
+    const int device = open("/dev/full", O_WRONLY);
+    ASSERT_GE(device, 0);
     ReplacementFile full;
-    ASSERT_EQ(openReplacement("/dev/full", full, NameOrigin::Given), 0);
+    ASSERT_EQ(openReplacement(("/proc/self/fd/" + std::to_string(device)).c_str(), full, NameOrigin::Given), 0);
+    close(device);
     std::fputs("no room", full.stream);
     EXPECT_EQ(commitReplacement(full), -1);
     EXPECT_EQ(full.failedStep, ReplacementStep::Write);
     EXPECT_EQ(full.error, ENOSPC);
 
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
-    std::thread reading([this] {
-        const int fd = open(path("pipe").c_str(), O_RDONLY);
-        char buffer[64];
-        while (read(fd, buffer, sizeof buffer) > 0) {
-        }
-        close(fd);
-    });
+    const int reader = open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);  // so that a writer need not wait
     ReplacementFile file;
-    ASSERT_EQ(openReplacement(path("pipe").c_str(), file, NameOrigin::Given), 0);
+    EXPECT_EQ(openReplacement(path("pipe").c_str(), file, NameOrigin::Given), 0);
+    EXPECT_TRUE(file.inPlace);
     abandonReplacement(file);
-    reading.join();
+    close(reader);
     EXPECT_EQ(file.stream, nullptr);
     EXPECT_EQ(filesHere(), Files{"pipe"});
     EXPECT_EQ(fs::status(dir / "pipe").type(), fs::file_type::fifo);
