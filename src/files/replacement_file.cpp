@@ -85,11 +85,19 @@ std::size_t directoryBytes(const char* name) {
     return slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
 }
 
-// A name that can stand for a file at all: not empty, not ending in a slash, within PATH_MAX.
-int checkNameForm(const char* name) {
+// Why a name cannot stand for a file at all, or 0: it is empty, ends in a slash or passes PATH_MAX.
+int nameFormError(const char* name) {
     const std::size_t length = std::strlen(name);
-    errno = length == 0 ? ENOENT : name[length - 1] == '/' ? EISDIR : length >= ReplacementNameSize ? ENAMETOOLONG : 0;
-    return errno == 0 ? 0 : -1;
+    if (length == 0) return ENOENT;
+    if (name[length - 1] == '/') return EISDIR;
+    return length >= ReplacementNameSize ? ENAMETOOLONG : 0;
+}
+
+int checkNameForm(const char* name) {
+    const int error = nameFormError(name);
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
 }
 
 // What stands at the final name, and what the replacement does with it.
