@@ -145,7 +145,7 @@ int followLinks(char* target) {
         char text[ReplacementNameSize];
         const ssize_t length = readlink(target, text, sizeof text);
         if (length < 0) return -1;
-        const std::size_t kept = text[0] == '/' ? 0 : directoryBytes(target);
+        const std::size_t kept = length > 0 && text[0] == '/' ? 0 : directoryBytes(target);
         if (followed == MaxLinksFollowed || kept + static_cast<std::size_t>(length) >= ReplacementNameSize) {
             errno = followed == MaxLinksFollowed ? ELOOP : ENAMETOOLONG;
             return -1;

@@ -243,6 +243,8 @@ enum class InputResult : std::uint8_t { Read, Failed, TooLarge };
 
 // The whole file, refused before it is read when it holds more than MaxInputBytes.
 InputResult readInputFile(const char* path, std::vector<std::uint8_t>& bytes, int& errorNumber);
+
+// What kept the note list from being written: the system's reason, or one of the replacement's.
 enum class WriteFault : std::uint8_t { System, IsTheInput, DirectoryNotWritable };
 
 struct WriteFailure {
