@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Faults that need mounts of their own, made in a private mount namespace: a really full disk
-# under an earlier WAV, and a system without /dev/null while standard output is closed.
+# under an earlier WAV, a read-only file system, and a system without /dev/null while standard
+# output is closed.
 # Skipped (77) where mount namespaces or tmpfs mounts are not allowed, as for a user without root.
 # usage: check_mounted_faults.sh PROGRAM
 set -u
@@ -10,7 +11,7 @@ if [ "${1:-}" != --inside ]; then
 fi
 program=$2
 scratch=$(mktemp -d)
-trap 'umount "$scratch/disk" 2>/dev/null; rm -rf "$scratch"' EXIT
+trap 'umount "$scratch/disk" "$scratch/readonly" 2>/dev/null; rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -33,6 +34,26 @@ cmp -s notes_Equal-Temperament.wav "$scratch/earlier.wav" || { earlier=changed; 
 left=$(ls -A | tr '\n' ' ')
 [ "$left" = "notes.txt notes_Equal-Temperament.wav " ] || fail "full disk: files left: $left"
 echo "full disk: ${out##*$'\n'}, earlier WAV $earlier, files left: $left"
+
+# A read-only file system: the directory is named, and nothing is written.
+mkdir "$scratch/readonly"
+mount -t tmpfs -o size=1m tmpfs "$scratch/readonly" || { echo "no second tmpfs mount: skipped"; exit 77; }
+cd "$scratch/readonly"
+echo "0 69 1000" >notes.txt
+mount -o remount,ro "$scratch/readonly" || { echo "cannot remount read-only: skipped"; exit 77; }
+out=$("$program" notes.txt 2>"$scratch/err"; echo "status $?")
+case $out in
+  *"Could not open the file for writing."$'\n'"status 1") ;;
+  *) fail "read-only: expected the open failure and status 1, got: ${out: -80}" ;;
+esac
+err=$(cat "$scratch/err")
+expected='velkaresonyth: cannot write "notes_Equal-Temperament.wav": the directory "." is not writable: Read-only file system'
+[ "$err" = "$expected" ] || fail "read-only: the reason was: $err"
+left=$(ls -A | tr '\n' ' ')
+[ "$left" = "notes.txt " ] || fail "read-only: files left: $left"
+cd "$scratch"
+umount "$scratch/readonly"
+echo "read-only file system: ${out##*$'\n'}, $err, files left: $left"
 
 # No /dev/null: a closed standard output cannot be filled, so the run ends before it writes.
 mkdir "$scratch/nodev"

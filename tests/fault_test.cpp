@@ -1,6 +1,7 @@
 // Hostile input and a failing environment, run as a user would: message, status, files left.
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -30,6 +31,15 @@ std::string pathOfLength(std::size_t bytes) {
 
 std::string summaryLine(const std::string& duration) {
     return Banner80 + " Sampling    4000 Hz\n Duration " + duration + " ms    Equal-Temperament\n";
+}
+
+// The signals whose default ends the program and that a program can catch, its own faults aside.
+constexpr int CleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGPIPE,   SIGALRM, SIGTERM,
+                                  SIGUSR1, SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU};
+
+void limitResource(int resource, rlim_t limit) {
+    const rlimit limits{limit, limit};
+    if (setrlimit(resource, &limits) != 0) _exit(126);
 }
 
 struct StartedProgram {
@@ -81,7 +91,8 @@ StartedProgram Faults::startProgram(const std::vector<std::string>& words, const
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     for (const int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    for (const int signal : CleanupSignals) std::signal(signal, SIG_DFL);
+    limitResource(RLIMIT_CORE, 0);  // SIGQUIT and SIGXCPU would leave a core file among the files counted
     if (prepare) prepare();
     execv(argv[0], argv.data());
     _exit(127);
@@ -215,7 +226,8 @@ TEST_F(Faults, OutputThatCannotBeOpened) {
          "velkaresonyth: cannot replace \"notes_Equal-Temperament.wav\": it is not a regular file\n",
          {"notes.txt", "notes_Equal-Temperament.wav"}},
         {"a directory that cannot be written", "mkdir locked && cp notes.txt locked/ && chmod 555 locked && " + asUser,
-         "velkaresonyth: cannot open \"locked/notes_Equal-Temperament.wav\" for writing: Permission denied\n",
+         "velkaresonyth: cannot write \"locked/notes_Equal-Temperament.wav\": the directory \"locked\" is not "
+         "writable: Permission denied\n",
          {"locked", "notes.txt"}},
     };
     writeFile("notes.txt", "0 60 1000\n");
@@ -453,18 +465,13 @@ TEST_F(Faults, ClosedBrokenOrFullStandardOutputStillWritesTheFile) {
     }
 }
 
-void limitResource(int resource, rlim_t limit) {
-    const rlimit limits{limit, limit};
-    if (setrlimit(resource, &limits) != 0) _exit(126);
-}
-
-enum class Failure { FileSizeLimit, AddressSpaceLimit, SignalWhileRendering, SignalWhileWriting };
+enum class Failure { FileSizeLimit, AddressSpaceLimit, CpuTimeLimit, SignalWhileRendering, SignalWhileWriting };
 
 struct RerenderCase {
     const char* name;
     std::string notes;  // the re-rendered piece
     Failure failure;
-    rlim_t limit;  // bytes, for the limits
+    rlim_t limit;  // bytes, or seconds of processor time, for the limits
     int signal;    // for the signals
     std::string ending;  // of standard output; empty for the signals
     int status;
@@ -475,7 +482,7 @@ struct RerenderCase {
 fs::path temporaryBeside(const fs::path& dir) {
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-        if (entry.path().filename().string().starts_with(".notes_Equal-Temperament.wav.")) return entry.path();
+        if (entry.path().filename().string().starts_with(".vk")) return entry.path();
     }
     return {};
 }
@@ -514,6 +521,8 @@ TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
     const std::string noMemory =
         "velkaresonyth: the samples need 320000000 bytes (1 channel of 40000000 ms), more memory than is available\n";
     const std::string longPiece = "0 69 5000000\n0 -60 5000000\n";  // 80 MB of stereo samples
+    std::string busyPiece;  // 1024 notes at once for 400 s: seconds of processor time for 3.2 MB
+    for (int i = 0; i < 1024; ++i) busyPiece += "0 " + std::to_string(40 + i % 50) + " 400000\n";
     const RerenderCase cases[] = {
         {"a 52-byte file over a 10-byte limit: the failure shows at the flush", "0 60 1\n",
          Failure::FileSizeLimit, 10, 0, error, 1, tooLarge},
@@ -526,6 +535,12 @@ TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
         {"SIGHUP while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGHUP, "", 128 + SIGHUP},
         {"SIGTERM while writing", longPiece, Failure::SignalWhileWriting, 0, SIGTERM, "", 128 + SIGTERM},
         {"SIGINT while writing", longPiece, Failure::SignalWhileWriting, 0, SIGINT, "", 128 + SIGINT},
+        {"SIGQUIT while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGQUIT, "", 128 + SIGQUIT},
+        {"SIGALRM while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGALRM, "", 128 + SIGALRM},
+        {"SIGUSR1 while writing", longPiece, Failure::SignalWhileWriting, 0, SIGUSR1, "", 128 + SIGUSR1},
+        {"SIGVTALRM while writing", longPiece, Failure::SignalWhileWriting, 0, SIGVTALRM, "", 128 + SIGVTALRM},
+        {"a processor-time limit of 1 s below a higher hard limit: SIGXCPU", busyPiece, Failure::CpuTimeLimit, 1, 0,
+         "", 128 + SIGXCPU},
     };
     writeFile("notes.txt", "0 69 1000\n");
     ASSERT_EQ(run({"notes.txt"}).status, 0);
@@ -539,6 +554,14 @@ TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
         if (c.failure == Failure::FileSizeLimit || c.failure == Failure::AddressSpaceLimit) {
             const int resource = c.failure == Failure::FileSizeLimit ? RLIMIT_FSIZE : RLIMIT_AS;
             r = finishProgram(startProgram({"notes.txt"}, [&c, resource] { limitResource(resource, c.limit); }));
+        } else if (c.failure == Failure::CpuTimeLimit) {
+            // At a hard limit the system sends SIGKILL, which nothing can catch: only the soft one is set.
+            r = finishProgram(startProgram({"notes.txt"}, [&c] {
+                rlimit cpu{};
+                getrlimit(RLIMIT_CPU, &cpu);
+                cpu.rlim_cur = c.limit;
+                if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
+            }));
         } else {
             // A run that ends before the moment was seen is tried again; three misses fail the case.
             bool signalled = false;
@@ -596,9 +619,47 @@ TEST_F(Faults, NewFileHasTheModeOfAnOrdinaryCreation) {
     writeFile("notes.txt", "0 60 1000\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.umask);
+        fs::remove(dir / "notes_Equal-Temperament.wav");
         const RunResult r = run({"notes.txt"}, std::string("umask ") + c.umask);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(fs::status(dir / "notes_Equal-Temperament.wav").permissions(), c.mode);
+    }
+}
+
+// A re-rendering keeps what the earlier WAV let others do, whatever the umask, but no set-id bit.
+TEST_F(Faults, ReRenderingKeepsTheEarlierPermissionBits) {
+    struct Case {
+        const char* earlier;
+        fs::perms after;
+    };
+    const Case cases[] = {{"0444", fs::perms(0444)}, {"0640", fs::perms(0640)}, {"6755", fs::perms(0755)}};
+    writeFile("notes.txt", "0 60 1000\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.earlier);
+        writeFile("notes_Equal-Temperament.wav", "earlier");
+        const RunResult r = run({"notes.txt"}, std::string("umask 077; chmod ") + c.earlier + " notes_Equal-Temperament.wav");
+        EXPECT_EQ(r.status, 0);
+        expectEnding(r.out, Written);
+        EXPECT_EQ(fs::status(dir / "notes_Equal-Temperament.wav").permissions(), c.after);
+        EXPECT_EQ(wavBytes().size(), 44u + 8000u);
+        EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
+    }
+}
+
+// A signal the run's parent ignored (nohup) is not turned into an ending.
+TEST_F(Faults, AnInheritedIgnoredSignalStaysIgnored) {
+    writeFile("notes.txt", "0 69 5000000\n0 -60 5000000\n");
+    for (const int signal : {SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(dir / "notes_Equal-Temperament.wav");
+        const StartedProgram started = startProgram({"notes.txt"}, [signal] { std::signal(signal, SIG_IGN); });
+        const bool signalled = signalDuring(started.pid, Failure::SignalWhileRendering, signal, dir);
+        const RunResult r = finishProgram(started);
+        EXPECT_TRUE(signalled) << "the run ended before it was signalled";
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("WAV file written successfully"), std::string::npos);
+        EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
+        EXPECT_EQ(wavBytes().size(), 44u + 80000000u);
     }
 }
 

@@ -3,13 +3,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "files/replacement_file.h"
@@ -37,6 +45,14 @@ protected:
 
 using Files = std::vector<std::string>;
 
+// Looked up in the listing: the temporary's own path may be longer than the system takes.
+bool standsIn(const fs::path& folder, const std::string& name) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() == name) return true;
+    }
+    return false;
+}
+
 TEST_F(Replacement, ContentsAppearUnderTheNameOnlyAtTheCommit) {
     writeFile("song.wav", "earlier");
     ReplacementFile file;
@@ -46,13 +62,16 @@ TEST_F(Replacement, ContentsAppearUnderTheNameOnlyAtTheCommit) {
 
     const Files during = filesHere();
     ASSERT_EQ(during.size(), 2u);
-    EXPECT_EQ(during[0].substr(0, 10), ".song.wav.");
-    EXPECT_EQ(during[0].size(), 16u) << "six characters chosen by mkstemp";
-    EXPECT_EQ(fs::path(file.temporaryName), dir / during[0]);
+    EXPECT_EQ(during[0].substr(0, 3), ".vk");
+    EXPECT_EQ(during[0].size(), 9u) << "six characters chosen at random";
+    EXPECT_EQ(file.temporaryName, during[0]);
+    EXPECT_GE(file.directory, 0);
+    EXPECT_FALSE(file.inPlace);
     EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
 
     ASSERT_EQ(commitReplacement(file), 0);
     EXPECT_EQ(file.stream, nullptr);
+    EXPECT_EQ(file.directory, -1) << "the directory is closed with the commit";
     EXPECT_EQ(filesHere(), Files{"song.wav"});
     EXPECT_EQ(contentsOf(dir / "song.wav"), "new contents");
 }
@@ -74,48 +93,266 @@ TEST_F(Replacement, AbandoningOrLeavingTheScopeKeepsTheEarlierFile) {
     EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
 }
 
-TEST_F(Replacement, ALinkAtTheNameIsReplacedAndItsTargetKept) {
-    writeFile("target.wav", "someone else's file");
-    fs::create_symlink(dir / "target.wav", dir / "song.wav");
-    fs::create_symlink(dir / "nowhere" / "x.wav", dir / "dangling.wav");
-    for (const char* name : {"song.wav", "dangling.wav"}) {
-        SCOPED_TRACE(name);
+// A name the user gives: each link is read against its own directory, the final target is
+// replaced with its permission bits, the links stay as they were.
+TEST_F(Replacement, AGivenNameFollowsItsLinksToTheFileTheyReach) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, then its text
+        std::string given;
+        std::string target;  // the file the links reach, relative to dir
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"an absolute link", {{"song.txt", path("music/target.txt")}}, "song.txt", "music/target.txt", true},
+        {"a relative link read against its own directory", {{"music/link.txt", "../scores/target.txt"}},
+         "music/link.txt", "scores/target.txt", true},
+        {"a chain of links", {{"a.txt", "music/b.txt"}, {"music/b.txt", "c.txt"}, {"music/c.txt", "../target.txt"}},
+         "a.txt", "target.txt", true},
+        {"a link to a name still free", {{"song.txt", "scores/fresh.txt"}}, "song.txt", "scores/fresh.txt", false},
+    };
+    const mode_t before = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : filesHere()) fs::remove_all(dir / name);
+        fs::create_directory(dir / "music");
+        fs::create_directory(dir / "scores");
+        for (const auto& [link, text] : c.links) fs::create_symlink(text, dir / link);
+        if (c.targetExists) {
+            writeFile(c.target, "earlier");
+            ASSERT_EQ(chmod(path(c.target).c_str(), 0460), 0);
+        }
         ReplacementFile file;
-        ASSERT_EQ(openReplacement(path(name).c_str(), file), 0);
+        ASSERT_EQ(openReplacement(path(c.given).c_str(), file, NameOrigin::Given), 0);
+        EXPECT_TRUE(fs::equivalent(replacementDirectory(file), (dir / c.target).parent_path()));
+        EXPECT_TRUE(standsIn((dir / c.target).parent_path(), file.temporaryName)) << "beside the target";
         std::fputs("mine", file.stream);
         ASSERT_EQ(commitReplacement(file), 0);
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name)));
-        EXPECT_EQ(contentsOf(dir / name), "mine");
+        for (const auto& [link, text] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+        }
+        EXPECT_EQ(contentsOf(dir / c.target), "mine");
+        EXPECT_EQ(fs::status(dir / c.target).permissions(), fs::perms(c.targetExists ? 0460 : 0644));
     }
-    EXPECT_EQ(contentsOf(dir / "target.wav"), "someone else's file");
-    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    umask(before);
+}
+
+// Replacing keeps what the earlier file let others do, never what it let them become.
+TEST_F(Replacement, TheEarlierFileKeepsItsPermissionBits) {
+    struct Case {
+        mode_t earlier;  // 0 for a link there instead of a file
+        mode_t after;
+    };
+    const Case cases[] = {{0444, 0444}, {0640, 0640}, {0, 0600}, {04755, 0755}, {02775, 0775}, {01777, 0777}};
+    const mode_t before = umask(077);  // a new file would be 0600
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.earlier);
+        fs::remove(dir / "song.wav");
+        if (c.earlier == 0) {
+            writeFile("target.wav", "earlier");
+            ASSERT_EQ(chmod(path("target.wav").c_str(), 0444), 0);
+            fs::create_symlink(dir / "target.wav", dir / "song.wav");
+        } else {
+            writeFile("song.wav", "earlier");
+            ASSERT_EQ(chmod(path("song.wav").c_str(), c.earlier), 0);
+        }
+        ReplacementFile file;
+        ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+        std::fputs("mine", file.stream);
+        ASSERT_EQ(commitReplacement(file), 0);
+        struct stat status {};
+        ASSERT_EQ(lstat(path("song.wav").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, c.after);
+        EXPECT_EQ(contentsOf(dir / "song.wav"), "mine");
+    }
+    umask(before);
+}
+
+// A character device, a pipe and a socket are read by someone, not kept: they are written as
+// they stand, and nothing is made or removed beside them. The device is a terminal of the test's
+// own, where a faulty replacement could not create a file.
+TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string terminalName = ptsname(terminal);
+    fs::create_symlink(terminalName, dir / "terminal-link");
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path("socket").size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path("socket").c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening, 1), 0);
+    fs::create_symlink("pipe", dir / "pipe-link");
+    // Reads everything the other end writes, until it closes (a terminal's master then fails).
+    const auto readAll = [](int fd) {
+        std::string text;
+        char buffer[256];
+        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+        close(fd);
+        return text;
+    };
+    // A descriptor's link in /proc names no file: its text, "pipe:[…]", leads nowhere.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    // Opening the named pipe both ways and closing it again lets a reader still waiting see its
+    // end; through a handle on the pipe itself, which a faulty replacement cannot take away.
+    const int pipeHandle = open(path("pipe").c_str(), O_PATH);
+    const auto releasePipe = [pipeHandle] { close(open(("/proc/self/fd/" + std::to_string(pipeHandle)).c_str(), O_RDWR)); };
+    struct Case {
+        std::string name;
+        std::function<int()> reader;    // the descriptor the contents arrive at
+        std::function<void()> release;  // what lets the reader see the end, whatever the replacement did
+    };
+    const Case cases[] = {
+        {"/proc/self/fd/" + std::to_string(ends[1]), [&ends] { return ends[0]; }, [&ends] { close(ends[1]); }},
+        {terminalName, [terminal] { return dup(terminal); },
+         [&terminalName] { close(open(terminalName.c_str(), O_RDWR | O_NOCTTY)); }},
+        {path("terminal-link"), [terminal] { return dup(terminal); },
+         [&terminalName] { close(open(terminalName.c_str(), O_RDWR | O_NOCTTY)); }},
+        {path("pipe"), [this] { return open(path("pipe").c_str(), O_RDONLY); }, releasePipe},
+        {path("pipe-link"), [this] { return open(path("pipe").c_str(), O_RDONLY); }, releasePipe},
+        {path("socket"), [listening] { return accept(listening, nullptr, nullptr); },
+         [listening] { shutdown(listening, SHUT_RDWR); }},
+    };
+    const Files standing = filesHere();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string received;
+        std::thread reading([&] { received = readAll(c.reader()); });
+        ReplacementFile file;
+        EXPECT_EQ(openReplacement(c.name.c_str(), file, NameOrigin::Given), 0);
+        if (file.stream != nullptr) {
+            EXPECT_TRUE(file.inPlace);
+            EXPECT_EQ(file.temporaryName[0], '\0');
+            std::fputs("in place", file.stream);
+            EXPECT_EQ(commitReplacement(file), 0);
+        }
+        c.release();
+        reading.join();
+        EXPECT_EQ(received, "in place");
+        EXPECT_EQ(filesHere(), standing);
+    }
+    close(listening);
+    close(terminal);
+    close(pipeHandle);
+}
+
+// /dev/full is reached through a descriptor's link in /proc, where no file can be made.
+TEST_F(Replacement, AFullDeviceFailsTheCommitAndAnAbandonedPipeStays) {
+    const int device = open("/dev/full", O_WRONLY);
+    ASSERT_GE(device, 0);
+    ReplacementFile full;
+    ASSERT_EQ(openReplacement(("/proc/self/fd/" + std::to_string(device)).c_str(), full, NameOrigin::Given), 0);
+    close(device);
+    std::fputs("no room", full.stream);
+    EXPECT_EQ(commitReplacement(full), -1);
+    EXPECT_EQ(full.failedStep, ReplacementStep::Write);
+    EXPECT_EQ(full.error, ENOSPC);
+
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    const int reader = open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);  // so that a writer need not wait
+    ReplacementFile file;
+    EXPECT_EQ(openReplacement(path("pipe").c_str(), file, NameOrigin::Given), 0);
+    EXPECT_TRUE(file.inPlace);
+    abandonReplacement(file);
+    close(reader);
+    EXPECT_EQ(file.stream, nullptr);
+    EXPECT_EQ(filesHere(), Files{"pipe"});
+    EXPECT_EQ(fs::status(dir / "pipe").type(), fs::file_type::fifo);
+}
+
+// The input, by whatever name it is reached, is refused before anything is made.
+TEST_F(Replacement, TheInputIsRefusedByAnyName) {
+    writeFile("song.mid", "the input");
+    fs::create_hard_link(dir / "song.mid", dir / "hard.mid");
+    fs::create_symlink("song.mid", dir / "soft.mid");
+    writeFile("other.txt", "another file");
+    struct Case {
+        std::string name;
+        NameOrigin origin;
+        bool refused;
+    };
+    const Case cases[] = {
+        {path("song.mid"), NameOrigin::Given, true},
+        {path("hard.mid"), NameOrigin::Given, true},
+        {path("soft.mid"), NameOrigin::Given, true},
+        {path("./song.mid"), NameOrigin::Made, true},
+        {path("other.txt"), NameOrigin::Given, false},
+        {path("new.txt"), NameOrigin::Given, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplacementFile file;
+        errno = 0;
+        const int opened = openReplacement(c.name.c_str(), file, c.origin, path("song.mid").c_str());
+        EXPECT_EQ(opened, c.refused ? -1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(errno, EINVAL);
+            EXPECT_EQ(file.failedStep, ReplacementStep::Input);
+            EXPECT_EQ(file.stream, nullptr);
+            EXPECT_EQ(filesHere(), (Files{"hard.mid", "other.txt", "soft.mid", "song.mid"}));
+        }
+        abandonReplacement(file);
+    }
+    // A made name's link is replaced, not followed: the input behind it is not at stake.
+    ReplacementFile file;
+    ASSERT_EQ(openReplacement(path("soft.mid").c_str(), file, NameOrigin::Made, path("song.mid").c_str()), 0);
+    ASSERT_EQ(commitReplacement(file), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "soft.mid")));
+    EXPECT_EQ(contentsOf(dir / "song.mid"), "the input");
+    EXPECT_EQ(contentsOf(dir / "hard.mid"), "the input");
 }
 
 TEST_F(Replacement, NamesThatCannotBeReplaced) {
     fs::create_directory(dir / "folder.wav");
     ASSERT_EQ(mkfifo(path("pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("folder.wav", dir / "folder-link");
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    fs::create_symlink("missing/x.wav", dir / "astray");
+    // A descriptor's link in /proc opens a deleted file that its text no longer reaches.
+    writeFile("deleted.wav", "gone");
+    const int deleted = open(path("deleted.wav").c_str(), O_RDONLY);
+    ASSERT_GE(deleted, 0);
+    fs::remove(dir / "deleted.wav");
     struct Case {
         std::string name;
+        NameOrigin origin;
+        ReplacementStep step;
         int error;
     };
     const Case cases[] = {
-        {"", ENOENT},
-        {path("folder.wav"), EISDIR},
-        {path("folder.wav") + "/", EISDIR},
-        {path("pipe.wav"), EEXIST},
-        {path("missing/song.wav"), ENOENT},
-        {path(std::string(ReplacementNameSize, 'n')), ENAMETOOLONG},
+        {"", NameOrigin::Made, ReplacementStep::Name, ENOENT},
+        {path("folder.wav"), NameOrigin::Made, ReplacementStep::Name, EISDIR},
+        {path("folder.wav") + "/", NameOrigin::Given, ReplacementStep::Name, EISDIR},
+        {path("folder-link"), NameOrigin::Given, ReplacementStep::Name, EISDIR},
+        {path("pipe.wav"), NameOrigin::Made, ReplacementStep::Name, EEXIST},
+        {path("loop-a"), NameOrigin::Given, ReplacementStep::Name, ELOOP},
+        {"/proc/self/fd/" + std::to_string(deleted), NameOrigin::Given, ReplacementStep::Name, EXDEV},
+        {path("missing/song.wav"), NameOrigin::Made, ReplacementStep::Create, ENOENT},
+        {path("astray"), NameOrigin::Given, ReplacementStep::Create, ENOENT},
+        {path(std::string(256, 'n')), NameOrigin::Given, ReplacementStep::Name, ENAMETOOLONG},
+        {path(std::string(ReplacementNameSize, 'n')), NameOrigin::Made, ReplacementStep::Name, ENAMETOOLONG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 80));
         ReplacementFile file;
         errno = 0;
-        EXPECT_EQ(openReplacement(c.name.c_str(), file), -1);
+        EXPECT_EQ(openReplacement(c.name.c_str(), file, c.origin), -1);
         EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(file.error, c.error);
+        EXPECT_EQ(file.failedStep, c.step);
         EXPECT_EQ(file.stream, nullptr);
         EXPECT_EQ(file.temporaryName[0], '\0');
+        EXPECT_EQ(file.directory, -1);
     }
-    EXPECT_EQ(filesHere(), (Files{"folder.wav", "pipe.wav"}));
+    close(deleted);
+    EXPECT_EQ(filesHere(), (Files{"astray", "folder-link", "folder.wav", "loop-a", "loop-b", "pipe.wav"}));
     EXPECT_TRUE(fs::is_empty(dir / "folder.wav"));
 }
 
@@ -128,6 +365,7 @@ TEST_F(Replacement, NewFileHasTheModeOfAnOrdinaryCreation) {
     const mode_t before = umask(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
+        fs::remove(dir / "song.wav");
         umask(c.mask);
         ReplacementFile file;
         ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
@@ -138,14 +376,43 @@ TEST_F(Replacement, NewFileHasTheModeOfAnOrdinaryCreation) {
     umask(before);
 }
 
-TEST_F(Replacement, ALongFileNameStillGetsATemporaryBesideIt) {
-    const std::string name(250, 'a');
-    ReplacementFile file;
-    ASSERT_EQ(openReplacement(path(name).c_str(), file), 0);
-    EXPECT_EQ(fs::path(file.temporaryName).parent_path(), dir);
-    std::fputs("long", file.stream);
-    ASSERT_EQ(commitReplacement(file), 0);
-    EXPECT_EQ(filesHere(), Files{name});
+// The temporary name is shorter than any name the system takes, and is made through the
+// directory, so the longest file name and the longest path both work.
+TEST_F(Replacement, TheTemporaryFitsWhereverTheFinalNameFits) {
+    const std::string longest(255, 'a');
+    // Directories of 200 bytes down to a path of exactly 4095 bytes, ending in a name of this length.
+    const auto pathOfLength = [this](std::size_t nameBytes) {
+        fs::path folder = dir;
+        const std::size_t room = 4095 - nameBytes - 1;
+        while (folder.string().size() + 201 <= room - 2) folder /= std::string(200, 'd');
+        folder /= std::string(room - folder.string().size() - 1, 'e');
+        fs::create_directories(folder);
+        return (folder / std::string(nameBytes, 'n')).string();
+    };
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a name of 255 bytes", path(longest)},
+        {"a path of 4095 bytes ending in a long name", pathOfLength(255)},
+        {"a path of 4095 bytes ending in a one-byte name", pathOfLength(1)},
+    };
+    ASSERT_EQ(cases[1].path.size(), 4095u);
+    ASSERT_EQ(cases[2].path.size(), 4095u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(c.path) << "earlier";
+        ReplacementFile file;
+        ASSERT_EQ(openReplacement(c.path.c_str(), file), 0);
+        const fs::path folder = fs::path(c.path).parent_path();
+        const std::string temporary = file.temporaryName;
+        EXPECT_TRUE(standsIn(folder, temporary));
+        std::fputs("long", file.stream);
+        ASSERT_EQ(commitReplacement(file), 0);
+        EXPECT_EQ(contentsOf(c.path), "long");
+        EXPECT_FALSE(standsIn(folder, temporary));
+    }
 }
 
 TEST_F(Replacement, ARelativeNameIsReplacedInItsOwnDirectory) {
@@ -154,11 +421,29 @@ TEST_F(Replacement, ARelativeNameIsReplacedInItsOwnDirectory) {
     fs::current_path(dir);
     ReplacementFile file;
     ASSERT_EQ(openReplacement("scores/song.wav", file), 0);
-    EXPECT_EQ(std::string(file.temporaryName).substr(0, 17), "scores/.song.wav.");
+    EXPECT_EQ(replacementDirectory(file), "scores");
+    EXPECT_TRUE(standsIn(dir / "scores", file.temporaryName));
     ASSERT_EQ(commitReplacement(file), 0);
     fs::current_path(before);
     EXPECT_EQ(filesHere(), Files{"scores"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "scores"), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::exists(dir / "scores" / "song.wav"));
+}
+
+TEST(ReplacementDirectory, IsTheDirectoryOfTheFinalName) {
+    struct Case {
+        const char* finalName;
+        const char* directory;
+    };
+    const Case cases[] = {{"song.wav", "."},      {"scores/song.wav", "scores"}, {"/song.wav", "/"},
+                          {"//song.wav", "/"},    {"a//song.wav", "a"},          {"/a/b/song.wav", "/a/b"},
+                          {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finalName);
+        ReplacementFile file;
+        std::strcpy(file.finalName, c.finalName);
+        EXPECT_EQ(replacementDirectory(file), c.directory);
+    }
 }
 
 // Under a file-size limit: a large write fails at once, a small one only when the commit flushes it.
@@ -248,6 +533,41 @@ TEST_F(Replacement, CommittingTwiceFails) {
     EXPECT_EQ(commitReplacement(file), -1);
     EXPECT_EQ(errno, EBADF);
     EXPECT_EQ(filesHere(), Files{"song.wav"});
+}
+
+// Each terminating signal that can be caught ends the program as it would have, without the
+// temporary file; one inherited as ignored stays ignored and the replacement goes on.
+TEST_F(Replacement, EveryTerminatingSignalRemovesTheTemporary) {
+    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGPIPE,   SIGALRM, SIGTERM,
+                           SIGUSR1, SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU};
+    for (const int signal : signals) {
+        for (const bool ignored : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (ignored ? ", ignored" : ""));
+            writeFile("song.wav", "earlier");
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const rlimit noCore{0, 0};
+                setrlimit(RLIMIT_CORE, &noCore);
+                std::signal(signal, ignored ? SIG_IGN : SIG_DFL);
+                ReplacementFile file;
+                if (openReplacement(path("song.wav").c_str(), file) != 0) _exit(100);
+                std::fputs("mine", file.stream);
+                std::fflush(file.stream);
+                std::raise(signal);
+                _exit(commitReplacement(file) == 0 ? 0 : 101);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (ignored) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            }
+            EXPECT_EQ(filesHere(), Files{"song.wav"});
+            EXPECT_EQ(contentsOf(dir / "song.wav"), ignored ? "mine" : "earlier");
+        }
+    }
 }
 
 }  // namespace

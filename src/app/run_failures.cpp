@@ -52,6 +52,13 @@ Reasons outputNotReplaceable(const FailureDetails& d) {
 Reasons outputNotOpened(const FailureDetails& d) {
     return {"cannot open " + quoted(d.outputName) + " for writing: " + systemError(d)};
 }
+Reasons outputIsTheInput(const FailureDetails& d) {
+    return {"cannot write " + quoted(d.outputName) + ": it is the note list " + quotedText(d.noteListPath)};
+}
+Reasons outputDirectoryNotWritable(const FailureDetails& d) {
+    return {"cannot write " + quoted(d.outputName) + ": the directory " + quoted(d.outputDirectory) +
+            " is not writable: " + systemError(d)};
+}
 Reasons notEnoughMemory(const FailureDetails& d) {
     return {"the samples need " + number(d.dataBytes) + " bytes (" + std::to_string(d.channelCount) + " channel" +
             (d.channelCount == 1 ? "" : "s") + " of " + number(d.endTime) + " ms), more memory than is available"};
@@ -82,6 +89,8 @@ constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {NotWritable, titleTooLong},
     {NotWritable, outputNotReplaceable},
     {NotWritable, outputNotOpened},
+    {NotWritable, outputDirectoryNotWritable},
+    {NotWritable, outputIsTheInput},
     {"Not enough memory for the samples of this piece.\n", notEnoughMemory},
     {WriteError, writeFailed},
     {WriteError, syncFailed},
@@ -102,6 +111,9 @@ RunFailure replacementFailure(ReplacementStep step) {
     case ReplacementStep::Close: return RunFailure::CloseFailed;
     case ReplacementStep::Rename: return RunFailure::RenameFailed;
     case ReplacementStep::None:
+    case ReplacementStep::Name:
+    case ReplacementStep::Input:
+    case ReplacementStep::Create:
     case ReplacementStep::Write: break;
     }
     return RunFailure::WriteFailed;

@@ -18,6 +18,8 @@ enum class RunFailure : unsigned char {
     TitleTooLong,        // the title does not fit a file name
     OutputNotReplaceable,// a directory or special file stands at the output's name
     OutputNotOpened,     // the temporary file beside it cannot be made
+    OutputDirectoryNotWritable,  // the directory takes no new file
+    OutputIsTheInput,    // -o names the note list, or a link to it
     NotEnoughMemory,     // the samples' room cannot be reserved
     WriteFailed,         // the replacement failed at one of its steps
     SyncFailed,
@@ -26,7 +28,7 @@ enum class RunFailure : unsigned char {
     RefusedByStrict,     // --strict, after a warning
     MemoryRanOut,        // an allocation refused after the samples' room was reserved
 };
-inline constexpr std::size_t RunFailureCount = 15;
+inline constexpr std::size_t RunFailureCount = 17;
 
 // What a failure's texts are made of.
 struct FailureDetails {
@@ -34,6 +36,7 @@ struct FailureDetails {
     int wordCount = 0;              // on the command line, after the program's name
     std::string title;
     std::string outputName;
+    std::string outputDirectory;    // where its temporary file goes
     int error = 0;                  // errno of the failing call
     std::uint64_t endTime = 0;      // ms
     int channelCount = 1;

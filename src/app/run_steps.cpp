@@ -173,9 +173,16 @@ Outcome prepareOutput(Run& run) {
     run.failure.sampleRate = settings.sampleRate;
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
-    if (openReplacement(run.outputName.c_str(), run.output) != 0) {
+    // A name the user gives may be a device, a pipe or a link to follow; the program's own is a
+    // file beside the note list. Neither may be the note list itself.
+    const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
+    const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
+    if (openReplacement(run.outputName.c_str(), run.output, origin, input) != 0) {
         run.failure.error = errno;
         if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
+        if (run.output.failedStep == ReplacementStep::Input) return RunFailure::OutputIsTheInput;
+        run.failure.outputDirectory = replacementDirectory(run.output);
+        if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
         return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
     }
     if (reserveChannels(run.room, list.channelCount, run.totalSamples) != 0) return RunFailure::NotEnoughMemory;

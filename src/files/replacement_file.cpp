@@ -1,27 +1,43 @@
 // Writing beside the final name, then renaming into place; signals remove the temporary file.
 #include "files/replacement_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr const char TemporarySuffix[] = ".XXXXXX";
-constexpr std::size_t MaxBaseBytesInTemporary = 200;  // keeps ".NAME.XXXXXX" under NAME_MAX
+// Every signal whose default ends the program and that can be caught, but for the faults the
+// program causes itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS), which stay with
+// their default and with the sanitizers.
+constexpr int CleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGPIPE, SIGALRM,   SIGTERM,
+                                  SIGUSR1, SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU};
+constexpr char TemporaryPrefix[] = ".vk";
+constexpr std::size_t TemporaryLetters = 6;
+constexpr char NameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int TemporaryAttempts = 100;  // names already taken before giving up with EEXIST
+constexpr int MaxLinksFollowed = 40;    // as the system's own limit for one path
+static_assert(sizeof TemporaryPrefix - 1 + TemporaryLetters < TemporaryNameSize);
 
 // The one temporary file a signal must remove; only changed while those signals are blocked.
-char PendingTemporary[ReplacementNameSize];
+struct PendingFile {
+    int directory;
+    char name[TemporaryNameSize];
+};
+PendingFile PendingTemporary;
 volatile std::sig_atomic_t PendingSet = 0;
 
 extern "C" void removeTemporaryAndEnd(int signal) {
-    if (PendingSet != 0) unlink(PendingTemporary);
+    if (PendingSet != 0) unlinkat(PendingTemporary.directory, PendingTemporary.name, 0);
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // delivered with the default action once the handler returns
 }
@@ -57,10 +73,208 @@ void installCleanupHandlers() {
     }
 }
 
-// Called with the cleanup signals blocked.
-void setPending(const char* temporaryName) {
-    std::memcpy(PendingTemporary, temporaryName, std::strlen(temporaryName) + 1);
-    PendingSet = 1;
+mode_t ordinaryCreationMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The bytes of name up to and with its last slash; 0 for a bare name.
+std::size_t directoryBytes(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
+}
+
+// Why a name cannot stand for a file at all, or 0: it is empty, ends in a slash or passes PATH_MAX.
+int nameFormError(const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (length == 0) return ENOENT;
+    if (name[length - 1] == '/') return EISDIR;
+    return length >= ReplacementNameSize ? ENAMETOOLONG : 0;
+}
+
+int checkNameForm(const char* name) {
+    const int error = nameFormError(name);
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
+}
+
+// What stands at the final name, and what the replacement does with it.
+struct FinalFile {
+    bool exists = false;   // device and inode name it
+    bool inPlace = false;  // a device, pipe or socket, written directly
+    bool socket = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;  // for the file that replaces it
+};
+
+bool isWrittenInPlace(const struct stat& status) {
+    return S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
+// A regular file is replaced with its permission bits, a made name's link with a new file's;
+// a given name's device, pipe or socket is written; anything else is refused.
+int classify(const struct stat& status, NameOrigin origin, FinalFile& final) {
+    const bool inPlace = origin == NameOrigin::Given && isWrittenInPlace(status);
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !inPlace) {
+        errno = EEXIST;
+        return -1;
+    }
+    final.exists = true;
+    final.inPlace = inPlace;
+    final.socket = S_ISSOCK(status.st_mode);
+    final.device = status.st_dev;
+    final.inode = status.st_ino;
+    if (S_ISREG(status.st_mode)) final.mode = status.st_mode & 0777;
+    return 0;
+}
+
+// Reads target's links until what it names is no link, each relative one against the directory
+// of the link that holds it; a missing target ends the chain too.
+int followLinks(char* target) {
+    for (int followed = 0;; ++followed) {
+        struct stat status {};
+        if (lstat(target, &status) != 0) return errno == ENOENT ? 0 : -1;
+        if (!S_ISLNK(status.st_mode)) return 0;
+        char text[ReplacementNameSize];
+        const ssize_t length = readlink(target, text, sizeof text);
+        if (length < 0) return -1;
+        const std::size_t kept = length > 0 && text[0] == '/' ? 0 : directoryBytes(target);
+        if (followed == MaxLinksFollowed || kept + static_cast<std::size_t>(length) >= ReplacementNameSize) {
+            errno = followed == MaxLinksFollowed ? ELOOP : ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(target + kept, text, static_cast<std::size_t>(length));
+        target[kept + static_cast<std::size_t>(length)] = '\0';
+    }
+}
+
+int inspectMadeName(const char* name, FinalFile& final) {
+    struct stat status {};
+    if (lstat(name, &status) != 0) return errno == ENOENT ? 0 : -1;
+    return classify(status, NameOrigin::Made, final);
+}
+
+// What the name opens is compared with where its links lead, so that the file replaced is the
+// file the name stands for.
+int inspectGivenName(const char* name, char* finalName, FinalFile& final) {
+    struct stat opened {};
+    const bool exists = stat(name, &opened) == 0;
+    if (!exists && errno != ENOENT) return -1;
+    if (exists && isWrittenInPlace(opened)) return classify(opened, NameOrigin::Given, final);
+    if (followLinks(finalName) != 0 || checkNameForm(finalName) != 0) return -1;
+    struct stat reached {};
+    const bool found = lstat(finalName, &reached) == 0;
+    if (!found && errno != ENOENT) return -1;
+    if (found != exists || (exists && (reached.st_dev != opened.st_dev || reached.st_ino != opened.st_ino))) {
+        errno = EXDEV;
+        return -1;
+    }
+    return exists ? classify(reached, NameOrigin::Given, final) : 0;
+}
+
+bool isTheInput(const FinalFile& final, const char* inputName) {
+    struct stat input {};
+    return inputName != nullptr && final.exists && stat(inputName, &input) == 0 && input.st_dev == final.device &&
+           input.st_ino == final.inode;
+}
+
+int connectToSocket(const char* name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::strlen(name) >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, name, std::strlen(name) + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    const int savedErrno = errno;
+    close(fd);
+    errno = savedErrno;
+    return -1;
+}
+
+int openStream(int fd, ReplacementFile& file) {
+    file.stream = fdopen(fd, "wb");
+    if (file.stream != nullptr) return 0;
+    const int savedErrno = errno;
+    close(fd);
+    errno = savedErrno;
+    return -1;
+}
+
+int openInPlace(const char* name, const FinalFile& final, ReplacementFile& file) {
+    const int fd = final.socket ? connectToSocket(name) : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    file.inPlace = true;
+    return openStream(fd, file);
+}
+
+int openDirectoryOf(const char* finalName) {
+    const std::size_t bytes = directoryBytes(finalName);
+    char directory[ReplacementNameSize] = ".";
+    if (bytes > 0) {
+        std::memcpy(directory, finalName, bytes);
+        directory[bytes] = '\0';
+    }
+    return open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);  // search permission is all it needs
+}
+
+// Six letters from the system's random source, or from the clock and the process without one;
+// the exclusive creation makes a clash harmless either way.
+void drawTemporaryName(int attempt, char* name) {
+    std::uint64_t draw = 0;
+    if (getrandom(&draw, sizeof draw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof draw)) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        draw = (static_cast<std::uint64_t>(now.tv_nsec) + static_cast<std::uint64_t>(attempt)) * 0x9E3779B97F4A7C15u ^
+               static_cast<std::uint64_t>(getpid()) << 32;
+    }
+    std::memcpy(name, TemporaryPrefix, sizeof TemporaryPrefix - 1);
+    for (std::size_t i = 0; i < TemporaryLetters; ++i, draw /= sizeof NameLetters - 1) {
+        name[sizeof TemporaryPrefix - 1 + i] = NameLetters[draw % (sizeof NameLetters - 1)];
+    }
+    name[sizeof TemporaryPrefix - 1 + TemporaryLetters] = '\0';
+}
+
+// The file is pending for the signals from the moment it exists.
+int createTemporary(ReplacementFile& file) {
+    const CleanupSignalsBlocked blocked;
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        drawTemporaryName(attempt, file.temporaryName);
+        const int fd = openat(file.directory, file.temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            PendingTemporary.directory = file.directory;
+            std::memcpy(PendingTemporary.name, file.temporaryName, sizeof file.temporaryName);
+            PendingSet = 1;
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    file.temporaryName[0] = '\0';
+    return -1;
+}
+
+int createBeside(const FinalFile& final, ReplacementFile& file) {
+    file.directory = openDirectoryOf(file.finalName);
+    if (file.directory < 0) return -1;
+    installCleanupHandlers();
+    const int fd = createTemporary(file);
+    if (fd < 0) return -1;
+    if (fchmod(fd, final.mode) != 0) {
+        const int savedErrno = errno;
+        close(fd);
+        errno = savedErrno;
+        return -1;
+    }
+    return openStream(fd, file);
 }
 
 void removeTemporary(ReplacementFile& file) {
@@ -68,66 +282,24 @@ void removeTemporary(ReplacementFile& file) {
     const int savedErrno = errno;
     {
         const CleanupSignalsBlocked blocked;
-        unlink(file.temporaryName);
+        unlinkat(file.directory, file.temporaryName, 0);
         PendingSet = 0;
     }
     file.temporaryName[0] = '\0';
     errno = savedErrno;
 }
 
-mode_t ordinaryCreationMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// dir/".NAME.XXXXXX" for dir/NAME, with at most MaxBaseBytesInTemporary bytes of NAME.
-int composeTemporaryTemplate(const char* finalName, char* temporaryName) {
-    const std::size_t length = std::strlen(finalName);
-    const char* slash = std::strrchr(finalName, '/');
-    const std::size_t directoryBytes = slash == nullptr ? 0 : static_cast<std::size_t>(slash - finalName) + 1;
-    const std::size_t baseBytes = std::min(length - directoryBytes, MaxBaseBytesInTemporary);
-    if (directoryBytes + 1 + baseBytes + sizeof TemporarySuffix > ReplacementNameSize) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    char* out = temporaryName;
-    out = std::copy_n(finalName, directoryBytes, out);
-    *out++ = '.';
-    out = std::copy_n(finalName + directoryBytes, baseBytes, out);
-    std::memcpy(out, TemporarySuffix, sizeof TemporarySuffix);
-    return 0;
-}
-
-// Only a missing name, a regular file or a symbolic link may be replaced.
-int checkReplaceable(const char* finalName) {
-    const std::size_t length = std::strlen(finalName);
-    if (length == 0) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (finalName[length - 1] == '/') {
-        errno = EISDIR;
-        return -1;
-    }
-    struct stat existing {};
-    if (lstat(finalName, &existing) != 0) return errno == ENOENT ? 0 : -1;
-    if (S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode)) return 0;
-    errno = S_ISDIR(existing.st_mode) ? EISDIR : EEXIST;
-    return -1;
-}
-
-int createTemporary(ReplacementFile& file) {
-    installCleanupHandlers();
-    const CleanupSignalsBlocked blocked;
-    const int fd = mkstemp(file.temporaryName);
-    if (fd < 0) return -1;
-    setPending(file.temporaryName);
-    return fd;
+// Only once nothing is pending: the signal handler may use it until then.
+void closeDirectory(ReplacementFile& file) {
+    if (file.directory < 0) return;
+    const int savedErrno = errno;
+    close(file.directory);
+    file.directory = -1;
+    errno = savedErrno;
 }
 
 // Flushes, syncs and closes; the first step that failed, with errno set, or None.
-ReplacementStep closeStream(std::FILE* stream, int writeError) {
+ReplacementStep closeStream(std::FILE* stream, int writeError, bool sync) {
     ReplacementStep failed = ReplacementStep::None;
     int error = 0;
     if (std::ferror(stream)) {
@@ -136,7 +308,7 @@ ReplacementStep closeStream(std::FILE* stream, int writeError) {
     } else if (std::fflush(stream) != 0) {
         failed = ReplacementStep::Write;
         error = errno;
-    } else if (fsync(fileno(stream)) != 0) {
+    } else if (sync && fsync(fileno(stream)) != 0) {
         failed = ReplacementStep::Sync;
         error = errno;
     }
@@ -149,42 +321,46 @@ ReplacementStep closeStream(std::FILE* stream, int writeError) {
 }
 
 ReplacementStep renameIntoPlace(ReplacementFile& file) {
+    const char* finalBase = file.finalName + directoryBytes(file.finalName);
     const CleanupSignalsBlocked blocked;
-    if (std::rename(file.temporaryName, file.finalName) != 0) return ReplacementStep::Rename;
+    if (renameat(file.directory, file.temporaryName, file.directory, finalBase) != 0) return ReplacementStep::Rename;
     PendingSet = 0;
     file.temporaryName[0] = '\0';
     return ReplacementStep::None;
+}
+
+int failOpening(ReplacementFile& file, ReplacementStep step) {
+    file.failedStep = step;
+    file.error = errno;
+    if (step == ReplacementStep::Name) file.finalName[0] = '\0';
+    abandonReplacement(file);
+    return -1;
 }
 
 }  // namespace
 
 ReplacementFile::~ReplacementFile() { abandonReplacement(*this); }
 
-int openReplacement(const char* finalName, ReplacementFile& file) {
+int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin, const char* inputName) {
     abandonReplacement(file);
+    file.finalName[0] = '\0';
+    file.inPlace = false;
     file.failedStep = ReplacementStep::None;
     file.error = 0;
     file.writeError = 0;
-    if (checkReplaceable(finalName) != 0) return -1;
-    if (std::strlen(finalName) >= ReplacementNameSize) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    if (composeTemporaryTemplate(finalName, file.temporaryName) != 0) return -1;
-    const int fd = createTemporary(file);
-    if (fd < 0) {
-        file.temporaryName[0] = '\0';
-        return -1;
-    }
-    if (fchmod(fd, ordinaryCreationMode()) != 0 || (file.stream = fdopen(fd, "wb")) == nullptr) {
-        const int savedErrno = errno;
-        close(fd);
-        removeTemporary(file);
-        errno = savedErrno;
-        return -1;
-    }
+    if (checkNameForm(finalName) != 0) return failOpening(file, ReplacementStep::Name);
     std::memcpy(file.finalName, finalName, std::strlen(finalName) + 1);
-    return 0;
+    FinalFile final;
+    final.mode = ordinaryCreationMode();
+    const int inspected = origin == NameOrigin::Given ? inspectGivenName(finalName, file.finalName, final)
+                                                      : inspectMadeName(finalName, final);
+    if (inspected != 0) return failOpening(file, ReplacementStep::Name);
+    if (isTheInput(final, inputName)) {
+        errno = EINVAL;
+        return failOpening(file, ReplacementStep::Input);
+    }
+    if (final.inPlace) return openInPlace(finalName, final, file) == 0 ? 0 : failOpening(file, ReplacementStep::Name);
+    return createBeside(final, file) == 0 ? 0 : failOpening(file, ReplacementStep::Create);
 }
 
 int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size) {
@@ -201,13 +377,15 @@ int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size)
 int commitReplacement(ReplacementFile& file) {
     ReplacementStep failed = ReplacementStep::Write;
     errno = EBADF;
-    if (file.stream != nullptr) failed = closeStream(file.stream, file.writeError);
+    if (file.stream != nullptr) failed = closeStream(file.stream, file.writeError, !file.inPlace);
     file.stream = nullptr;
-    if (failed == ReplacementStep::None) failed = renameIntoPlace(file);
+    if (failed == ReplacementStep::None && !file.inPlace) failed = renameIntoPlace(file);
+    const int error = errno;
+    abandonReplacement(file);
     if (failed == ReplacementStep::None) return 0;
-    removeTemporary(file);
     file.failedStep = failed;
-    file.error = errno;
+    file.error = error;
+    errno = error;
     return -1;
 }
 
@@ -216,5 +394,19 @@ void abandonReplacement(ReplacementFile& file) {
     if (file.stream != nullptr) std::fclose(file.stream);
     file.stream = nullptr;
     removeTemporary(file);
+    closeDirectory(file);
     errno = savedErrno;
+}
+
+bool directoryRefused(const ReplacementFile& file) {
+    return file.failedStep == ReplacementStep::Create &&
+           (file.error == EACCES || file.error == EPERM || file.error == EROFS);
+}
+
+std::string replacementDirectory(const ReplacementFile& file) {
+    const std::string name = file.finalName;
+    const std::size_t slash = name.find_last_of('/');
+    if (name.empty() || slash == std::string::npos) return name.empty() ? "" : ".";
+    const std::size_t end = name.find_last_not_of('/', slash);
+    return end == std::string::npos ? "/" : name.substr(0, end + 1);
 }

@@ -4,18 +4,37 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
-inline constexpr std::size_t ReplacementNameSize = 4096 + 16;  // a path and the temporary's suffix
+inline constexpr std::size_t ReplacementNameSize = 4096;  // PATH_MAX: a path and its terminator
+inline constexpr std::size_t TemporaryNameSize = 16;      // ".vkXXXXXX" and its terminator
 
-// The step of a replacement that failed.
-enum class ReplacementStep : unsigned char { None, Write, Sync, Close, Rename };
-inline constexpr std::size_t ReplacementStepCount = 5;
+// Who chose the name: what already stands there is treated differently.
+enum class NameOrigin : unsigned char {
+    Made,   // composed by the program: a link there is replaced, never followed
+    Given,  // named by the user: a device, pipe or socket is written in place, a link is followed
+};
+
+// Where a replacement failed.
+enum class ReplacementStep : unsigned char {
+    None,
+    Name,    // what stands at the final name cannot be replaced or opened; errno says why
+    Input,   // the final file is the input the caller protects
+    Create,  // the temporary file cannot be made in the final file's directory
+    Write,
+    Sync,
+    Close,
+    Rename,
+};
+inline constexpr std::size_t ReplacementStepCount = 8;
 
 // One replacement in progress. Owned by the caller; closing it without a commit abandons it.
 struct ReplacementFile {
     std::FILE* stream = nullptr;  // where the contents go; null once committed or abandoned
-    char finalName[ReplacementNameSize] = "";
-    char temporaryName[ReplacementNameSize] = "";  // ".NAME.XXXXXX" in the final name's directory
+    char finalName[ReplacementNameSize] = "";  // the file replaced: for a given link, its final target
+    int directory = -1;  // the final file's directory, open while the temporary file exists
+    char temporaryName[TemporaryNameSize] = "";  // in that directory
+    bool inPlace = false;  // a device, pipe or socket written directly: nothing to rename or remove
     ReplacementStep failedStep = ReplacementStep::None;
     int error = 0;       // and its errno
     int writeError = 0;  // errno of the first write through writeReplacement that failed
@@ -26,22 +45,40 @@ struct ReplacementFile {
     ~ReplacementFile();
 };
 
-// Creates the temporary file beside finalName, exclusively and with mode 0666 less the umask.
-// From here until the commit or abandonment, SIGINT, SIGTERM and SIGHUP remove it before they
-// end the program, and SIGXFSZ is ignored so that an over-size write fails like any other.
-// A directory or special file at finalName is refused (EISDIR, EEXIST); a symbolic link there
-// will be replaced, never followed. Returns 0, or -1 with errno set.
-int openReplacement(const char* finalName, ReplacementFile& file);
+// Creates the temporary file ".vkXXXXXX" beside the final file, exclusively. It gets the
+// permission bits of the file it replaces (set-id and sticky bits left out), or for a new file
+// 0666 less the umask. From here until the commit or abandonment, every terminating signal that
+// can be caught removes it before it ends the program (a signal inherited as ignored stays
+// ignored), and SIGXFSZ is ignored so that an over-size write fails like any other.
+//
+// A made name: a directory or special file there is refused (EISDIR, EEXIST); a symbolic link
+// is replaced, never followed. A given name: links are followed to their final target, which is
+// replaced and the links kept; an existing character device, pipe or socket is opened and
+// written in place; a directory or block device is refused (EISDIR, EEXIST); a link whose text
+// does not lead to the file it opens, as those of /proc do for a file, is refused (EXDEV).
+// With inputName, a final file that is that file by any name is refused (step Input, EINVAL).
+// On failure failedStep and error say why, and finalName holds the final file once it is known.
+// Returns 0, or -1 with errno set.
+int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin = NameOrigin::Made,
+                    const char* inputName = nullptr);
 
 // Writes the bytes to the stream; the errno of the first write that fails is kept, so that the
 // commit reports the system's own reason. Returns 0, or -1 with errno set.
 int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size);
 
-// Flushes, syncs and closes the stream, then renames the temporary onto the final name. A stream
-// that saw a write error is not committed. On any failure the temporary is removed, the final
-// name is left as it was and failedStep and error say why. Returns 0, or -1 with errno set.
+// Flushes, syncs and closes the stream, then renames the temporary onto the final name; written
+// in place, only flushes and closes. A stream that saw a write error is not committed. On any
+// failure the temporary is removed, the final name is left as it was and failedStep and error
+// say why. Returns 0, or -1 with errno set.
 int commitReplacement(ReplacementFile& file);
 
 // Closes the stream and removes the temporary; the final name is left as it was. Does nothing
 // when nothing is in progress. Keeps errno.
 void abandonReplacement(ReplacementFile& file);
+
+// Whether the open failed because the directory takes no new file (EACCES, EPERM, EROFS).
+bool directoryRefused(const ReplacementFile& file);
+
+// The directory the temporary file goes in: that of finalName, "." for a bare name, "" when
+// finalName is not known.
+std::string replacementDirectory(const ReplacementFile& file);

@@ -383,7 +383,17 @@ void PrintSummary(const SelectedNotes& selected) {
                     formatTime(endMs).c_str(), channelList(channels).c_str(), stereo ? ", in stereo" : "");
 }
 
-void PrintWriteError(const char* path, int errorNumber) {
-    PrintDiagnostic("cannot write %s: %s", path == nullptr ? "standard output" : quotedPath(path).c_str(),
-                    std::strerror(errorNumber));
+void PrintWriteError(const char* path, const char* inputPath, const WriteFailure& failure) {
+    const std::string target = path == nullptr ? "standard output" : quotedPath(path);
+    switch (failure.fault) {
+    case WriteFault::IsTheInput:
+        PrintDiagnostic("cannot write %s: it is the input file %s", target.c_str(), quotedPath(inputPath).c_str());
+        return;
+    case WriteFault::DirectoryNotWritable:
+        PrintDiagnostic("cannot write %s: the directory %s is not writable: %s", target.c_str(),
+                        quotedPath(failure.directory.c_str()).c_str(), std::strerror(failure.error));
+        return;
+    case WriteFault::System: break;
+    }
+    PrintDiagnostic("cannot write %s: %s", target.c_str(), std::strerror(failure.error));
 }

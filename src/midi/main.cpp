@@ -74,9 +74,9 @@ int fitCapacity(bool truncate, std::uint64_t fromUs, std::size_t capacity, Selec
 
 // A run whose report on standard output was lost has failed, whatever it did besides.
 int finish(int status) {
-    int errorNumber = 0;
-    if (closeStandardOutput(errorNumber) == 0) return status;
-    PrintWriteError(nullptr, errorNumber);
+    WriteFailure failure;
+    if (closeStandardOutput(failure.error) == 0) return status;
+    PrintWriteError(nullptr, nullptr, failure);
     return ExitOutputLost;
 }
 
@@ -112,9 +112,9 @@ int run(const Options& options, std::size_t capacity) {
     if (selection.retuning != nullptr) PrintReferencePitches(retuning);
 
     if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
-    int errorNumber = 0;
-    if (writeNoteList(options.outputPath, selected.notes, selection.retuning != nullptr, errorNumber) != 0) {
-        PrintWriteError(options.outputPath, errorNumber);
+    WriteFailure failure;
+    if (writeNoteList(options.outputPath, options.inputPath, selected.notes, selection.retuning != nullptr, failure) != 0) {
+        PrintWriteError(options.outputPath, options.inputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
     PrintSummary(selected);

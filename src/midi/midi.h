@@ -353,12 +353,24 @@ enum class InputResult : std::uint8_t { Read, Failed, TooLarge };
 // The whole file, refused before it is read when it holds more than maxBytes.
 InputResult readInputFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                           int& errorNumber);
-// To standard output, or written beside the file and renamed over it only once complete.
-int writeNoteList(const char* path, std::span<const OutputNote> notes, bool cents, int& errorNumber);
+
+// What kept the note list from being written: the system's reason, or one of the replacement's.
+enum class WriteFault : std::uint8_t { System, IsTheInput, DirectoryNotWritable };
+
+struct WriteFailure {
+    WriteFault fault = WriteFault::System;
+    int error = 0;          // errno of the failing call
+    std::string directory;  // the one that takes no new file
+};
+
+// To standard output, or written beside the file and renamed over it only once complete; a file
+// that is the input, by whatever name, is refused before anything is written.
+int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes, bool cents,
+                  WriteFailure& failure);
 
 // ---- Standard output, checked -------------------------------------------------
 
-// printf to standard output; the reason of the first failure is kept for closeStandardOutput.
+// printf to standard output; a failure leaves the stream's error set for closeStandardOutput.
 void PrintOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The bytes to standard output and flushed; 0, or -1 with the system's reason.
 int writeStandardOutput(std::string_view bytes, int& errorNumber);
@@ -401,5 +413,5 @@ void PrintReferencePitches(const Retuning& retuning);
 void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity);
 void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity);
 void PrintSummary(const SelectedNotes& selected);
-void PrintWriteError(const char* path, int errorNumber);
+void PrintWriteError(const char* path, const char* inputPath, const WriteFailure& failure);
 void PrintTrackListing(const MidiFile& file, const TrackListing& listing);
