@@ -53,6 +53,28 @@ TEST_F(OptionRuns, OutputFileIsNamedByTheUser) {
     EXPECT_EQ(missing.err, "velkaresonyth: cannot open \"nowhere/a4.wav\" for writing: No such file or directory\n");
 }
 
+// A name the user gives: a device is written in place, a link is followed and kept, and the note
+// list itself, by any name, is refused before anything is written.
+TEST_F(OptionRuns, OutputFilesTheUserNamesFollowTheirKind) {
+    writeFile("notes.txt", "0 69 100\n");
+    EXPECT_EQ(run({"-o", "/proc/self/fd/2", "-q", "notes.txt"}).err.substr(0, 4), "RIFF") << "written in place";
+    fs::create_directory(dir / "renders");
+    fs::create_symlink("renders/take.wav", dir / "latest.wav");
+    ASSERT_EQ(run({"-o", "latest.wav", "notes.txt"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "latest.wav"));
+    EXPECT_EQ(wav("renders/take.wav").size(), 44u + 800u);
+    fs::create_symlink("notes.txt", dir / "alias.txt");
+    for (const char* name : {"notes.txt", "./notes.txt", "alias.txt"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = run({"-o", name, "notes.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("Could not open the file for writing.\n"), std::string::npos);
+        EXPECT_EQ(r.err, std::string("velkaresonyth: cannot write \"") + name + "\": it is the note list \"notes.txt\"\n");
+        EXPECT_EQ(readFileBytes(dir / "notes.txt"), "0 69 100\n");
+    }
+    EXPECT_EQ(filesHere(), (Files{"alias.txt", "latest.wav", "notes.txt", "renders"}));
+}
+
 TEST_F(OptionRuns, StandardInputNeedsAnOutputName) {
     const RunResult piped = runShell("printf '0 69 100\\n' | \"$BIN\" -o piped.wav -");
     EXPECT_EQ(piped.status, 0);
