@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Faults that need mounts of their own, made in a private mount namespace: a really full disk
-# under an earlier WAV, a read-only file system, and a system without /dev/null while standard
-# output is closed.
+# under an earlier WAV and under the companion's earlier note list, a read-only file system, and a
+# system without /dev/null while standard output is closed.
 # Skipped (77) where mount namespaces or tmpfs mounts are not allowed, as for a user without root.
-# usage: check_mounted_faults.sh PROGRAM
+# usage: check_mounted_faults.sh PROGRAM MIDI_PROGRAM
 set -u
 if [ "${1:-}" != --inside ]; then
   unshare --mount --propagation private true 2>/dev/null || { echo "no mount namespace: skipped"; exit 77; }
   exec unshare --mount --propagation private "$0" --inside "$@"
 fi
 program=$2
+midi_program=$3
 scratch=$(mktemp -d)
-trap 'umount "$scratch/disk" "$scratch/readonly" 2>/dev/null; rm -rf "$scratch"' EXIT
+trap 'cd /; umount "$scratch/disk" "$scratch/disk2" "$scratch/readonly" 2>/dev/null; rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -54,6 +55,33 @@ left=$(ls -A | tr '\n' ' ')
 cd "$scratch"
 umount "$scratch/readonly"
 echo "read-only file system: ${out##*$'\n'}, $err, files left: $left"
+
+# The companion's note list on a full disk: the system's reason, the earlier list kept.
+mkdir "$scratch/disk2"
+mount -t tmpfs -o size=1m tmpfs "$scratch/disk2" || { echo "no second tmpfs mount: skipped"; exit 77; }
+cd "$scratch/disk2"
+# 1000 notes: a note list longer than a stream's buffer, so that a write fails before the flush.
+python3 -c '
+import struct, sys
+events = bytes([0, 0xFF, 0x51, 3, 0x01, 0x86, 0xA0])
+for i in range(1000): events += bytes([0, 0x90, 60 + i % 4, 80, 48, 0x80, 60 + i % 4, 64])
+events += bytes([0, 0xFF, 0x2F, 0])
+sys.stdout.buffer.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(events)) + events)
+' >song.mid
+echo "0 72 100" >out.txt
+dd if=/dev/zero of=filler bs=4096 2>/dev/null  # ends when the disk is full
+err=$("$midi_program" -o out.txt song.mid 2>&1)
+status=$?
+expected='velkaresonyth-midi: cannot write "out.txt": No space left on device'
+[ "$status" = 2 ] || fail "companion, full disk: status $status instead of 2"
+[ "$err" = "$expected" ] || fail "companion, full disk: said \"$err\""
+[ "$(cat out.txt)" = "0 72 100" ] || fail "companion, full disk: the earlier note list changed"
+left=$(ls -A | tr '\n' ' ')
+[ "$left" = "filler out.txt song.mid " ] || fail "companion, full disk: files left: $left"
+echo "companion, full disk: status $status, \"$err\", earlier note list unchanged, files left: $left"
+
+cd "$scratch"
+umount "$scratch/disk2"
 
 # No /dev/null: a closed standard output cannot be filled, so the run ends before it writes.
 mkdir "$scratch/nodev"
