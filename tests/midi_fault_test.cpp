@@ -50,13 +50,6 @@ std::string oneNotePerTrack(unsigned tracks) {
     return asText(bytes);
 }
 
-class MidiFaults : public ProgramRun {
-protected:
-    RunResult midi(const std::vector<std::string>& words, const std::string& shellPrelude = "") const {
-        return runProgram(VELKARESONYTH_MIDI_BINARY, words, shellPrelude);
-    }
-};
-
 struct FaultCase {
     const char* name;
     std::string prelude;  // run in the shell first: limits and redirections
@@ -73,6 +66,24 @@ void expectErr(const std::string& err, const std::string& expected) {
         EXPECT_EQ(err, expected);
     }
 }
+
+class MidiFaults : public ProgramRun {
+protected:
+    RunResult midi(const std::vector<std::string>& words, const std::string& shellPrelude = "") const {
+        return runProgram(VELKARESONYTH_MIDI_BINARY, words, shellPrelude);
+    }
+    // Each case's status, what it says and the files it leaves.
+    template <std::size_t N>
+    void expectCases(const FaultCase (&cases)[N]) const {
+        for (const FaultCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const RunResult r = midi(c.words, c.prelude);
+            EXPECT_EQ(r.status, c.status);
+            expectErr(r.err, c.err);
+            EXPECT_EQ(filesHere(), c.filesAfter);
+        }
+    }
+};
 
 const std::string OneNoteSong = asText(singleTrack(on(0, 0, 60) + off(480, 0, 60)));
 const std::string FullDevice = Prefix + "cannot write standard output: No space left on device\n";
@@ -143,13 +154,7 @@ TEST_F(MidiFaults, MemoryStaysBoundedByWhatCanBeWritten) {
         {"an address space too small for the file's bytes", "ulimit -v 50000", {"-o", "none.txt", "big.mid"}, 2,
          Prefix + "not enough memory to convert \"big.mid\"\n", {"big.mid", "out.txt"}},
     };
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RunResult r = midi(c.words, c.prelude);
-        EXPECT_EQ(r.status, c.status);
-        expectErr(r.err, c.err);
-        EXPECT_EQ(filesHere(), c.filesAfter);
-    }
+    expectCases(cases);
     EXPECT_EQ(lineCount(readFileBytes(dir / "out.txt")), 1024u);
 }
 
@@ -212,13 +217,7 @@ TEST_F(MidiFaults, EachKindOfWarningIsOneLine) {
          Prefix + "\"smpte.mid\": 2 tempo events ignored: the file is timed in SMPTE frames\n" + Prefix +
              "1 note written, 0:00.040 long, from channel 1\n", {"smpte.mid", "song.mid"}},
     };
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RunResult r = midi(c.words, c.prelude);
-        EXPECT_EQ(r.status, c.status);
-        expectErr(r.err, c.err);
-        EXPECT_EQ(filesHere(), c.filesAfter);
-    }
+    expectCases(cases);
 }
 
 // 65535 tracks of one note each: the advice stays three lines, none of them long.
@@ -249,13 +248,7 @@ TEST_F(MidiFaults, PathsAndFiguresInMessagesAreEscapedAndBounded) {
              "1 note dropped: retuned below 128 cents, which a note list reads as note numbers\n",
          {"huge.scl", "song.mid"}},
     };
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RunResult r = midi(c.words, c.prelude);
-        EXPECT_EQ(r.status, c.status);
-        expectErr(r.err, c.err);
-        EXPECT_EQ(filesHere(), c.filesAfter);
-    }
+    expectCases(cases);
 }
 
 TEST_F(MidiFaults, ScalaFilesOfOtherConventions) {
