@@ -8,6 +8,8 @@ void printDiagnosticLine(const char* program, std::string_view text) {
     std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(text.size()), text.data());
 }
 
+namespace {
+
 std::string formattedText(const char* format, std::va_list arguments) {
     std::va_list counting;
     va_copy(counting, arguments);
@@ -20,15 +22,10 @@ std::string formattedText(const char* format, std::va_list arguments) {
     return text;
 }
 
+}  // namespace
+
 void printDiagnosticV(const char* program, const char* format, std::va_list arguments) {
     printDiagnosticLine(program, formattedText(format, arguments));
-}
-
-void printDiagnostic(const char* program, const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    printDiagnosticV(program, format, arguments);
-    va_end(arguments);
 }
 
 std::string quotedText(std::string_view bytes, std::size_t maxBytes) {

@@ -10,10 +10,7 @@
 // their order where they share a file.
 void printDiagnosticLine(const char* program, std::string_view text);
 // The same for a printf format and its arguments.
-void printDiagnostic(const char* program, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void printDiagnosticV(const char* program, const char* format, std::va_list arguments);
-// The printf format and its arguments as a string.
-std::string formattedText(const char* format, std::va_list arguments);
 
 // The bytes in double quotes, at most maxBytes of them, anything but printable ASCII escaped.
 std::string quotedText(std::string_view bytes, std::size_t maxBytes = 40);
