@@ -17,7 +17,7 @@ constexpr std::uint64_t FloorSamples = 1 << 20;
 
 void BM_Floor(benchmark::State& state) {
     std::vector<std::int16_t> samples(FloorSamples);
-    const FloorTable table = buildFloorTable();
+    const FloorTable table = buildFloorTable(SampleRate);
     NoiseStream noise = seedNoiseDraws(1);
     for (auto _ : state) {
         fillFloorSamples(table, noise, samples.data(), 0, samples.size());
@@ -32,7 +32,7 @@ void BM_FloorDirectFormula(benchmark::State& state) {
     std::vector<std::int16_t> samples(FloorSamples);
     std::srand(1);
     for (auto _ : state) {
-        for (std::uint64_t i = 0; i < samples.size(); ++i) samples[i] = backgroundFloorSample(i, std::rand());
+        for (std::uint64_t i = 0; i < samples.size(); ++i) samples[i] = backgroundFloorSample(i, std::rand(), SampleRate);
         benchmark::DoNotOptimize(samples.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * FloorSamples));
@@ -55,7 +55,7 @@ BENCHMARK(BM_NoiseDraws)->ArgName("platform")->Arg(0)->Arg(1);
 void BM_Tone(benchmark::State& state) {
     const auto n = static_cast<std::uint64_t>(state.range(0));
     const auto hz = static_cast<double>(state.range(1));
-    const PlacedTone tone{0.0, hz, periodInSamples(hz), angularStep(hz), 0, 0, n};
+    const PlacedTone tone{0.0, hz, periodInSamples(hz, SampleRate), angularStep(hz, SampleRate), 0, 0, n};
     std::vector<std::int32_t> sums(n);
     for (auto _ : state) {
         addToneToBlock(sums, 0, tone);
@@ -72,13 +72,13 @@ BENCHMARK(BM_Tone)
 
 // The piece rendered block by block as the driver does, to a receiver that keeps nothing.
 std::int64_t renderDiscarding(const NoteList& list) {
-    const std::uint64_t samples = list.endTime * SamplesPerMs;
+    const std::uint64_t samples = list.endTime * SampleRate / 1000;
     const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples);
     ChannelTable room;
     reserveChannels(room, list.channelCount, samples);
     NoiseStream noise = seedNoiseDraws(1);
     std::int64_t kept = 0;
-    renderFloorAndNotes(tones, room, samples, noise, [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+    renderFloorAndNotes(tones, room, samples, SoundSettings{}, noise, [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
         kept += frames[0][count - 1];
         return true;
     });
@@ -114,7 +114,7 @@ void BM_DensePieceSinOnly(benchmark::State& state) {
         double sum = 0.0;
         sounding = 0;
         for (const NoteEvent& note : list.notes) {
-            const double step = angularStep(f(tune(static_cast<int>(note.note), Temperament{}, 0.0f), 440.0f));
+            const double step = angularStep(f(tune(static_cast<int>(note.note), Temperament{}, 0.0f), 440.0f), SampleRate);
             for (std::uint64_t k = 0; k < note.duration * 4ull; ++k) sum += std::sin(step * static_cast<double>(k));
             sounding += note.duration * 4ull;
         }

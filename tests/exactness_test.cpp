@@ -43,14 +43,14 @@ TEST(NoiseDraws, OwnGeneratorAgreesWithRandOverAHundredMillionDraws) {
 void expectFloorMatchesDirectFormula(std::uint64_t first, std::uint64_t count) {
     constexpr std::uint64_t Chunk = 1 << 20;
     std::vector<std::int16_t> fast(Chunk);
-    const FloorTable table = buildFloorTable();
+    const FloorTable table = buildFloorTable(4000);
     NoiseStream noise = seedNoiseDraws(20261222);
     std::srand(20261222);
     for (std::uint64_t start = first; start < first + count; start += Chunk) {
         const std::uint64_t n = std::min(Chunk, first + count - start);
         fillFloorSamples(table, noise, fast.data(), start, n);
         for (std::uint64_t k = 0; k < n; ++k) {
-            ASSERT_EQ(fast[k], backgroundFloorSample(start + k, std::rand())) << "sample " << start + k;
+            ASSERT_EQ(fast[k], backgroundFloorSample(start + k, std::rand(), 4000)) << "sample " << start + k;
         }
     }
 }
@@ -158,7 +158,7 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
             ASSERT_EQ(reserveChannels(room, list.channelCount, samples), 0);
             NoiseStream noise = seedNoiseDraws(++seed, source);
             const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples);
-            renderFloorAndNotes(tones, room, samples, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+            renderFloorAndNotes(tones, room, samples, SoundSettings{}, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
                 return writeFrames(file, list.channelCount, count, frames);
             });
             ASSERT_EQ(std::fclose(file), 0);
