@@ -57,8 +57,18 @@ void addPartial(const PartialMotion& m, std::uint64_t s, std::size_t length, int
     y[1] = size * m.r1 * std::sin(m.theta * (k + 1.0));
     const std::size_t warm = std::min(length, 2 * Chains);
     for (std::size_t j = 2; j < warm; ++j) y[j] = m.c1 * y[j - 1] - m.q1 * y[j - 2];
-    for (std::size_t j = 2 * Chains; j < length; ++j) y[j] = m.c8 * y[j - Chains] - m.q8 * y[j - 2 * Chains];
-    for (std::size_t j = 0; j < length; ++j) acc[j] += y[j];
+    for (std::size_t j = 0; j < warm; ++j) acc[j] += y[j];
+    if (m.tau > 0.0) {
+        for (std::size_t j = 2 * Chains; j < length; ++j) {
+            y[j] = m.c8 * y[j - Chains] - m.q8 * y[j - 2 * Chains];
+            acc[j] += y[j];
+        }
+    } else {  // sustained: q8 is 1
+        for (std::size_t j = 2 * Chains; j < length; ++j) {
+            y[j] = m.c8 * y[j - Chains] - y[j - 2 * Chains];
+            acc[j] += y[j];
+        }
+    }
 }
 
 }  // namespace

@@ -47,5 +47,5 @@ std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate)
 // a_h normalised, into S[0 .. count) for k from k0 on. Each partial follows a recurrence restarted
 // from sin and exp every RestartSamples samples of the note, so that errors cannot grow and every
 // value depends on k alone, not on where a run of samples begins.
-inline constexpr std::uint64_t RestartSamples = 256;
+inline constexpr std::uint64_t RestartSamples = 512;
 void partialSums(const PlacedTone& tone, std::uint64_t k0, std::size_t count, double* S);
