@@ -11,7 +11,9 @@ Standard MIDI File with the General MIDI church organ to a 48000 Hz WAV file
 (`fluidsynth -ni -F out.wav -r 48000 font.sf2 piece.mid`, stereo, its reverb and chorus as they
 come). Prints the median of the paired whole-process time ratios (program / FluidSynth) and the
 peak resident memory of each from /usr/bin/time -v, the program's also against the size of the
-file it writes.
+file it writes. The program renders the piece a second time with its notes in cents, each chord
+a hundredth of a cent above the one before: no two chords share a frequency, so that the values
+of one pitch cannot be shared between its notes and nearly every note is computed on its own.
 """
 import os
 import re
@@ -49,6 +51,11 @@ def chorale_notes():
         shift = key - 12 if key > 6 else key
         notes += [(chord * CHORD_MS, pitch + shift, CHORD_MS) for pitch in CADENCE[chord % len(CADENCE)]]
     return notes
+
+
+def apart_in_cents(notes):
+    """The same notes in cents, every chord 0.01 cent above the chord before."""
+    return [(onset, f"{note * 100 + onset // CHORD_MS * 0.01:.2f}", duration) for onset, note, duration in notes]
 
 
 def write_notes(path, notes):
@@ -103,28 +110,32 @@ def main():
     notes = chorale_notes()
     with tempfile.TemporaryDirectory() as workdir:
         write_notes(os.path.join(workdir, "hour_chorale.txt"), notes)
+        write_notes(os.path.join(workdir, "hour_chorale_apart.txt"), apart_in_cents(notes))
         write_midi(os.path.join(workdir, "hour_chorale.mid"), notes)
         program = [binary, "-q", "--seed=1", "--gain=auto", f"--max-notes={len(notes)}", f"--rate={RATE}",
-                   "--tone=organ", "-o", "program.wav", "hour_chorale.txt"]
+                   "--tone=organ", "-o", "program.wav"]
         fluidsynth = ["fluidsynth", "-ni", "-F", "fluidsynth.wav", "-r", str(RATE), font, "hour_chorale.mid"]
-        ratios, times, program_peak, fluid_times, fluid_peak = [], [], 0, [], 0
+        pieces = {"hour_chorale.txt": ([], [], 0), "hour_chorale_apart.txt": ([], [], 0)}
+        fluid_times, fluid_peak = [], 0
         for _ in range(rounds):
-            program_time, peak = timed(program, workdir)
-            program_peak = max(program_peak, peak)
             fluid_time, peak = timed(fluidsynth, workdir)
             fluid_peak = max(fluid_peak, peak)
-            times.append(program_time)
             fluid_times.append(fluid_time)
-            ratios.append(program_time / fluid_time)
+            for piece, (times, ratios, program_peak) in pieces.items():
+                program_time, peak = timed(program + [piece], workdir)
+                times.append(program_time)
+                ratios.append(program_time / fluid_time)
+                pieces[piece] = (times, ratios, max(program_peak, peak))
         file_kib = os.path.getsize(os.path.join(workdir, "program.wav")) / 1024
         fluid_file_kib = os.path.getsize(os.path.join(workdir, "fluidsynth.wav")) / 1024
-    print(f"1 hour, 4 voices, {len(notes)} notes, {RATE} Hz, organ: program {statistics.median(times):.2f} s, "
-          f"FluidSynth {statistics.median(fluid_times):.2f} s (medians of {rounds})")
-    print(f"program/FluidSynth median {statistics.median(ratios):.3f} (range {min(ratios):.3f}-{max(ratios):.3f}, "
-          f"{rounds} pairs)")
-    print(f"peak memory: program {program_peak / 1024:.1f} MiB = {program_peak / file_kib:.3f} x its file "
-          f"({file_kib / 1024:.1f} MiB, mono); FluidSynth {fluid_peak / 1024:.1f} MiB "
-          f"(its file {fluid_file_kib / 1024:.1f} MiB, stereo)")
+    print(f"1 hour, 4 voices, {len(notes)} notes, {RATE} Hz, organ; FluidSynth {statistics.median(fluid_times):.2f} s "
+          f"(median of {rounds}), peak memory {fluid_peak / 1024:.1f} MiB (its file {fluid_file_kib / 1024:.1f} MiB, "
+          f"stereo)")
+    for piece, (times, ratios, program_peak) in pieces.items():
+        print(f"{piece:24s} program {statistics.median(times):.2f} s, program/FluidSynth median "
+              f"{statistics.median(ratios):.3f} (range {min(ratios):.3f}-{max(ratios):.3f}, {rounds} pairs); "
+              f"peak memory {program_peak / 1024:.1f} MiB = {program_peak / file_kib:.3f} x its file "
+              f"({file_kib / 1024:.1f} MiB, mono)")
 
 
 if __name__ == "__main__":

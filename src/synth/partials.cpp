@@ -10,21 +10,22 @@ namespace {
 constexpr std::size_t MaxPartials = 16;
 static_assert(OrganPartials.size() <= MaxPartials && HarpsichordPartials.size() <= MaxPartials);
 
-// y(k + 8) follows from y(k) and y(k − 8): eight chains side by side, which the vector unit runs at once.
-constexpr std::size_t Chains = 8;
+// y(k + 16) follows from y(k) and y(k − 16): sixteen chains side by side, enough for the vector
+// unit to work on some while the others wait for their last step.
+constexpr std::size_t Chains = 16;
 
 // A partial that has died away below this part of its level adds nothing more.
 constexpr double Silent = 1e-30;
 
 // One partial as y(k) = a · r^k · sin(θk), r = exp(−1 / (τ_h · rate)):
-//   y(k + 1) = 2r cos θ · y(k) − r² · y(k − 1), and with 8 for 1 between the chains.
+//   y(k + d) = 2 r^d cos dθ · y(k) − r^2d · y(k − d), for d = 1 and for d = Chains.
 struct PartialMotion {
     double theta;        // radians per sample, h · step
     double amplitude;    // the normalised level
     double tau;          // τ_h in seconds; 0: sustained
     double r1;           // the decay from one sample to the next
     double c1, q1;       // from one sample to the next
-    double c8, q8;       // from one sample to the one 8 on
+    double cFar, qFar;   // from one sample to the one Chains on
 };
 
 PartialMotion partialMotion(const PartialRow& row, double levelSum, double decaySeconds, double step, int sampleRate) {
@@ -32,21 +33,22 @@ PartialMotion partialMotion(const PartialRow& row, double levelSum, double decay
     m.theta = row.h * step;
     m.amplitude = row.level / levelSum;
     m.r1 = 1.0;
-    double r8 = 1.0;
+    double rFar = 1.0;
     if (decaySeconds > 0.0) {
         const double rate = sampleRate;
         m.tau = decaySeconds / std::sqrt(row.h);
         m.r1 = std::exp(-(1.0 / rate) / m.tau);
-        r8 = std::exp(-(static_cast<double>(Chains) / rate) / m.tau);
+        rFar = std::exp(-(static_cast<double>(Chains) / rate) / m.tau);
     }
     m.c1 = 2.0 * m.r1 * std::cos(m.theta);
     m.q1 = m.r1 * m.r1;
-    m.c8 = 2.0 * r8 * std::cos(static_cast<double>(Chains) * m.theta);
-    m.q8 = r8 * r8;
+    m.cFar = 2.0 * rFar * std::cos(static_cast<double>(Chains) * m.theta);
+    m.qFar = rFar * rFar;
     return m;
 }
 
-// The partial's y(s + j) for j below length, added into acc, from the C library's sin and exp at s.
+// The partial's y(s + j) for j below length, added into acc: the first two from the C library's
+// sin and exp, the first 2 · Chains from one to the next, the rest chain by chain.
 void addPartial(const PartialMotion& m, std::uint64_t s, std::size_t length, int sampleRate, double* acc) {
     const double k = static_cast<double>(s);
     double size = m.amplitude;
@@ -60,12 +62,12 @@ void addPartial(const PartialMotion& m, std::uint64_t s, std::size_t length, int
     for (std::size_t j = 0; j < warm; ++j) acc[j] += y[j];
     if (m.tau > 0.0) {
         for (std::size_t j = 2 * Chains; j < length; ++j) {
-            y[j] = m.c8 * y[j - Chains] - m.q8 * y[j - 2 * Chains];
+            y[j] = m.cFar * y[j - Chains] - m.qFar * y[j - 2 * Chains];
             acc[j] += y[j];
         }
-    } else {  // sustained: q8 is 1
+    } else {  // sustained: qFar is 1
         for (std::size_t j = 2 * Chains; j < length; ++j) {
-            y[j] = m.c8 * y[j - Chains] - y[j - 2 * Chains];
+            y[j] = m.cFar * y[j - Chains] - y[j - 2 * Chains];
             acc[j] += y[j];
         }
     }
