@@ -17,9 +17,10 @@ namespace {
 
 constexpr std::uint64_t FloorSamples = 1 << 20;
 
+// The floor by its table at a sample rate: 4000, and rates whose hum period is not a whole number of samples.
 void BM_Floor(benchmark::State& state) {
     std::vector<std::int16_t> samples(FloorSamples);
-    const FloorTable table = buildFloorTable(SampleRate);
+    const FloorTable table = buildFloorTable(static_cast<int>(state.range(0)));
     NoiseStream noise = seedNoiseDraws(1);
     for (auto _ : state) {
         fillFloorSamples(table, noise, samples.data(), 0, samples.size());
@@ -27,7 +28,7 @@ void BM_Floor(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * FloorSamples));
 }
-BENCHMARK(BM_Floor);
+BENCHMARK(BM_Floor)->ArgName("rate")->Arg(4000)->Arg(44100)->Arg(48000);
 
 // The floor as the formula reads, with rand(): what the table-driven fill replaces.
 void BM_FloorDirectFormula(benchmark::State& state) {
