@@ -14,8 +14,7 @@ namespace {
 // A note of n samples at the frequency, placed at offset as placeTones places it.
 PlacedTone toneOf(double frequency, std::uint64_t n, const SoundSettings& sound = {}, std::uint64_t offset = 0) {
     const int rate = sound.sampleRate;
-    return {0.0,    frequency, periodInSamples(frequency, rate), angularStep(frequency, rate),
-            0,      offset,    n,
+    return {0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
             sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
 }
 

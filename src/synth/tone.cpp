@@ -136,6 +136,7 @@ std::vector<std::pair<PlacedTone, SharedValues>> sharedLengths(std::span<const P
     std::vector<std::pair<PlacedTone, SharedValues>> lengths;
     std::map<SharedKey, std::size_t> indexByKey;
     for (const PlacedTone& tone : tones) {
+        if (tone.partials == 0) continue;  // silent: no partial below half the rate
         const auto [entry, isNew] = indexByKey.try_emplace(sharedKey(tone), lengths.size());
         if (isNew) lengths.push_back({tone, {tone.P, tone.partials, tone.amplitude, 0, {}}});
         SharedValues& length = lengths[entry->second].second;
