@@ -1,4 +1,5 @@
-// Throughput of the floor and its draws, single tones of each envelope shape, dense pieces and the write.
+// Throughput of the floor and its draws, single tones of each envelope shape and timbre, dense pieces
+// and the write.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "synth/partials.h"
 #include "synth/placed_tones.h"
 #include "synth/synth.h"
 #include "wav/wav_writer.h"
@@ -15,9 +17,10 @@ namespace {
 
 constexpr std::uint64_t FloorSamples = 1 << 20;
 
+// The floor by its table at a sample rate: 4000, and rates whose hum period is not a whole number of samples.
 void BM_Floor(benchmark::State& state) {
     std::vector<std::int16_t> samples(FloorSamples);
-    const FloorTable table = buildFloorTable();
+    const FloorTable table = buildFloorTable(static_cast<int>(state.range(0)));
     NoiseStream noise = seedNoiseDraws(1);
     for (auto _ : state) {
         fillFloorSamples(table, noise, samples.data(), 0, samples.size());
@@ -25,14 +28,14 @@ void BM_Floor(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * FloorSamples));
 }
-BENCHMARK(BM_Floor);
+BENCHMARK(BM_Floor)->ArgName("rate")->Arg(4000)->Arg(44100)->Arg(48000);
 
 // The floor as the formula reads, with rand(): what the table-driven fill replaces.
 void BM_FloorDirectFormula(benchmark::State& state) {
     std::vector<std::int16_t> samples(FloorSamples);
     std::srand(1);
     for (auto _ : state) {
-        for (std::uint64_t i = 0; i < samples.size(); ++i) samples[i] = backgroundFloorSample(i, std::rand());
+        for (std::uint64_t i = 0; i < samples.size(); ++i) samples[i] = backgroundFloorSample(i, std::rand(), SampleRate);
         benchmark::DoNotOptimize(samples.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * FloorSamples));
@@ -55,7 +58,7 @@ BENCHMARK(BM_NoiseDraws)->ArgName("platform")->Arg(0)->Arg(1);
 void BM_Tone(benchmark::State& state) {
     const auto n = static_cast<std::uint64_t>(state.range(0));
     const auto hz = static_cast<double>(state.range(1));
-    const PlacedTone tone{0.0, hz, periodInSamples(hz), angularStep(hz), 0, 0, n};
+    const PlacedTone tone{0.0, hz, periodInSamples(hz, SampleRate), angularStep(hz, SampleRate), 0, 0, n};
     std::vector<std::int32_t> sums(n);
     for (auto _ : state) {
         addToneToBlock(sums, 0, tone);
@@ -70,15 +73,32 @@ BENCHMARK(BM_Tone)
     ->Args({40000, 5000})  // above 4000 Hz: all sustain
     ->ArgNames({"samples", "hz"});
 
+// One tone of partials computed directly, a second of 48000 samples of C4 with every part of its
+// envelope: arg 1 organ, 2 harpsichord; against the sine at 48000.
+void BM_ToneAt48000(benchmark::State& state) {
+    const auto tone = static_cast<Tone>(state.range(0));
+    const double hz = 261.6255653005986;
+    const std::uint64_t n = 48000;
+    const PlacedTone placed{0.0, hz, periodInSamples(hz, 48000), angularStep(hz, 48000), 0, 0, n, NoteAmplitude,
+                            tone, partialsBelowHalfRate(tone, hz, 48000), 48000};
+    std::vector<std::int32_t> sums(n);
+    for (auto _ : state) {
+        addToneToBlock(sums, 0, placed);
+        benchmark::DoNotOptimize(sums.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ToneAt48000)->ArgName("tone")->Arg(0)->Arg(1)->Arg(2);
+
 // The piece rendered block by block as the driver does, to a receiver that keeps nothing.
-std::int64_t renderDiscarding(const NoteList& list) {
-    const std::uint64_t samples = list.endTime * SamplesPerMs;
-    const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples);
+std::int64_t renderDiscarding(const NoteList& list, const SoundSettings& sound = {}) {
+    const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
+    const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples, sound);
     ChannelTable room;
     reserveChannels(room, list.channelCount, samples);
     NoiseStream noise = seedNoiseDraws(1);
     std::int64_t kept = 0;
-    renderFloorAndNotes(tones, room, samples, noise, [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+    renderFloorAndNotes(tones, room, samples, sound, noise, [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
         kept += frames[0][count - 1];
         return true;
     });
@@ -114,7 +134,7 @@ void BM_DensePieceSinOnly(benchmark::State& state) {
         double sum = 0.0;
         sounding = 0;
         for (const NoteEvent& note : list.notes) {
-            const double step = angularStep(f(tune(static_cast<int>(note.note), Temperament{}, 0.0f), 440.0f));
+            const double step = angularStep(f(tune(static_cast<int>(note.note), Temperament{}, 0.0f), 440.0f), SampleRate);
             for (std::uint64_t k = 0; k < note.duration * 4ull; ++k) sum += std::sin(step * static_cast<double>(k));
             sounding += note.duration * 4ull;
         }
@@ -170,6 +190,31 @@ void BM_HourPiece(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * list.endTime * 4 * (stereo ? 2 : 1)));
 }
 BENCHMARK(BM_HourPiece)->ArgName("stereo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The hour of compare_with_fluidsynth.py at 48000 Hz: four voices in chords of 2 s, the cadence
+// I IV V I vi ii V I in the twelve keys in turn. Arg 0 tone, arg 1: 0 MIDI note numbers, whose
+// few frequencies share their values; 1 each chord a hundredth of a cent above the one before,
+// in cents, so that no two chords share a frequency and past the cap every note is computed alone.
+void BM_HourChorale(benchmark::State& state) {
+    const SoundSettings sound{48000, static_cast<Tone>(state.range(0))};
+    const bool apart = state.range(1) == 1;
+    const int cadence[8][4] = {{48, 64, 67, 72}, {53, 65, 69, 72}, {55, 62, 67, 71}, {48, 64, 67, 72},
+                               {57, 64, 69, 72}, {50, 62, 65, 69}, {55, 62, 67, 71}, {48, 64, 67, 72}};
+    NoteList list;
+    for (std::uint32_t chord = 0; chord < 1800; ++chord) {
+        const int key = static_cast<int>(chord / 8 * 7 % 12);
+        const int shift = key > 6 ? key - 12 : key;
+        for (const int pitch : cadence[chord % 8]) {
+            const float note = apart ? static_cast<float>((pitch + shift) * 100 + chord * 0.01) : static_cast<float>(pitch + shift);
+            list.notes.push_back({chord * 2000, note, 2000, 0});
+        }
+    }
+    list.endTime = 3600 * 1000;
+    for (auto _ : state) benchmark::DoNotOptimize(renderDiscarding(list, sound));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * list.endTime * 48));
+}
+BENCHMARK(BM_HourChorale)->ArgNames({"tone", "apart"})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({0, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WriteStereo(benchmark::State& state) {
     const std::uint64_t frames = 4000 * 60;

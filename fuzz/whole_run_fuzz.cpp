@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!hasSoundingLength(list) || list.endTime > MaxEndTimeMs) return 0;
 
     const PitchRules rules = pitchRulesOf(settings);
-    const std::uint64_t totalSamples = list.endTime * SamplesPerMs;
+    const std::uint64_t totalSamples = list.endTime * SampleRate / 1000;
     const std::uint64_t dataBytes = totalSamples * static_cast<std::uint64_t>(list.channelCount) * 2;
     PrintHeader(settings.pitchStandard);
     PrintSummary(settings, list.endTime);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChannelTable room;
     require(reserveChannels(room, list.channelCount, totalSamples) == 0);
     NoiseStream noise = seedNoiseDraws(seed);
-    renderFloorAndNotes(tones, room, totalSamples, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+    renderFloorAndNotes(tones, room, totalSamples, SoundSettings{}, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
         return writeFrames(memory, list.channelCount, count, frames);
     });
     require(std::fclose(memory) == 0);

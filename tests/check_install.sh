@@ -24,7 +24,7 @@ for file in README.md copyright changelog.gz examples/README.md examples/chorale
             examples/temperaments.png examples/fifths_and_thirds.png; do
   test -s "$docs/$file" || { echo "not installed: $docs/$file"; exit 1; }
 done
-test "$(ls "$examples"/*.txt | wc -l)" -eq 6
+test "$(ls "$examples"/*.txt | wc -l)" -eq 7
 scl="$prefix/share/velkaresonyth/scl"
 test "$(ls "$scl"/*.scl | wc -l)" -eq 12
 test -s "$scl/a4-440.kbm"

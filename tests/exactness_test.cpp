@@ -1,8 +1,11 @@
-// The fast paths give the bytes of the direct formulas: noise draws, floor, tones, whole files.
+// The fast paths give the bytes of the direct formulas: noise draws, floor, tones, whole files;
+// the tones of partials lie within 1 of them.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "render_support.h"
+#include "synth/placed_tones.h"
 #include "wav/wav_writer.h"
 
 namespace {
@@ -40,17 +43,17 @@ TEST(NoiseDraws, OwnGeneratorAgreesWithRandOverAHundredMillionDraws) {
 }
 
 // The direct formula with rand(), sample by sample, against the table-driven fill.
-void expectFloorMatchesDirectFormula(std::uint64_t first, std::uint64_t count) {
+void expectFloorMatchesDirectFormula(std::uint64_t first, std::uint64_t count, int rate = 4000) {
     constexpr std::uint64_t Chunk = 1 << 20;
     std::vector<std::int16_t> fast(Chunk);
-    const FloorTable table = buildFloorTable();
+    const FloorTable table = buildFloorTable(rate);
     NoiseStream noise = seedNoiseDraws(20261222);
     std::srand(20261222);
     for (std::uint64_t start = first; start < first + count; start += Chunk) {
         const std::uint64_t n = std::min(Chunk, first + count - start);
         fillFloorSamples(table, noise, fast.data(), start, n);
         for (std::uint64_t k = 0; k < n; ++k) {
-            ASSERT_EQ(fast[k], backgroundFloorSample(start + k, std::rand())) << "sample " << start + k;
+            ASSERT_EQ(fast[k], backgroundFloorSample(start + k, std::rand(), rate)) << "sample " << start + k;
         }
     }
 }
@@ -60,6 +63,16 @@ TEST(FloorExactness, FirstHundredMillionSamples) { expectFloorMatchesDirectFormu
 TEST(FloorExactness, TenMillionSamplesEndingAtTheLongestMonoPiece) {
     const std::uint64_t last = 2147483627;
     expectFloorMatchesDirectFormula(last + 1 - 10'000'000, 10'000'000);
+}
+
+// The same piece length in samples is the longest at every rate: the file's size limits it.
+TEST(FloorExactness, EveryRateAtTheStartAndTheEndOfTheLongestMonoPiece) {
+    const std::uint64_t last = 2147483627;
+    for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000}) {
+        SCOPED_TRACE(rate);
+        expectFloorMatchesDirectFormula(0, 5'000'000, rate);
+        expectFloorMatchesDirectFormula(last + 1 - 5'000'000, 5'000'000, rate);
+    }
 }
 
 TEST(FloorExactness, ShortRunsFromEveryPhase) {
@@ -113,6 +126,77 @@ TEST(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
     EXPECT_TRUE(piece.channels == referencePiece(list, PitchRules{}, 7));
 }
 
+// A tone's contributions as the renderer adds them block by block, computed note by note.
+std::vector<std::int32_t> directContributions(const PlacedTone& tone) {
+    constexpr std::uint64_t Block = 4096;
+    std::vector<std::int32_t> contributions(tone.n);
+    std::vector<std::int32_t> block(Block);
+    for (std::uint64_t start = tone.offset / Block * Block; start < tone.offset + tone.n; start += Block) {
+        std::fill(block.begin(), block.end(), 0);
+        addToneToBlock(block, start, tone);
+        for (std::uint64_t i = std::max(start, tone.offset); i < std::min(start + Block, tone.offset + tone.n); ++i) {
+            contributions[i - tone.offset] = block[i - start];
+        }
+    }
+    return contributions;
+}
+
+// Thirteen notes of 16 s a fifth apart from C1 to C8, then forty short ones, one after another.
+std::string notesOneAfterAnother() {
+    std::string text;
+    std::uint32_t onset = 0;
+    for (int i = 0; i <= 12; ++i, onset += 16000) text += std::to_string(onset) + " " + std::to_string(24 + 7 * i) + " 16000\n";
+    for (int i = 0; i < 40; ++i) {
+        const int duration = 1 + i * i / 4;
+        text += std::to_string(onset) + " " + std::to_string(21 + i * 11 % 88) + " " + std::to_string(duration) + "\n";
+        onset += static_cast<std::uint32_t>(duration);
+    }
+    return text;
+}
+
+struct Differences {
+    std::uint64_t samples = 0;
+    std::uint64_t offByOne = 0;
+    std::int64_t largest = 0;
+    void add(std::int64_t difference) {
+        ++samples;
+        offByOne += difference != 0;
+        largest = std::max(largest, std::abs(difference));
+    }
+};
+
+// Each sample holds the floor and at most one note: the whole piece, its values shared as the
+// renderer shares them, and every note computed on its own, each within 1 of the direct formula
+// (a sine exactly) over more than 10^7 samples.
+TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
+    const NoteList list = readNoteText(notesOneAfterAnother()).list;
+    constexpr unsigned Seed = 48000;
+    for (const Tone tone : {Tone::Sine, Tone::Organ, Tone::Harpsichord}) {
+        SCOPED_TRACE(static_cast<int>(tone));
+        const SoundSettings sound{48000, tone};
+        const RenderedPiece piece = renderPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound);
+        const auto expected = referencePiece(list, PitchRules{}, Seed, nullptr, sound);
+        const auto floor = referenceChannels({}, 1, pieceSamples(list, sound), Seed, nullptr, referenceSound(sound));
+        Differences whole;
+        Differences alone;
+        for (const PlacedTone& placed : piece.tones) {
+            const std::vector<std::int32_t> contributions = directContributions(placed);
+            for (std::uint64_t k = 0; k < placed.n; ++k) {
+                const std::size_t i = placed.offset + k;
+                whole.add(piece.channels[0][i] - expected[0][i]);
+                alone.add(contributions[k] - (expected[0][i] - floor[0][i]));
+            }
+        }
+        std::printf("tone %d at 48000 Hz: %llu samples; shared: %llu off by one, largest %lld; note by note: %llu "
+                    "off by one, largest %lld\n", static_cast<int>(tone), static_cast<unsigned long long>(whole.samples),
+                    static_cast<unsigned long long>(whole.offByOne), static_cast<long long>(whole.largest),
+                    static_cast<unsigned long long>(alone.offByOne), static_cast<long long>(alone.largest));
+        EXPECT_GE(whole.samples, 10'000'000u);
+        EXPECT_LE(whole.largest, tone == Tone::Sine ? 0 : 1);
+        EXPECT_LE(alone.largest, tone == Tone::Sine ? 0 : 1);
+    }
+}
+
 // The driver's join of renderer and writer: the header, then each block of frames written as it
 // is finished. With the program's own generator each channel draws from its own stream; with the
 // C library's the left channel is held whole first. The bytes must be the reference's either way.
@@ -129,6 +213,7 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
     struct Case {
         const char* name;
         std::string notes;
+        int rate = 4000;
     };
     const Case cases[] = {
         {"one millisecond", "0 69 1\n"},
@@ -138,6 +223,8 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
          "0 -69 1000\n0 -69 1000\n0 -69 1000\n0 -69 1000\n10 69 6\n10 69 6\n10 69 6\n"},
         {"300 notes in both channels, short and long", manyNotes},
         {"1024 overlapping notes in one channel", dense},
+        {"stereo at 44100, a hum period of 2756.25 samples, notes of a millisecond", "0 60 1\n1 -64 1\n2 67 5000\n",
+         44100},
     };
     std::vector<NoiseSource> sources{NoiseSource::Platform};
 #ifdef __GLIBC__
@@ -148,23 +235,25 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's") << " draws");
             const NoteList list = readNoteText(c.notes).list;
-            const std::uint64_t samples = list.endTime * 4;
+            const SoundSettings sound{c.rate};
+            const std::uint64_t samples = pieceSamples(list, sound);
             const std::uint64_t dataBytes = samples * static_cast<std::uint64_t>(list.channelCount) * 2;
             char* bytes = nullptr;
             std::size_t size = 0;
             std::FILE* file = open_memstream(&bytes, &size);
-            ASSERT_EQ(writeWavHeader(file, 4000, list.channelCount, 16, static_cast<std::uint32_t>(dataBytes)), 0);
+            ASSERT_EQ(writeWavHeader(file, c.rate, list.channelCount, 16, static_cast<std::uint32_t>(dataBytes)), 0);
             ChannelTable room;
             ASSERT_EQ(reserveChannels(room, list.channelCount, samples), 0);
             NoiseStream noise = seedNoiseDraws(++seed, source);
-            const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples);
-            renderFloorAndNotes(tones, room, samples, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+            const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples, sound);
+            renderFloorAndNotes(tones, room, samples, sound, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
                 return writeFrames(file, list.channelCount, count, frames);
             });
             ASSERT_EQ(std::fclose(file), 0);
             const std::string written(bytes, size);
             std::free(bytes);
-            EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed))) << size << " bytes";
+            EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed, nullptr, sound), c.rate))
+                << size << " bytes";
         }
     }
 }

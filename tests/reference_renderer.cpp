@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double Rate = 4000.0;
 constexpr double Amplitude = 10000.0;
 
 // Truncation toward zero, with NaN as 0 and saturation beyond 32 bits.
@@ -25,6 +24,27 @@ void putLe(std::string& bytes, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
+// Partial h's level before the levels are divided by their sum.
+std::vector<double> partialLevels(ReferenceTone tone) {
+    switch (tone) {
+    case ReferenceTone::Sine: return {1.0};
+    case ReferenceTone::Organ: return {1.0, 0.6, 0.4, 0.25, 0.2, 0.12, 0.08, 0.05};
+    case ReferenceTone::Harpsichord: {
+        std::vector<double> levels;
+        for (int h = 1; h <= 16; ++h) levels.push_back(1.0 / h);
+        return levels;
+    }
+    }
+    return {};
+}
+
+// exp(−t / τh) at t = k / rate, τh = 1.2 s / √h; the others do not decay.
+double decay(ReferenceTone tone, int h, std::uint64_t k, int rate) {
+    if (tone != ReferenceTone::Harpsichord) return 1.0;
+    const double t = static_cast<double>(k) / rate;
+    return std::exp(-t / (1.2 / std::sqrt(static_cast<double>(h))));
+}
+
 }  // namespace
 
 double referenceFrequency(float noteValue, const std::array<float, 12>& offsets, float highSharp, float pitchStandard) {
@@ -39,27 +59,56 @@ double referenceFrequency(float noteValue, const std::array<float, 12>& offsets,
     return (static_cast<double>(pitchStandard) / 53.81737057623914) * std::exp((0.6931471805599453 * cents) / 1200.0);
 }
 
-std::uint32_t referencePeriod(double frequency) {
+std::uint32_t referencePeriod(double frequency, int rate) {
     if (!(frequency > 0.0) || !std::isfinite(frequency)) return 0;
-    const double P = Rate / frequency;
+    const double P = rate / frequency;
     return P >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(P);
 }
 
+std::size_t referencePartialCount(double frequency, const ReferenceSound& sound) {
+    const std::vector<double> levels = partialLevels(sound.tone);
+    if (sound.tone == ReferenceTone::Sine) return 1;
+    std::size_t count = 0;
+    for (std::size_t h = 1; h <= levels.size(); ++h) count += h * frequency < sound.rate / 2.0;
+    return count;
+}
+
 // Attack over the first 8P samples, release over the last 4P; where they overlap on a short
-// note both are added, and the sustain lies between them.
-std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n) {
-    const double step = (frequency * 6.283185307179586) * 0.00025;
-    const std::uint64_t P = referencePeriod(frequency);
+// note both apply, and the sustain lies between them. A sine takes each of them truncated on its
+// own; a tone of partials the sum over its partials of amplitude × gain × decay × sin(h × step × k),
+// its gains added and truncated once.
+std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound) {
+    const double step = (frequency * 6.283185307179586) * (1.0 / sound.rate);
+    const std::uint64_t P = referencePeriod(frequency, sound.rate);
     const std::uint64_t releaseStart = n >= 4 * P ? n - 4 * P : 0;
+    const std::vector<double> levels = partialLevels(sound.tone);
+    double levelSum = 0.0;
+    for (double level : levels) levelSum += level;
+    const std::size_t partials = referencePartialCount(frequency, sound);
     std::vector<std::int64_t> tone(n);
     for (std::uint64_t k = 0; k < n; ++k) {
-        const double sine = std::sin(step * static_cast<double>(k));
         const bool inAttack = k < 8 * P;
         const bool inRelease = P > 0 && k >= releaseStart;
-        if (inAttack) tone[k] += truncated((Amplitude / 8.0) * (static_cast<double>(k + 1) / static_cast<double>(P)) * sine);
-        if (!inAttack && !inRelease) tone[k] += truncated(Amplitude * sine);
-        if (inRelease) {
-            tone[k] += truncated(Amplitude * (static_cast<double>(n - k) / (static_cast<double>(P) * 4.0)) * sine);
+        const double attackGain = (Amplitude / 8.0) * (static_cast<double>(k + 1) / static_cast<double>(P));
+        const double releaseGain = Amplitude * (static_cast<double>(n - k) / (static_cast<double>(P) * 4.0));
+        const auto sum = [&](double gain) {
+            double value = 0.0;
+            for (std::size_t i = 0; i < partials; ++i) {
+                const int h = static_cast<int>(i + 1);
+                value += (levels[i] / levelSum * gain) * decay(sound.tone, h, k, sound.rate) *
+                         std::sin((h * step) * static_cast<double>(k));
+            }
+            return value;
+        };
+        if (sound.tone == ReferenceTone::Sine) {
+            const double sine = std::sin(step * static_cast<double>(k));
+            if (inAttack) tone[k] += truncated(attackGain * sine);
+            if (!inAttack && !inRelease) tone[k] += truncated(Amplitude * sine);
+            if (inRelease) tone[k] += truncated(releaseGain * sine);
+        } else if (!inAttack && !inRelease) {
+            tone[k] = truncated(sum(Amplitude));
+        } else {
+            tone[k] = truncated(sum((inAttack ? attackGain : 0.0) + (inRelease ? releaseGain : 0.0)));
         }
     }
     return tone;
@@ -67,19 +116,20 @@ std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n) {
 
 std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<ReferenceNote>& notes, int channelCount,
                                                          std::uint64_t samples, unsigned seed,
-                                                         std::vector<std::uint64_t>* clipped) {
+                                                         std::vector<std::uint64_t>* clipped, const ReferenceSound& sound) {
     std::vector<std::vector<std::int64_t>> sums(static_cast<std::size_t>(channelCount), std::vector<std::int64_t>(samples));
     std::srand(seed);
     for (auto& channel : sums) {
         for (std::uint64_t i = 0; i < samples; ++i) {
             const double noise = static_cast<double>(std::rand() % 5) + -2.0;
-            const double angle = ((static_cast<double>(i) * 16.0) * 6.283185307179586) / Rate;
+            const double angle = ((static_cast<double>(i) * 16.0) * 6.283185307179586) / sound.rate;
             channel[i] = truncated(noise + (std::sin(angle) + std::sin(angle)));
         }
     }
+    const auto rate = static_cast<std::uint64_t>(sound.rate);
     for (const ReferenceNote& note : notes) {
-        const std::uint64_t first = std::uint64_t{note.onset} * 4;
-        const std::vector<std::int64_t> tone = referenceTone(note.frequency, std::uint64_t{note.duration} * 4);
+        const std::uint64_t first = note.onset * rate / 1000;
+        const std::vector<std::int64_t> tone = referenceTone(note.frequency, note.duration * rate / 1000, sound);
         for (std::uint64_t k = 0; k < tone.size() && first + k < samples; ++k) {
             sums[static_cast<std::size_t>(note.channel)][first + k] += tone[k];
         }
@@ -98,7 +148,7 @@ std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<Refer
     return channels;
 }
 
-std::string referenceWavBytes(const std::vector<std::vector<std::int16_t>>& channels) {
+std::string referenceWavBytes(const std::vector<std::vector<std::int16_t>>& channels, int rate) {
     const std::uint64_t frames = channels.empty() ? 0 : channels[0].size();
     const std::uint64_t dataBytes = frames * channels.size() * 2;
     std::string bytes = "RIFF";
@@ -107,8 +157,8 @@ std::string referenceWavBytes(const std::vector<std::vector<std::int16_t>>& chan
     putLe(bytes, 16, 4);
     putLe(bytes, 1, 2);
     putLe(bytes, channels.size(), 2);
-    putLe(bytes, 4000, 4);
-    putLe(bytes, 4000 * channels.size() * 2, 4);
+    putLe(bytes, static_cast<std::uint64_t>(rate), 4);
+    putLe(bytes, static_cast<std::uint64_t>(rate) * channels.size() * 2, 4);
     putLe(bytes, channels.size() * 2, 2);
     putLe(bytes, 16, 2);
     bytes += "data";

@@ -1,6 +1,6 @@
 // A renderer written straight from the formulas, sharing no code with the product: the floor
-// with rand() sample by sample, every note's envelope and sine computed directly, the sums kept
-// in 64 bits and saturated once.
+// with rand() sample by sample, every note's envelope and partials computed directly, the sums
+// kept in 64 bits and saturated once.
 #pragma once
 
 #include <array>
@@ -15,16 +15,28 @@ struct ReferenceNote {
     int channel;
 };
 
+// The timbres, each a sum of partials: a sine; an organ pipe of eight harmonics; a plucked string
+// of sixteen, each dying away.
+enum class ReferenceTone { Sine, Organ, Harpsichord };
+
+struct ReferenceSound {
+    int rate = 4000;  // samples per second
+    ReferenceTone tone = ReferenceTone::Sine;
+};
+
 // The frequency of a note value under twelve offsets by pitch class, a stretch and a pitch standard.
 double referenceFrequency(float noteValue, const std::array<float, 12>& offsets, float highSharp, float pitchStandard);
-// The period in whole samples that sets a tone's envelope at 4000 samples per second.
-std::uint32_t referencePeriod(double frequency);
+// The period in whole samples that sets a tone's envelope.
+std::uint32_t referencePeriod(double frequency, int rate = 4000);
+// How many of the tone's partials sound at this frequency: those below half the rate, and a sine's one always.
+std::size_t referencePartialCount(double frequency, const ReferenceSound& sound);
 // One tone's contribution at each of its n samples.
-std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n);
+std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound = {});
 // Every channel of the piece: floor, then every note added, each sample saturated to 16 bits;
 // clipped, where given, receives by channel how many true sums lay outside 16 bits.
 std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<ReferenceNote>& notes, int channelCount,
                                                          std::uint64_t samples, unsigned seed,
-                                                         std::vector<std::uint64_t>* clipped = nullptr);
+                                                         std::vector<std::uint64_t>* clipped = nullptr,
+                                                         const ReferenceSound& sound = {});
 // The WAV file holding those channels, header and interleaved frames.
-std::string referenceWavBytes(const std::vector<std::vector<std::int16_t>>& channels);
+std::string referenceWavBytes(const std::vector<std::vector<std::int16_t>>& channels, int rate = 4000);

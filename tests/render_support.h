@@ -14,17 +14,21 @@ struct RenderedPiece {
     std::vector<PlacedTone> tones;
 };
 
+inline std::uint64_t pieceSamples(const NoteList& list, const SoundSettings& sound) {
+    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
+}
+
 // Every channel of the piece through placeTones and renderFloorAndNotes, block by block.
 inline RenderedPiece renderPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
-                                 NoiseSource source = NoiseSource::Own) {
+                                 NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {}) {
     RenderedPiece piece;
-    const std::uint64_t samples = list.endTime * 4;
-    piece.tones = placeTones(list, rules, samples);
+    const std::uint64_t samples = pieceSamples(list, sound);
+    piece.tones = placeTones(list, rules, samples, sound);
     ChannelTable room;
     EXPECT_EQ(reserveChannels(room, list.channelCount, samples), 0);
     piece.channels.assign(static_cast<std::size_t>(list.channelCount), {});
     NoiseStream noise = seedNoiseDraws(seed, source);
-    piece.clipped = renderFloorAndNotes(piece.tones, room, samples, noise,
+    piece.clipped = renderFloorAndNotes(piece.tones, room, samples, sound, noise,
                                         [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
                                             for (std::size_t c = 0; c < piece.channels.size(); ++c) {
                                                 EXPECT_EQ(piece.channels[c].size(), first);
@@ -46,7 +50,17 @@ inline std::vector<ReferenceNote> referenceNotes(const NoteList& list, const Pit
     return notes;
 }
 
+// The product's sound settings as the reference names them.
+inline ReferenceSound referenceSound(const SoundSettings& sound) {
+    const ReferenceTone tone = sound.tone == Tone::Organ         ? ReferenceTone::Organ
+                               : sound.tone == Tone::Harpsichord ? ReferenceTone::Harpsichord
+                                                                 : ReferenceTone::Sine;
+    return {sound.sampleRate, tone};
+}
+
 inline std::vector<std::vector<std::int16_t>> referencePiece(const NoteList& list, const PitchRules& rules,
-                                                             unsigned seed, std::vector<std::uint64_t>* clipped = nullptr) {
-    return referenceChannels(referenceNotes(list, rules), list.channelCount, list.endTime * 4, seed, clipped);
+                                                             unsigned seed, std::vector<std::uint64_t>* clipped = nullptr,
+                                                             const SoundSettings& sound = {}) {
+    return referenceChannels(referenceNotes(list, rules), list.channelCount, pieceSamples(list, sound), seed, clipped,
+                             referenceSound(sound));
 }

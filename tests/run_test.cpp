@@ -229,6 +229,12 @@ TEST_F(Run, DiagnosticsNameWhatWasNotTakenAsWritten) {
                    "      500     500 ms    Note 96   (9600.00)    2093.00 Hz  (λ ≈   1)\n" + Written},
         {"several, the first named", {}, "0 60 500\n\n500 9700 250\n750 -120 250\n", 0,
          {{"2 notes above 2000 Hz", "the first is on line 3 at 2217.46 Hz"}}, false, {}, ""},
+        {"a sine above half of another rate", {"--rate=8000"}, "0 60 500\n0 108 500\n", 0,
+         {{"1 note above 4000 Hz, half the sample rate, sounds folded back", "on line 2 at 4186.01 Hz"}}, false, {}, ""},
+        {"an organ note with no partial below half the rate", {"--rate=8000", "--tone=organ"}, "0 60 500\n0 108 500\n",
+         0, {{"1 note at or above 4000 Hz, half the sample rate, is silent: the tone leaves out every partial there; "
+              "it is on line 2 at 4186.01 Hz"}}, false, {}, ""},
+        {"upper partials left out say nothing", {"--tone=harpsichord"}, "0 60 500\n0 95 500\n", 0, {}, false, {}, ""},
     };
     // The header of the one WAV file written, empty when there is none.
     const auto wavHeader = [this] {

@@ -6,9 +6,17 @@
 
 #include "numeric/conversions.h"
 #include "render_support.h"
+#include "synth/partials.h"
 #include "synth/placed_tones.h"
 
 namespace {
+
+// A note of n samples at the frequency, placed at offset as placeTones places it.
+PlacedTone toneOf(double frequency, std::uint64_t n, const SoundSettings& sound = {}, std::uint64_t offset = 0) {
+    const int rate = sound.sampleRate;
+    return {0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
+            sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
+}
 
 // One tone added into a block of sums between guard samples that must stay untouched.
 struct GuardedTone {
@@ -16,11 +24,11 @@ struct GuardedTone {
     static constexpr std::int32_t GuardValue = 0x5A5A5A;
     std::vector<std::int32_t> sums;
 
-    GuardedTone(std::uint64_t n, double frequency, std::int32_t start = 0) : sums(n + 2 * Guard, start) {
+    GuardedTone(std::uint64_t n, double frequency, std::int32_t start = 0, const SoundSettings& sound = {})
+        : sums(n + 2 * Guard, start) {
         std::fill_n(sums.begin(), Guard, GuardValue);
         std::fill_n(sums.end() - Guard, Guard, GuardValue);
-        const PlacedTone tone{0.0, frequency, periodInSamples(frequency), angularStep(frequency), 0, 0, n};
-        addToneToBlock(std::span(sums.data() + Guard, n), 0, tone);
+        addToneToBlock(std::span(sums.data() + Guard, n), 0, toneOf(frequency, n, sound));
     }
     std::int32_t operator[](std::size_t k) const { return sums[Guard + k]; }
     bool guardsUntouched() const {
@@ -38,14 +46,14 @@ TEST(Tone, A440For100Milliseconds) {
     EXPECT_EQ(tone[364], 2486);
     const std::int32_t lastFour[] = {-409, -730, -545, -177};
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(tone[396 + k], lastFour[k]) << 396 + k;
-    EXPECT_EQ(periodInSamples(440.0), 9u);
+    EXPECT_EQ(periodInSamples(440.0, 4000), 9u);
     EXPECT_TRUE(tone.guardsUntouched());
 }
 
 TEST(Tone, AttackEndsAtFullAmplitudeAndSustainHoldsIt) {
     // At sample 8P - 1 = 71 the attack gain is exactly A; the sustain runs from 72 to 363.
     const double step = 0.6911503837897546;
-    EXPECT_EQ(angularStep(440.0), step);
+    EXPECT_EQ(angularStep(440.0, 4000), step);
     const GuardedTone tone(400, 440.0);
     for (std::size_t k = 71; k < 364; ++k) ASSERT_EQ(tone[k], truncateToInt32(10000.0 * std::sin(step * k))) << k;
 }
@@ -55,7 +63,7 @@ TEST(Tone, PeriodByFrequency) {
         {1000.0, 4}, {2000.0, 2}, {2000.1, 1}, {4000.0, 1}, {4000.1, 0}, {0.0, 0}, {-1.0, 0}, {NAN, 0}, {INFINITY, 0},
         {1e-300, 4294967295u},
     };
-    for (const auto& [hz, P] : cases) EXPECT_EQ(periodInSamples(hz), P) << hz;
+    for (const auto& [hz, P] : cases) EXPECT_EQ(periodInSamples(hz, 4000), P) << hz;
 }
 
 // Every length from one sample to past 12 periods, and the frequencies without ramps or sound,
@@ -73,35 +81,200 @@ TEST(Tone, EveryLengthAndFrequencyAsTheReference) {
 }
 
 TEST(Tone, BlocksSplitATone) {
-    // A tone that starts inside one block and ends in the next gives the samples of one block.
+    // A tone that starts inside one block and ends in another gives the samples of one block: the
+    // partials' recurrence restarts at the same samples of the note wherever a block begins.
     const double hz = 261.6255653005986;
-    const PlacedTone tone{6000.0, hz, periodInSamples(hz), angularStep(hz), 0, 100, 600};
-    std::vector<std::int32_t> whole(1000);
-    addToneToBlock(whole, 0, tone);
-    std::vector<std::int32_t> pieces(1000);
-    for (std::size_t start = 0; start < 1000; start += 333) {
-        const std::size_t n = std::min<std::size_t>(333, 1000 - start);
-        addToneToBlock(std::span(pieces.data() + start, n), start, tone);
+    for (const SoundSettings sound : {SoundSettings{}, SoundSettings{48000, Tone::Organ}, SoundSettings{44100, Tone::Harpsichord}}) {
+        SCOPED_TRACE(sound.sampleRate);
+        const PlacedTone tone = toneOf(hz, 6000, sound, 100);
+        std::vector<std::int32_t> whole(10000);
+        addToneToBlock(whole, 0, tone);
+        std::vector<std::int32_t> pieces(10000);
+        for (std::size_t start = 0; start < 10000; start += 333) {
+            const std::size_t n = std::min<std::size_t>(333, 10000 - start);
+            addToneToBlock(std::span(pieces.data() + start, n), start, tone);
+        }
+        EXPECT_EQ(pieces, whole);
+        EXPECT_TRUE(std::all_of(whole.begin(), whole.begin() + 100, [](std::int32_t s) { return s == 0; }));
+        EXPECT_TRUE(std::all_of(whole.begin() + 6100, whole.end(), [](std::int32_t s) { return s == 0; }));
+        EXPECT_TRUE(std::any_of(whole.begin() + 100, whole.begin() + 6100, [](std::int32_t s) { return s > 2000; }));
     }
-    EXPECT_EQ(pieces, whole);
-    EXPECT_TRUE(std::all_of(whole.begin(), whole.begin() + 100, [](std::int32_t s) { return s == 0; }));
-    EXPECT_TRUE(std::all_of(whole.begin() + 700, whole.end(), [](std::int32_t s) { return s == 0; }));
+}
+
+// A sine at any rate gives the reference's samples exactly; a tone of partials lies within 1 of
+// the direct formula at each sample. Every length around the envelope's edges, from one sample to
+// past 12 periods, and frequencies whose partials reach or pass half the rate.
+TEST(Tone, EveryRateAndToneAsTheReference) {
+    struct Case {
+        int rate;
+        Tone tone;
+        double hz;
+    };
+    const Case cases[] = {
+        {11025, Tone::Sine, 440.0},
+        {48000, Tone::Sine, 261.6255653005986},
+        {96000, Tone::Sine, 60000.0},  // folds back
+        {4000, Tone::Organ, 523.2511306011972},  // C5: three partials below 2000 Hz
+        {48000, Tone::Organ, 261.6255653005986},
+        {44100, Tone::Organ, 27.5},
+        {8000, Tone::Organ, 1000.0},  // its fourth partial at half the rate is left out
+        {8000, Tone::Organ, 4500.0},  // nothing below half the rate
+        {48000, Tone::Organ, 0.0},
+        {48000, Tone::Organ, static_cast<double>(NAN)},
+        {48000, Tone::Harpsichord, 110.0},
+        {22050, Tone::Harpsichord, 1500.0},
+        {96000, Tone::Harpsichord, 55.0},
+    };
+    for (const Case& c : cases) {
+        const SoundSettings sound{c.rate, c.tone};
+        const std::uint64_t P = referencePeriod(c.hz, c.rate);
+        std::vector<std::uint64_t> lengths{1, 2, 500};
+        if (P > 0) lengths = {1, 2, 4 * P - 1, 4 * P, 4 * P + 1, 8 * P - 1, 8 * P, 12 * P - 1, 12 * P, 12 * P + 500};
+        for (const std::uint64_t n : lengths) {
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz, tone " << static_cast<int>(c.tone) << ", " << c.hz
+                                            << " Hz, " << n << " samples");
+            const GuardedTone tone(n, c.hz, 7, sound);
+            EXPECT_TRUE(tone.guardsUntouched());
+            const std::vector<std::int64_t> expected = referenceTone(c.hz, n, referenceSound(sound));
+            const std::int64_t allowed = c.tone == Tone::Sine ? 0 : 1;
+            for (std::size_t k = 0; k < n; ++k) ASSERT_LE(std::abs(tone[k] - 7 - expected[k]), allowed) << "k " << k;
+        }
+    }
+}
+
+TEST(Tone, PartialsBelowHalfTheRateSound) {
+    struct Case {
+        Tone tone;
+        double hz;
+        int rate;
+        std::uint32_t sounding;
+    };
+    const Case cases[] = {
+        {Tone::Organ, 523.2511306011972, 4000, 3},  // C5: 2093 Hz lies past 2000
+        {Tone::Organ, 250.0, 4000, 7},              // 8 × 250 Hz is half the rate: left out
+        {Tone::Organ, 1999.0, 4000, 1},
+        {Tone::Organ, 2000.0, 4000, 0},
+        {Tone::Organ, 0.0, 4000, 8},
+        {Tone::Organ, static_cast<double>(NAN), 48000, 0},
+        {Tone::Organ, static_cast<double>(INFINITY), 48000, 0},
+        {Tone::Harpsichord, 1500.0, 48000, 15},
+        {Tone::Harpsichord, 27.5, 44100, 16},
+        {Tone::Sine, 3000.0, 4000, 1},  // a sine folds back instead
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(partialsBelowHalfRate(c.tone, c.hz, c.rate), c.sounding) << c.hz << " Hz at " << c.rate;
+    }
+}
+
+// The levels add up to 1: however the partials meet, no sample passes the note's amplitude.
+TEST(Tone, PartialsNeverPassTheAmplitude) {
+    for (const Tone t : {Tone::Organ, Tone::Harpsichord}) {
+        for (const double hz : {27.5, 110.0, 261.6255653005986, 1046.5022612023945}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(t) << " " << hz << " Hz");
+            const GuardedTone tone(48000, hz, 0, {48000, t, 8000.0});
+            std::int32_t peak = 0;
+            for (std::size_t k = 0; k < 48000; ++k) peak = std::max(peak, std::abs(tone[k]));
+            EXPECT_LE(peak, 8000);
+            EXPECT_GT(peak, 2000);
+        }
+    }
+}
+
+// The values one frequency's notes share are those each note computes alone.
+TEST(Tone, SharedValuesAreThoseComputedNoteByNote) {
+    for (const Tone t : {Tone::Sine, Tone::Organ, Tone::Harpsichord}) {
+        SCOPED_TRACE(static_cast<int>(t));
+        const SoundSettings sound{48000, t};
+        const double hz = 329.6275569128699;
+        std::vector<PlacedTone> tones{toneOf(hz, 30000, sound, 0), toneOf(hz, 1000, sound, 40000), toneOf(hz, 20, sound, 45000)};
+        SharedTable shared;
+        shareValues(tones, shared);
+        std::vector<std::int32_t> fromShared(50000);
+        std::vector<std::int32_t> direct(50000);
+        for (const PlacedTone& tone : tones) {
+            ASSERT_NE(tone.shared, nullptr);
+            addToneToBlock(fromShared, 0, tone);
+            PlacedTone alone = tone;
+            alone.shared = nullptr;
+            addToneToBlock(direct, 0, alone);
+        }
+        EXPECT_EQ(fromShared, direct);
+    }
+}
+
+// A note's first sample is floor(onset × rate / 1000) and its count floor(duration × rate / 1000):
+// a note ending at t ms never shares a sample with one starting there.
+TEST(Place, SamplesAtTheRate) {
+    struct Case {
+        int rate;
+        std::uint64_t offsets[3];
+        std::uint64_t counts[3];
+    };
+    const Case cases[] = {
+        {4000, {4, 160, 164}, {156, 4, 40}},
+        {11025, {11, 441, 452}, {429, 11, 110}},  // 11 + floor(429.975) ends at 440, before 441
+        {44100, {44, 1764, 1808}, {1719, 44, 441}},
+        {96000, {96, 3840, 3936}, {3744, 96, 960}},
+    };
+    const NoteList list = readNoteText("1 60 39\n40 64 1\n41 67 10\n").list;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, list.endTime * c.rate / 1000, {c.rate});
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(tones[i].offset, c.offsets[i]) << i;
+            EXPECT_EQ(tones[i].n, c.counts[i]) << i;
+            EXPECT_EQ(tones[i].P, referencePeriod(tones[i].frequency, c.rate)) << i;
+            EXPECT_EQ(tones[i].sampleRate, c.rate);
+        }
+        EXPECT_LE(tones[0].offset + tones[0].n, tones[1].offset);
+        EXPECT_LE(tones[1].offset + tones[1].n, tones[2].offset);
+    }
 }
 
 TEST(Floor, SamplesAtTheHumsLandmarks) {
     struct Case {
+        int rate;
         std::uint64_t i;
         std::array<int, 5> byNoise;  // r mod 5 = 0 .. 4
     };
     const Case cases[] = {
-        {0, {-2, -1, 0, 1, 2}},
-        {62, {0, 0, 1, 2, 3}},
-        {125, {-1, 0, 0, 1, 2}},   // the hum is a tiny positive residue here
-        {250, {-2, -1, 0, 0, 1}},  // and a tiny negative one here
+        {4000, 0, {-2, -1, 0, 1, 2}},
+        {4000, 62, {0, 0, 1, 2, 3}},
+        {4000, 125, {-1, 0, 0, 1, 2}},    // the hum is a tiny positive residue here
+        {4000, 250, {-2, -1, 0, 0, 1}},   // and a tiny negative one here
+        {48000, 250, {-1, 0, 0, 2, 3}},   // a hair below 1, which rounds up in 1 + h and 2 + h
+        {48000, 750, {0, 1, 2, 3, 4}},    // exactly 2
+        {48000, 1750, {-2, -1, 0, 0, 1}}, // a hair below -1
+        {44100, 2756, {-2, -1, 0, 0, 1}}, // a quarter sample before the end of the first period of 2756.25
     };
     for (const Case& c : cases) {
-        for (int r = 0; r < 5; ++r) EXPECT_EQ(backgroundFloorSample(c.i, r + 5 * 1234), c.byNoise[r]) << c.i << " r " << r;
+        for (int r = 0; r < 5; ++r) {
+            EXPECT_EQ(backgroundFloorSample(c.i, r + 5 * 1234, c.rate), c.byNoise[r]) << c.rate << " " << c.i << " r " << r;
+        }
     }
+}
+
+// At every rate the table-driven floor gives the formula's samples over several repeats of the
+// hum, from starts at every kind of phase; at rates where a hum period is not a whole number of
+// samples the table spans the 16 periods of one second.
+TEST(Floor, EveryRateAsTheFormula) {
+    for (const int rate : {4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000}) {
+        SCOPED_TRACE(rate);
+        const FloorTable table = buildFloorTable(rate);
+        EXPECT_EQ(table.bases.size(), humRepeatSamples(rate));
+        for (const std::uint64_t first : {0ull, 1ull, 250ull, 2755ull, 11024ull, 987654321ull}) {
+            const std::uint64_t count = 3 * table.bases.size() + 17;
+            std::vector<std::int16_t> fast(count);
+            NoiseStream noise = seedNoiseDraws(42);
+            fillFloorSamples(table, noise, fast.data(), first, count);
+            std::srand(42);
+            for (std::uint64_t k = 0; k < count; ++k) {
+                ASSERT_EQ(fast[k], backgroundFloorSample(first + k, std::rand(), rate)) << "sample " << first + k;
+            }
+        }
+    }
+    EXPECT_EQ(humRepeatSamples(4000), 250u);
+    EXPECT_EQ(humRepeatSamples(44100), 11025u);
 }
 
 TEST(NoiseDraws, OwnGeneratorWhereItAgreesWithTheCLibrary) {
@@ -211,6 +384,78 @@ TEST(Render, PiecesAsTheReferenceRendersThem) {
             }
         }
     }
+}
+
+// How many notes sound at each sample of each channel, as the reference places them.
+std::vector<std::vector<std::int64_t>> notesSounding(const NoteList& list, int rate) {
+    const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(rate) / 1000;
+    std::vector<std::vector<std::int64_t>> count(static_cast<std::size_t>(list.channelCount), std::vector<std::int64_t>(samples));
+    for (const NoteEvent& note : list.notes) {
+        const std::uint64_t first = std::uint64_t{note.onset} * static_cast<std::uint64_t>(rate) / 1000;
+        const std::uint64_t n = std::uint64_t{note.duration} * static_cast<std::uint64_t>(rate) / 1000;
+        for (std::uint64_t k = first; k < std::min(first + n, samples); ++k) ++count[static_cast<std::size_t>(note.channel)][k];
+    }
+    return count;
+}
+
+// Pieces at other rates and in other tones through the whole renderer, against the reference:
+// a sine's samples exactly, a tone of partials within 1 for each note sounding at the sample.
+TEST(Render, PiecesAtOtherRatesAndTones) {
+    struct Case {
+        const char* name;
+        SoundSettings sound;
+        std::string notes;
+    };
+    const Case cases[] = {
+        {"sine at 44100, notes of a millisecond end to end, stereo", {44100, Tone::Sine},
+         "0 60 1\n1 64 1\n2 67 39\n41 -72 300\n41 -76 7\n"},
+        {"sine at 96000, a note near half the rate", {96000, Tone::Sine}, "0 127 300\n100 -6900 50\n"},
+        {"sine at 8000 above half the rate, folded back", {8000, Tone::Sine}, "0 108 200\n"},
+        {"organ at 48000, five voices clipping", {48000, Tone::Organ},
+         "0 48 500\n0 60 500\n0 64 500\n0 67 500\n0 72 500\n500 60 20\n"},
+        {"organ at 8000, a note with no partial below 4000 Hz", {8000, Tone::Organ}, "0 108 200\n100 72 100\n"},
+        {"harpsichord at 22050, both channels, a short note", {22050, Tone::Harpsichord},
+         "0 -40 700\n100 -52 50\n300 45 2\n310 9000 390\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteList list = readNoteText(c.notes).list;
+        const RenderedPiece piece = renderPiece(list, PitchRules{}, 1234, NoiseSource::Own, c.sound);
+        std::vector<std::uint64_t> clipped;
+        const auto expected = referencePiece(list, PitchRules{}, 1234, &clipped, c.sound);
+        ASSERT_EQ(piece.channels.size(), expected.size());
+        if (c.sound.tone == Tone::Sine) {
+            EXPECT_TRUE(piece.channels == expected);
+            EXPECT_EQ(piece.clipped, clipped);
+            continue;
+        }
+        const auto sounding = notesSounding(list, c.sound.sampleRate);
+        for (std::size_t channel = 0; channel < expected.size(); ++channel) {
+            ASSERT_EQ(piece.channels[channel].size(), expected[channel].size());
+            for (std::size_t i = 0; i < expected[channel].size(); ++i) {
+                ASSERT_LE(std::abs(piece.channels[channel][i] - expected[channel][i]), sounding[channel][i])
+                    << "channel " << channel << " sample " << i;
+            }
+        }
+    }
+}
+
+// More notes at once than 32-bit sums can hold: every sample saturates as the true sum does.
+TEST(Render, NotesBeyondThirtyTwoBitSums) {
+    constexpr std::int64_t Count = 220000;  // 220000 × 10000 passes 2^31
+    NoteList list;
+    list.notes.assign(Count, NoteEvent{0, 69.0f, 100, 0});
+    list.endTime = 100;
+    const RenderedPiece piece = renderPiece(list, PitchRules{}, 5);
+    // The sums add up: the floor, and Count times one note.
+    const auto floor = referenceChannels({}, 1, 400, 5);
+    const std::vector<std::int64_t> one = referenceTone(440.0, 400);
+    std::vector<std::int16_t> expected(400);
+    for (std::size_t k = 0; k < 400; ++k) expected[k] = saturateToInt16(floor[0][k] + Count * one[k]);
+    ASSERT_EQ(piece.channels.size(), 1u);
+    EXPECT_EQ(piece.channels[0], expected);
+    EXPECT_GT(std::count(expected.begin(), expected.end(), 32767), 100);
+    EXPECT_GT(std::count(expected.begin(), expected.end(), -32768), 100);
 }
 
 }  // namespace

@@ -117,7 +117,9 @@ std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrac
     double firstFrequency = 0.0;
     for (std::size_t i = 0; i < tones.size(); ++i) {
         const double frequency = tones[i].frequency;
-        if (!(frequency > limit) || !std::isfinite(frequency)) continue;
+        // A sine above half the rate folds back; a tone of partials there has none left to sound.
+        const bool beyond = tones[i].tone == Tone::Sine ? frequency > limit : frequency >= limit && tones[i].partials == 0;
+        if (!beyond || !std::isfinite(frequency)) continue;
         if (above++ == 0) first = i, firstFrequency = frequency;
     }
     if (above == 0) return {};
@@ -126,6 +128,10 @@ std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrac
                   trace.noteLines[first], firstFrequency);
     char half[32];
     std::snprintf(half, sizeof half, "%.6g", limit);
+    if (tones[first].tone != Tone::Sine) {
+        return notesRead(above) + " at or above " + half + " Hz, half the sample rate, " +
+               (above == 1 ? "is" : "are") + " silent: the tone leaves out every partial there; " + firstNote;
+    }
     return notesRead(above) + " above " + half + " Hz, half the sample rate, " + (above == 1 ? "sounds" : "sound") +
            " folded back below it; " + firstNote;
 }

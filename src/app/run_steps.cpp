@@ -83,7 +83,7 @@ bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
     bool written = writeWavHeader(file, run.sound.sampleRate, channelCount, 16,
                                   static_cast<std::uint32_t>(run.dataBytes)) == 0;
     NoiseStream noise = seedNoiseDraws(seed);
-    run.clipped = renderFloorAndNotes(run.tones, run.room, run.totalSamples, noise,
+    run.clipped = renderFloorAndNotes(run.tones, run.room, run.totalSamples, run.sound, noise,
                                       [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
                                           written = written && writeFrames(file, channelCount, count, frames);
                                           showProgress(progress, first + count);

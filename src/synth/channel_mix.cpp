@@ -2,21 +2,26 @@
 // once; the frames handed on as they are finished.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <span>
 
 #include "synth/placed_tones.h"
 
 namespace {
 
-// Every note contributes at most twice its amplitude to a sample, so a block's sums fit 32 bits.
-static_assert(DefaultNoteCapacity * 2.0 * NoteAmplitude + 3.0 < 2147483647.0);
+// Every note contributes at most twice its amplitude to a sample (where its attack and release
+// meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
+constexpr double LargestNoteContribution = 2.0 * NoteAmplitude;
+constexpr double LargestFloor = 3.0;
+static_assert(DefaultNoteCapacity * LargestNoteContribution + LargestFloor < 2147483647.0);
 constexpr std::size_t BlockSamples = 4096;
 
 // Stores each sum saturated to 16 bits; returns how many were saturated.
-std::uint32_t storeSaturated(std::span<const std::int32_t> sums, std::int16_t* samples) {
+template <typename Sum>
+std::uint32_t storeSaturated(std::span<const Sum> sums, std::int16_t* samples) {
     std::uint32_t saturated = 0;
     for (std::size_t j = 0; j < sums.size(); ++j) {
-        const std::int32_t stored = std::clamp(sums[j], -32768, 32767);
+        const Sum stored = std::clamp<Sum>(sums[j], -32768, 32767);
         saturated += static_cast<std::uint32_t>(stored != sums[j]);
         samples[j] = static_cast<std::int16_t>(stored);
     }
@@ -30,7 +35,23 @@ struct ChannelCursor {
     std::size_t next = 0;                     // first of waiting not yet sounding
     NoiseStream* noise = nullptr;             // where its floor draws come from
     std::uint64_t clipped = 0;                // samples saturated so far
+    bool wideSums = false;                    // its notes at once can pass 32-bit sums
 };
+
+// The most notes of the channel that sound at one sample; waiting is by onset.
+std::size_t mostAtOnce(const std::vector<const PlacedTone*>& waiting) {
+    std::vector<std::uint64_t> ends;
+    ends.reserve(waiting.size());
+    for (const PlacedTone* tone : waiting) ends.push_back(tone->offset + tone->n);
+    std::sort(ends.begin(), ends.end());
+    std::size_t most = 0;
+    std::size_t ended = 0;
+    for (std::size_t started = 0; started < waiting.size(); ++started) {
+        while (ends[ended] <= waiting[started]->offset) ++ended;
+        most = std::max(most, started + 1 - ended);
+    }
+    return most;
+}
 
 ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise) {
     ChannelCursor cursor;
@@ -39,7 +60,18 @@ ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t chann
     }
     std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
     cursor.noise = noise;
+    const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * LargestNoteContribution + LargestFloor;
+    cursor.wideSums = largest > static_cast<double>(std::numeric_limits<std::int32_t>::max());
     return cursor;
+}
+
+template <typename Sum>
+void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t start, std::size_t n, std::int16_t* out) {
+    std::array<Sum, BlockSamples> sums;
+    const std::span<Sum> block(sums.data(), n);
+    fillFloorSamples(floor, *cursor.noise, block.data(), start, n);
+    for (const PlacedTone* tone : cursor.sounding) addToneToBlock(block, start, *tone);
+    cursor.clipped += storeSaturated<Sum>(block, out);
 }
 
 // Samples start to end of the channel into out: the floor plus every sounding note, each sum
@@ -54,11 +86,11 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
         fillFloorSamples(floor, *cursor.noise, out, start, n);
         return;
     }
-    std::array<std::int32_t, BlockSamples> sums;
-    const std::span<std::int32_t> block(sums.data(), n);
-    fillFloorSamples(floor, *cursor.noise, block.data(), start, n);
-    for (const PlacedTone* tone : cursor.sounding) addToneToBlock(block, start, *tone);
-    cursor.clipped += storeSaturated(block, out);
+    if (cursor.wideSums) {
+        sumSounding<std::int64_t>(floor, cursor, start, n, out);
+    } else {
+        sumSounding<std::int32_t>(floor, cursor, start, n, out);
+    }
     std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
 }
 
@@ -102,12 +134,12 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 }  // namespace
 
 std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> placed, ChannelTable& room,
-                                               std::uint64_t totalSamples, NoiseStream& seeded,
-                                               const FinishedBlock& finished) {
+                                               std::uint64_t totalSamples, const SoundSettings& sound,
+                                               NoiseStream& seeded, const FinishedBlock& finished) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     SharedTable shared;
     shareValues(tones, shared);
-    const FloorTable floor = buildFloorTable();
+    const FloorTable floor = buildFloorTable(sound.sampleRate);
     std::vector<NoiseStream> streams;
     std::vector<bool> held;
     std::vector<ChannelCursor> cursors = streamChannels(floor, tones, room, totalSamples, seeded, streams, held);

@@ -14,6 +14,7 @@
 // latest release start among them.
 struct SharedValues {
     std::uint32_t P = 0;
+    std::uint32_t partials = 1;
     double amplitude = NoteAmplitude;
     std::uint64_t end = 0;
     std::vector<std::int16_t> values;
@@ -27,3 +28,4 @@ static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits
 void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared);
 // Adds the tone's samples that fall in the block starting at blockStart.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone);
+void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone);

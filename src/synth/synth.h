@@ -1,4 +1,4 @@
-// Rendering: every note placed as an enveloped sine tone over the background floor, each channel
+// Rendering: every note placed as an enveloped tone over the background floor, each channel
 // summed block by block and saturated once, the finished frames handed on as they are made.
 #pragma once
 
@@ -12,11 +12,10 @@
 #include "notes/note_list.h"
 #include "tuning/pitch.h"
 
-inline constexpr int SampleRate = 4000;           // samples per second
-inline constexpr int SamplesPerMs = SampleRate / 1000;
+inline constexpr int SampleRate = 4000;           // samples per second unless another rate is chosen
 inline constexpr double NoteAmplitude = 10000.0;  // peak amplitude of every note at full gain
 
-// The timbre a note sounds with.
+// The timbre a note sounds with: a sine, or a table of partials (synth/partials.h).
 enum class Tone : unsigned char { Sine, Organ, Harpsichord };
 
 // How the notes sound: the sample rate, the timbre and every note's peak amplitude.
@@ -40,14 +39,18 @@ struct PlacedTone {
     std::uint64_t offset;  // first sample in the channel
     std::uint64_t n;       // samples
     double amplitude = NoteAmplitude;
+    Tone tone = Tone::Sine;
+    std::uint32_t partials = 1;  // of the tone's partials, those that sound: below half the rate (a sine always)
+    int sampleRate = SampleRate;
     const SharedValues* shared = nullptr;  // set by the renderer; none: every value is computed
 };
 
-// Converts and places every note, in file order, within totalSamples.
+// Converts and places every note, in file order, within totalSamples: sample floor(t × rate / 1000)
+// is the first at or after t ms, so a note ending at t never shares a sample with one starting there.
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound = {});
-double angularStep(double frequency);           // radians per sample: 2π·F / SampleRate
-std::uint32_t periodInSamples(double frequency);  // SampleRate / F truncated; 0 when F is not above 0
+double angularStep(double frequency, int sampleRate);             // radians per sample: 2π·F / rate
+std::uint32_t periodInSamples(double frequency, int sampleRate);  // rate / F truncated; 0 when F is not above 0
 
 // ---- How loud a piece can get -------------------------------------------------------
 
@@ -98,19 +101,25 @@ void drawNoise(NoiseStream& stream, int* draws, std::size_t count);
 
 // ---- The background floor: a 16 Hz hum of amplitude 2 plus integer noise -----------
 
-inline constexpr unsigned HumPeriod = SampleRate / 16;  // samples
-
 // Floor sample i with the draw r, by the formula.
-std::int16_t backgroundFloorSample(std::uint64_t i, int r);
-// The hum's truncated part by phase, worked out once per run.
+std::int16_t backgroundFloorSample(std::uint64_t i, int r, int sampleRate);
+// The samples after which the hum starts again at the same phase: rate / gcd(rate, 16), a whole
+// number of hum periods (250 at 4000, 11025 at 44100).
+std::uint32_t humRepeatSamples(int sampleRate);
+// The hum's truncated part by phase, worked out once per run, and the phases where the hum lies so
+// near a whole number that only the formula can say which side it falls.
 struct FloorTable {
-    std::array<std::int32_t, HumPeriod> bases;
+    int sampleRate = SampleRate;
+    std::vector<std::int32_t> bases;          // one per phase, humRepeatSamples of them
+    std::vector<std::uint32_t> exactPhases;   // ascending, then bases.size()
 };
-FloorTable buildFloorTable();
+FloorTable buildFloorTable(int sampleRate);
 // The floor's samples first to first + count − 1, the next count draws taken in order.
 void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int16_t* samples, std::uint64_t first,
                       std::uint64_t count);
 void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int32_t* sums, std::uint64_t first,
+                      std::uint64_t count);
+void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int64_t* sums, std::uint64_t first,
                       std::uint64_t count);
 
 // ---- The whole piece ----------------------------------------------------------------
@@ -136,5 +145,5 @@ using FinishedBlock = std::function<bool(std::uint64_t first, std::size_t count,
 // finished; where the draws cannot be split, the channels before the last are first held whole in
 // the room reserveChannels left. Returns, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> tones, ChannelTable& room,
-                                               std::uint64_t totalSamples, NoiseStream& seeded,
-                                               const FinishedBlock& finished);
+                                               std::uint64_t totalSamples, const SoundSettings& sound,
+                                               NoiseStream& seeded, const FinishedBlock& finished);

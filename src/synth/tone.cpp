@@ -1,4 +1,4 @@
-// Each note an enveloped sine tone: where it sounds, the values the notes of one frequency share,
+// Each note an enveloped tone: where it sounds, the values the notes of one frequency share,
 // and its samples added into a block.
 #include <algorithm>
 #include <bit>
@@ -9,23 +9,28 @@
 
 #include "numeric/conversions.h"
 #include "synth/envelope.h"
+#include "synth/partials.h"
 #include "synth/placed_tones.h"
 
 namespace {
 
-// The contribution at sample k of a tone with period P, amplitude A and step, before its release.
-std::int32_t attackOrSustainAt(std::uint64_t k, std::uint32_t P, double A, double step) {
-    const double sine = std::sin(step * static_cast<double>(k));
-    if (k >= std::uint64_t{AttackPeriods} * P) return truncateToInt32(A * sine);
-    return truncateToInt32(Envelope::attackGain(A, k, P) * sine);
+// The contribution at sample k of a wave of value wave there, with period P and amplitude A,
+// before its release.
+std::int32_t attackOrSustainOf(double wave, std::uint64_t k, std::uint32_t P, double A) {
+    if (k >= std::uint64_t{AttackPeriods} * P) return truncateToInt32(A * wave);
+    return truncateToInt32(Envelope::attackGain(A, k, P) * wave);
+}
+
+std::int32_t sineAttackOrSustainAt(std::uint64_t k, std::uint32_t P, double A, double step) {
+    return attackOrSustainOf(std::sin(step * static_cast<double>(k)), k, P, A);
 }
 
 // Adds the note's samples k from first up to last to dest[k - first]. The attack and the sustain
 // depend on the frequency and k alone and come finished from before(k); the release also
 // depends on n and is computed here.
-template <typename Before>
-void addEnvelopedTone(std::int32_t* dest, std::uint64_t first, std::uint64_t last, const Envelope& envelope,
-                      double A, double step, Before before) {
+template <typename Sum, typename Before>
+void addEnvelopedSine(Sum* dest, std::uint64_t first, std::uint64_t last, const Envelope& envelope, double A,
+                      double step, Before before) {
     const std::uint64_t releaseStart = envelope.releaseStart();
     for (std::uint64_t k = first; k < std::min(last, envelope.valuesBeforeRelease()); ++k) dest[k - first] += before(k);
     for (std::uint64_t k = std::max(first, releaseStart); k < std::min(last, envelope.n); ++k) {
@@ -33,44 +38,140 @@ void addEnvelopedTone(std::int32_t* dest, std::uint64_t first, std::uint64_t las
     }
 }
 
-// How many values each frequency needs, over all its notes, in order of first use.
+template <typename Sum>
+void addSineTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone) {
+    const Envelope envelope{tone.n, tone.P};
+    if (tone.shared != nullptr) {
+        const std::int16_t* values = tone.shared->values.data();
+        addEnvelopedSine(dest, first, last, envelope, tone.amplitude, tone.step,
+                         [values](std::uint64_t k) { return std::int32_t{values[k]}; });
+    } else {
+        addEnvelopedSine(dest, first, last, envelope, tone.amplitude, tone.step,
+                         [&tone](std::uint64_t k) { return sineAttackOrSustainAt(k, tone.P, tone.amplitude, tone.step); });
+    }
+}
+
+// The partials' sums are made this many restarts at a time, each run ending on a restart.
+constexpr std::uint64_t WaveRun = 4 * RestartSamples;
+
+std::uint64_t waveRunEnd(std::uint64_t start, std::uint64_t last) {
+    return std::min(last, (start / RestartSamples) * RestartSamples + WaveRun);
+}
+
+// The envelope's gain at k on a tone of partials; where the attack and the release meet, on a
+// short note, their sum, so that each sample is truncated once.
+double partialGain(const Envelope& envelope, double A, std::uint64_t k) {
+    const bool inAttack = k < envelope.attackEnd();
+    if (k < envelope.releaseStart()) return inAttack ? Envelope::attackGain(A, k, envelope.P) : A;
+    const double release = envelope.releaseGain(A, k);
+    return inAttack ? Envelope::attackGain(A, k, envelope.P) + release : release;
+}
+
+// The note's samples k from first up to last added to dest[k - first]: before the release from
+// the shared values where there are some, the rest from the partials' sums.
+template <typename Sum>
+void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone) {
+    if (tone.partials == 0) return;
+    const Envelope envelope{tone.n, tone.P};
+    std::uint64_t computedFrom = first;
+    if (tone.shared != nullptr) {
+        computedFrom = std::max(first, std::min(last, envelope.releaseStart()));
+        const std::int16_t* values = tone.shared->values.data();
+        for (std::uint64_t k = first; k < computedFrom; ++k) dest[k - first] += values[k];
+    }
+    std::array<double, WaveRun> wave;
+    for (std::uint64_t start = computedFrom; start < last;) {
+        const std::uint64_t end = waveRunEnd(start, last);
+        partialSums(tone, start, static_cast<std::size_t>(end - start), wave.data());
+        for (std::uint64_t k = start; k < end; ++k) {
+            dest[k - first] += truncateToInt32(partialGain(envelope, tone.amplitude, k) * wave[k - start]);
+        }
+        start = end;
+    }
+}
+
+template <typename Sum>
+void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone) {
+    const std::uint64_t first = std::max(blockStart, tone.offset);
+    const std::uint64_t last = std::min(blockStart + sums.size(), tone.offset + tone.n);
+    if (first >= last) return;
+    Sum* dest = sums.data() + (first - blockStart);
+    if (tone.tone == Tone::Sine) {
+        addSineTone(dest, first - tone.offset, last - tone.offset, tone);
+    } else {
+        addPartialTone(dest, first - tone.offset, last - tone.offset, tone);
+    }
+}
+
+// The values before the release that one frequency's notes share: values[k] for k below end.
+void fillSharedValues(const PlacedTone& tone, SharedValues& entry) {
+    if (tone.tone == Tone::Sine) {
+        for (std::uint64_t k = 0; k < entry.end; ++k) {
+            entry.values[k] = static_cast<std::int16_t>(sineAttackOrSustainAt(k, entry.P, entry.amplitude, tone.step));
+        }
+        return;
+    }
+    std::array<double, WaveRun> wave;
+    for (std::uint64_t start = 0; start < entry.end;) {
+        const std::uint64_t end = waveRunEnd(start, entry.end);
+        partialSums(tone, start, static_cast<std::size_t>(end - start), wave.data());
+        for (std::uint64_t k = start; k < end; ++k) {
+            entry.values[k] = static_cast<std::int16_t>(attackOrSustainOf(wave[k - start], k, entry.P, entry.amplitude));
+        }
+        start = end;
+    }
+}
+
 SharedKey sharedKey(const PlacedTone& tone) {
     return {std::bit_cast<std::uint64_t>(tone.step), std::bit_cast<std::uint64_t>(tone.amplitude)};
 }
 
-std::vector<std::pair<double, SharedValues>> sharedLengths(std::span<const PlacedTone> tones) {
-    std::vector<std::pair<double, SharedValues>> lengths;
+bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
+    return entry.P == tone.P && entry.partials == tone.partials;
+}
+
+// How many values each frequency needs, over all its notes, in order of first use, with the
+// first of its notes.
+std::vector<std::pair<PlacedTone, SharedValues>> sharedLengths(std::span<const PlacedTone> tones) {
+    std::vector<std::pair<PlacedTone, SharedValues>> lengths;
     std::map<SharedKey, std::size_t> indexByKey;
     for (const PlacedTone& tone : tones) {
+        if (tone.partials == 0) continue;  // silent: no partial below half the rate
         const auto [entry, isNew] = indexByKey.try_emplace(sharedKey(tone), lengths.size());
-        if (isNew) lengths.push_back({tone.step, {tone.P, tone.amplitude, 0, {}}});
+        if (isNew) lengths.push_back({tone, {tone.P, tone.partials, tone.amplitude, 0, {}}});
         SharedValues& length = lengths[entry->second].second;
-        if (length.P == tone.P) length.end = std::max(length.end, Envelope{tone.n, tone.P}.valuesBeforeRelease());
+        if (sharesWith(length, tone)) length.end = std::max(length.end, Envelope{tone.n, tone.P}.valuesBeforeRelease());
     }
     return lengths;
 }
 
 }  // namespace
 
-std::uint32_t periodInSamples(double frequency) {
+std::uint32_t periodInSamples(double frequency, int sampleRate) {
     if (!(frequency > 0.0) || !std::isfinite(frequency)) return 0;
-    return truncateToUint32(static_cast<double>(SampleRate) / frequency);
+    return truncateToUint32(static_cast<double>(sampleRate) / frequency);
 }
 
-// 2π·F / SampleRate as (F × 2π) × 0.00025: the order and the reciprocal keep every sample's bits.
-double angularStep(double frequency) { return (frequency * 6.283185307179586) * (1.0 / SampleRate); }
+// 2π·F / rate as (F × 2π) × (1 / rate): at 4000, × 0.00025, the order and the reciprocal that keep
+// every sample's bits.
+double angularStep(double frequency, int sampleRate) {
+    return (frequency * 6.283185307179586) * (1.0 / static_cast<double>(sampleRate));
+}
 
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound) {
+    const auto rate = static_cast<std::uint64_t>(sound.sampleRate);
     std::vector<PlacedTone> tones;
     tones.reserve(noteList.notes.size());
     for (const NoteEvent& note : noteList.notes) {
         const double cents = centsOf(note.note, rules);
         const double frequency = f(cents, rules.pitchStandard);
-        const std::uint64_t offset = std::min<std::uint64_t>(std::uint64_t{note.onset} * SamplesPerMs, totalSamples);
-        const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t{note.duration} * SamplesPerMs, totalSamples - offset);
-        tones.push_back({cents, frequency, periodInSamples(frequency), angularStep(frequency),
-                         static_cast<std::size_t>(note.channel), offset, n, sound.amplitude});
+        const std::uint64_t offset = std::min<std::uint64_t>(std::uint64_t{note.onset} * rate / 1000, totalSamples);
+        const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t{note.duration} * rate / 1000, totalSamples - offset);
+        tones.push_back({cents, frequency, periodInSamples(frequency, sound.sampleRate),
+                         angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
+                         sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
+                         sound.sampleRate});
     }
     return tones;
 }
@@ -78,37 +179,26 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
 void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
     try {
         std::size_t total = 0;
-        for (auto& [step, entry] : sharedLengths(tones)) {
+        for (auto& [tone, entry] : sharedLengths(tones)) {
             if (entry.end > MaxSharedToneValues - total) continue;
             entry.values.resize(entry.end);
-            for (std::uint64_t k = 0; k < entry.end; ++k) {
-                entry.values[k] = static_cast<std::int16_t>(attackOrSustainAt(k, entry.P, entry.amplitude, step));
-            }
+            fillSharedValues(tone, entry);
             total += entry.end;
-            const SharedKey key{std::bit_cast<std::uint64_t>(step), std::bit_cast<std::uint64_t>(entry.amplitude)};
-            shared.emplace(key, std::move(entry));
+            shared.emplace(sharedKey(tone), std::move(entry));
         }
     } catch (const std::bad_alloc&) {
         // Memory ran out: the values made so far are shared, the rest are computed directly.
     }
     for (PlacedTone& tone : tones) {
         const auto found = shared.find(sharedKey(tone));
-        if (found != shared.end() && found->second.P == tone.P) tone.shared = &found->second;
+        if (found != shared.end() && sharesWith(found->second, tone)) tone.shared = &found->second;
     }
 }
 
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone) {
-    const std::uint64_t first = std::max(blockStart, tone.offset);
-    const std::uint64_t last = std::min(blockStart + sums.size(), tone.offset + tone.n);
-    if (first >= last) return;
-    std::int32_t* dest = sums.data() + (first - blockStart);
-    const Envelope envelope{tone.n, tone.P};
-    if (tone.shared != nullptr) {
-        const std::int16_t* values = tone.shared->values.data();
-        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, envelope, tone.amplitude, tone.step,
-                         [values](std::uint64_t k) { return std::int32_t{values[k]}; });
-    } else {
-        addEnvelopedTone(dest, first - tone.offset, last - tone.offset, envelope, tone.amplitude, tone.step,
-                         [&tone](std::uint64_t k) { return attackOrSustainAt(k, tone.P, tone.amplitude, tone.step); });
-    }
+    addTone(sums, blockStart, tone);
+}
+
+void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone) {
+    addTone(sums, blockStart, tone);
 }

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Measures the tones with partials in rendered WAV files, by FFT, sharing no code with the program.
+
+usage: check_tones.py BINARY beats|levels|decay|nyquist
+  beats    C4 with E4 and C4 with G4 as organ tones at 48000 Hz in one channel: the envelope of
+           the band where the 5th partial of C meets the 4th of E beats at 10.38 Hz in equal
+           temperament and below 0.1 Hz in just intonation; C-G beats at 0.89 Hz
+  levels   the partials of long organ notes at the table's levels, within 0.5 dB
+  decay    a harpsichord note: partial h at 1/h, dying away with a time constant of 1.2 s / sqrt(h)
+  nyquist  nothing but the floor outside the partials below half the rate: none folded back
+Exit status 77 means numpy is not installed.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import wave
+
+SKIP = 77
+SEED = 2112
+ORGAN = [1.0, 0.6, 0.4, 0.25, 0.2, 0.12, 0.08, 0.05]
+HARPSICHORD = [1.0 / h for h in range(1, 17)]
+
+
+def hz_of(note, a4=440.0):
+    return a4 * 2 ** ((note - 69) / 12)
+
+
+def render(binary, workdir, name, notes, words):
+    """Writes the note list, renders it and returns (rate, samples of the left channel as floats)."""
+    import numpy as np
+
+    text = os.path.join(workdir, name + ".txt")
+    out = os.path.join(workdir, name + ".wav")
+    with open(text, "w") as listing:
+        listing.writelines(f"{onset} {note} {duration}\n" for onset, note, duration in notes)
+    subprocess.run([binary, "-q", f"--seed={SEED}", "-o", out, *words, text], check=True)
+    with wave.open(out, "rb") as wav:
+        rate, channels = wav.getframerate(), wav.getnchannels()
+        frames = np.frombuffer(wav.readframes(wav.getnframes()), dtype="<i2").astype(float)
+    return rate, frames[::channels]
+
+
+def band_envelope(samples, rate, low, high):
+    """The magnitude of the analytic signal of the band low..high Hz, weighted by a raised cosine
+    across the band, whose short response leaves no ringing a second after the notes' edges."""
+    import numpy as np
+
+    spectrum = np.fft.fft(samples)
+    freqs = np.fft.fftfreq(len(samples), 1 / rate)
+    centre, width = (low + high) / 2, high - low
+    weight = np.where(np.abs(freqs - centre) < width / 2, np.cos(np.pi * (freqs - centre) / width) ** 2, 0)
+    return np.abs(np.fft.ifft(2 * spectrum * weight))
+
+
+def strongest_frequency(signal, rate, low, high):
+    """The frequency of the largest peak of the signal's spectrum between low and high Hz."""
+    import numpy as np
+
+    padded = 1 << max(22, int(np.ceil(np.log2(len(signal)))) + 3)
+    spectrum = np.abs(np.fft.rfft((signal - signal.mean()) * np.hanning(len(signal)), padded))
+    freqs = np.fft.rfftfreq(padded, 1 / rate)
+    inside = np.nonzero((freqs >= low) & (freqs <= high))[0]
+    k = inside[np.argmax(spectrum[inside])]
+    if 0 < k < len(spectrum) - 1:
+        a, b, c = np.log(spectrum[k - 1:k + 2] + 1e-12)
+        k = k + 0.5 * (a - c) / (a - 2 * b + c)
+    return k * rate / padded
+
+
+def beat_hz(binary, workdir, name, lower, upper, words, band):
+    """The beat of the band's envelope for two organ notes held together for 40 s."""
+    import numpy as np
+
+    rate, samples = render(binary, workdir, name, [(0, lower, 40000), (0, upper, 40000)],
+                           ["--rate=48000", "--tone=organ", *words])
+    envelope = band_envelope(samples, rate, *band)[rate:-rate]  # the ramps and the band's edges left out
+    decimated = envelope[::48]
+    depth = (decimated.max() - decimated.min()) / decimated.mean()
+    return strongest_frequency(decimated, rate / 48, 0.0, 50.0), depth
+
+
+def check_beats(binary, workdir):
+    cases = [
+        ("C4-E4, equal temperament", 60, 64, [], (1290, 1340), 10.38, 0.1),
+        ("C4-E4, just intonation", 60, 64, ["J"], (1290, 1340), 0.0, 0.1),
+        ("C4-G4, equal temperament", 60, 67, [], (760, 810), 0.89, 0.05),
+    ]
+    for title, lower, upper, words, band, expected, allowed in cases:
+        measured, depth = beat_hz(binary, workdir, f"beat_{lower}_{upper}_{''.join(words)}", lower, upper, words, band)
+        print(f"beats: {title}, band {band[0]}-{band[1]} Hz: {measured:.3f} Hz "
+              f"(expected {expected} +- {allowed}), envelope varies by {100 * depth:.2f} %")
+        if abs(measured - expected) > allowed:
+            raise SystemExit(f"{title}: the band beats at {measured:.3f} Hz, expected {expected} +- {allowed}")
+    return 0
+
+
+def partial_amplitude(samples, rate, hz):
+    """The amplitude of the sinusoid nearest hz, from a Hann-windowed FFT padded eightfold."""
+    import numpy as np
+
+    window = np.hanning(len(samples))
+    padded = 8 << int(np.ceil(np.log2(len(samples))))
+    spectrum = np.abs(np.fft.rfft(samples * window, padded))
+    freqs = np.fft.rfftfreq(padded, 1 / rate)
+    near = np.nonzero(np.abs(freqs - hz) <= max(2.0, hz * 0.002))[0]
+    return 2 * spectrum[near].max() / window.sum()
+
+
+def check_levels(binary, workdir):
+    """Each partial of a 10 s organ note against the table, normalised to add up to 1, in dB."""
+    import numpy as np
+
+    worst = 0.0
+    cases = [(48000, 45), (48000, 57), (44100, 60), (4000, 72)]  # A2, A3, C4; C5 has three partials at 4000
+    for rate, note in cases:
+        f0 = hz_of(note)
+        rate, samples = render(binary, workdir, f"level_{rate}_{note}", [(0, note, 10000)],
+                               [f"--rate={rate}", "--tone=organ"])
+        steady = samples[rate:-rate]
+        sounding = [h for h in range(1, 9) if h * f0 < rate / 2]
+        for h in sounding:
+            measured = partial_amplitude(steady, rate, h * f0)
+            expected = 10000 * ORGAN[h - 1] / sum(ORGAN)
+            off = 20 * np.log10(measured / expected)
+            worst = max(worst, abs(off))
+            if abs(off) > 0.5:
+                raise SystemExit(f"organ note {note} at {rate} Hz: partial {h} at {measured:.1f}, "
+                                 f"the table gives {expected:.1f} ({off:+.2f} dB)")
+        print(f"levels: note {note} at {rate} Hz, partials {sounding[0]}-{sounding[-1]} within {worst:.3f} dB so far")
+    print(f"levels: every partial within {worst:.3f} dB of the table")
+    return 0
+
+
+def check_decay(binary, workdir):
+    """A 6 s harpsichord A2: each partial's amplitude in windows of 0.2 s, while it stands well
+    above the floor, falls as exp(-t / tau_h), from 1/h at the note's start."""
+    import numpy as np
+
+    f0 = hz_of(45)
+    rate, samples = render(binary, workdir, "decay", [(0, 45, 6000)], ["--rate=48000", "--tone=harpsichord"])
+    width = int(0.2 * rate)
+    window = np.hanning(width)
+    worst_tau, worst_db = 0.0, 0.0
+    for h in range(1, 11):
+        expected_tau = 1.2 / np.sqrt(h)
+        starts = np.arange(0.3, 0.3 + 3 * expected_tau, 0.1)
+        amplitudes = [partial_amplitude(samples[int(t * rate):int(t * rate) + width], rate, h * f0) for t in starts]
+        slope, intercept = np.polyfit(starts + 0.1, np.log(amplitudes), 1)
+        tau = -1 / slope
+        # A window over a decaying partial reads its amplitude at the centre times this.
+        offsets = (np.arange(width) - (width - 1) / 2) / rate
+        bias = np.sum(window * np.exp(-offsets / tau)) / np.sum(window)
+        at_start = np.exp(intercept) / bias
+        expected = 10000 * HARPSICHORD[h - 1] / sum(HARPSICHORD)
+        off_db = 20 * np.log10(at_start / expected)
+        worst_tau = max(worst_tau, abs(tau / expected_tau - 1))
+        worst_db = max(worst_db, abs(off_db))
+        if abs(tau / expected_tau - 1) > 0.02 or abs(off_db) > 0.5:
+            raise SystemExit(f"harpsichord partial {h}: tau {tau:.4f} s against {expected_tau:.4f}, "
+                             f"level {at_start:.1f} against {expected:.1f} ({off_db:+.2f} dB)")
+    print(f"decay: partials 1-10 of a harpsichord A2, time constants within {100 * worst_tau:.2f} % of "
+          f"1.2 s / sqrt(h), levels at the start within {worst_db:.3f} dB of 1/h")
+    return 0
+
+
+def check_nyquist(binary, workdir):
+    """Outside the kept partials and the hum, the spectrum stays below the floor's 16 Hz hum."""
+    import numpy as np
+
+    cases = [(4000, "organ", 72), (48000, "organ", 108), (48000, "harpsichord", 96), (22050, "organ", 96)]
+    for rate, tone, note in cases:
+        f0 = hz_of(note)
+        rate, samples = render(binary, workdir, f"nyquist_{rate}_{tone}", [(0, note, 10000)],
+                               [f"--rate={rate}", f"--tone={tone}"])
+        steady = samples[rate:-rate]
+        window = np.hanning(len(steady))
+        spectrum = 2 * np.abs(np.fft.rfft(steady * window)) / window.sum()
+        freqs = np.fft.rfftfreq(len(steady), 1 / rate)
+        kept = [h * f0 for h in range(1, 17) if h * f0 < rate / 2]
+        folded = [abs(h * f0 - rate * round(h * f0 / rate)) for h in range(len(kept) + 1, 17)]
+        hum = spectrum[np.abs(freqs - 16) <= 1].max()
+        near_kept = np.zeros(len(freqs), bool)
+        for hz in kept:
+            near_kept |= np.abs(freqs - hz) <= 5
+        outside = ~near_kept & (freqs > 20)
+        loudest = spectrum[outside].max()
+        at_folded = max(spectrum[np.abs(freqs - hz) <= 2].max() for hz in folded)
+        print(f"nyquist: {tone} note {note} at {rate} Hz, {len(kept)} partials: outside them at most {loudest:.3f}, "
+              f"where the next would fold back {at_folded:.3f}, the hum {hum:.3f}")
+        if loudest >= hum or at_folded >= hum:
+            raise SystemExit(f"{tone} note {note} at {rate} Hz: {loudest:.3f} outside the partials, "
+                             f"{at_folded:.3f} where one would fold back, louder than the hum {hum:.3f}")
+    return 0
+
+
+def main():
+    binary, mode = os.path.abspath(sys.argv[1]), sys.argv[2]
+    try:
+        import numpy  # noqa: F401
+    except ImportError:
+        print("numpy is not installed: skipped")
+        return SKIP
+    checks = {"beats": check_beats, "levels": check_levels, "decay": check_decay, "nyquist": check_nyquist}
+    with tempfile.TemporaryDirectory() as workdir:
+        return checks[mode](binary, workdir)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
