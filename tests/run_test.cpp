@@ -284,7 +284,7 @@ TEST_F(Run, HelpAndVersion) {
     const RunResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_TRUE(help.out.starts_with("Usage: velkaresonyth [WORD ...] NOTES.txt\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: velkaresonyth [OPTION ...] [WORD ...] NOTES.txt\n")) << help.out;
     for (const char* text : {"J P P1 P2 M M1 M2 W W1 W2 W3", "220 to 880", "onset in ms, note, duration in ms",
                              "man velkaresonyth", "velkaresonyth-midi turns a MIDI file into a note list",
                              "--gain=auto|DB", "-o, --output=FILE", "--strict", "--tone=NAME"}) {

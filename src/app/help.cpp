@@ -16,11 +16,12 @@
 namespace {
 
 constexpr const char* HelpTextBeforeTemperaments =
-    "Usage: velkaresonyth [WORD ...] NOTES.txt\n"
+    "Usage: velkaresonyth [OPTION ...] [WORD ...] NOTES.txt\n"
     "\n"
-    "Renders a note list as pure sine tones in one of twelve temperaments and writes\n"
-    "NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000 samples per second). The\n"
-    "terminal shows every note's pitch in cents and Hz.\n"
+    "Renders a note list in one of twelve temperaments, as sine tones unless --tone\n"
+    "says otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
+    "samples per second unless --rate says otherwise). The terminal shows every\n"
+    "note's pitch in cents and Hz.\n"
     "\n"
     "Words before the note list, applied in order (the note list is always last):\n"
     "  220 to 880          the pitch standard, A4 in Hz (default 440)\n"
