@@ -16,13 +16,13 @@ a hundredth of a cent above the one before: no two chords share a frequency, so 
 of one pitch cannot be shared between its notes and nearly every note is computed on its own.
 """
 import os
-import re
 import statistics
 import struct
 import subprocess
 import sys
 import tempfile
-import time
+
+from compare_with_sox import timed
 
 RATE = 48000
 CHORD_MS = 2000
@@ -88,19 +88,6 @@ def write_midi(path, notes):
     with open(path, "wb") as out:
         out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 500))
         out.write(b"MTrk" + struct.pack(">I", len(track)) + track)
-
-
-def timed(command, cwd):
-    """Wall time and peak resident memory (KiB) of one whole process, started with nothing left
-    to write back, so that neither tool's sync pays for the other's output."""
-    os.sync()
-    start = time.perf_counter()
-    result = subprocess.run(["/usr/bin/time", "-v", *command], cwd=cwd, capture_output=True, text=True)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        raise SystemExit(f"{command[0]} failed:\n{result.stderr[-2000:]}")
-    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr).group(1))
-    return elapsed, peak
 
 
 def main():
