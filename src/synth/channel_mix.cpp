@@ -12,7 +12,6 @@ namespace {
 // Every note contributes at most twice its amplitude to a sample (where its attack and release
 // meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
 constexpr double LargestNoteContribution = 2.0 * NoteAmplitude;
-constexpr double LargestFloor = 3.0;
 static_assert(DefaultNoteCapacity * LargestNoteContribution + LargestFloor < 2147483647.0);
 constexpr std::size_t BlockSamples = 4096;
 

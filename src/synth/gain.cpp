@@ -12,9 +12,6 @@ namespace {
 constexpr float LowestPitchStandard = 220.0f;
 constexpr float HighestPitchStandard = 880.0f;
 
-// The floor adds up to 3 to any sum.
-constexpr double LargestFloor = 3.0;
-
 // The lowest and highest offset each pitch class takes in any temperament laid on any key.
 struct OffsetRange {
     std::array<float, 12> lowest{};
@@ -36,12 +33,6 @@ OffsetRange offsetsInAnyTemperament() {
         }
     }
     return range;
-}
-
-std::uint64_t periodAt(double frequency, int sampleRate) {
-    if (!(frequency > 0.0) || !std::isfinite(frequency)) return 0;
-    const double P = static_cast<double>(sampleRate) / frequency;
-    return P >= 4294967295.0 ? 4294967295u : static_cast<std::uint64_t>(P);
 }
 
 // The envelope's peak in note amplitudes: 1 where the sustain reaches full amplitude, up to 2 where
@@ -71,8 +62,8 @@ double notePeak(const NoteEvent& note, const OffsetRange& offsets, float highSha
         lowCents = m * 100.0 + static_cast<double>(offsets.lowest[static_cast<std::size_t>(m % 12)]) + stretch;
         highCents = m * 100.0 + static_cast<double>(offsets.highest[static_cast<std::size_t>(m % 12)]) + stretch;
     }
-    const std::uint64_t shortest = periodAt(centsToHz(highCents, HighestPitchStandard), sampleRate);
-    const std::uint64_t longest = periodAt(centsToHz(lowCents, LowestPitchStandard), sampleRate);
+    const std::uint64_t shortest = periodInSamples(centsToHz(highCents, HighestPitchStandard), sampleRate);
+    const std::uint64_t longest = periodInSamples(centsToHz(lowCents, LowestPitchStandard), sampleRate);
     const std::uint64_t n = std::uint64_t{note.duration} * static_cast<std::uint64_t>(sampleRate) / 1000;
     return largestPeak(n, std::min(shortest, longest), std::max(shortest, longest));
 }

@@ -14,6 +14,7 @@
 
 inline constexpr int SampleRate = 4000;           // samples per second unless another rate is chosen
 inline constexpr double NoteAmplitude = 10000.0;  // peak amplitude of every note at full gain
+inline constexpr double LargestFloor = 3.0;       // the most the background floor adds to a sample
 
 // The timbre a note sounds with: a sine, or a table of partials (synth/partials.h).
 enum class Tone : unsigned char { Sine, Organ, Harpsichord };
