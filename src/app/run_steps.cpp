@@ -80,18 +80,25 @@ bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
     std::FILE* file = run.output.stream;
     std::setvbuf(file, streamBuffer.data(), _IOFBF, streamBuffer.size());
     const int channelCount = run.reading.list.channelCount;
+    // The reason is taken at the failing write, before the progress line or the cleanup can
+    // change errno.
+    int writeError = 0;
     bool written = writeWavHeader(file, run.sound.sampleRate, channelCount, 16,
                                   static_cast<std::uint32_t>(run.dataBytes)) == 0;
+    if (!written) writeError = errno;
     NoiseStream noise = seedNoiseDraws(seed);
     run.clipped = renderFloorAndNotes(run.tones, run.room, run.totalSamples, run.sound, noise,
                                       [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
-                                          written = written && writeFrames(file, channelCount, count, frames);
+                                          if (written && !writeFrames(file, channelCount, count, frames)) {
+                                              written = false;
+                                              writeError = errno;
+                                          }
                                           showProgress(progress, first + count);
                                           return written;
                                       });
     if (!written) {
         run.output.failedStep = ReplacementStep::Write;
-        run.output.error = errno;
+        run.output.error = writeError;
     }
     const bool clippedUnderStrict = settingsOf(run).strict && !describeClipping(run.clipped).empty();
     const bool committed = written && !clippedUnderStrict && commitReplacement(run.output) == 0;
