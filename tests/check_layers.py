@@ -35,7 +35,7 @@ PRINTING_SYMBOLS = {"printf", "vprintf", "fprintf", "vfprintf", "dprintf", "vdpr
                     "perror", "stdout", "stderr", "__printf_chk", "__vprintf_chk", "__fprintf_chk",
                     "__vfprintf_chk", "std::cout", "std::cerr", "std::clog"}
 PRINTING_TEXT = re.compile(r"\b(printf|vprintf|fprintf|vfprintf|dprintf|puts|fputs|putchar|perror)\s*\("
-                           r"|\bstd::(cout|cerr|clog)\b|\b(stdout|stderr)\b")
+                           r"|\b(std::cout|std::cerr|std::clog)\b|\b(stdout|stderr)\b")
 
 failures = []
 
@@ -64,7 +64,8 @@ def check_prints_nothing(path, text):
     for number, line in enumerate(text.splitlines(), 1):
         match = PRINTING_TEXT.search(line.split("//")[0])
         if match:
-            failures.append(f"{path}:{number} prints ({match.group(0).strip()}): only the drivers print")
+            word = next(group for group in match.groups() if group)
+            failures.append(f"{path}:{number} prints ({word}): only the drivers print")
 
 
 def symbols(library, *flags):
