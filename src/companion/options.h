@@ -48,6 +48,7 @@ enum class UsageFault : std::uint8_t {
     MapWithoutScale,
     TrackNotInFile
 };
+inline constexpr std::size_t UsageFaultCount = 13;
 
 struct UsageError {
     UsageFault fault = UsageFault::NoInput;
