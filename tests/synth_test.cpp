@@ -6,6 +6,8 @@
 
 #include "numeric/conversions.h"
 #include "render_support.h"
+#include "synth/floor.h"
+#include "synth/loudness.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
 
@@ -15,7 +17,7 @@ namespace {
 PlacedTone toneOf(double frequency, std::uint64_t n, const SoundSettings& sound = {}, std::uint64_t offset = 0) {
     const int rate = sound.sampleRate;
     return {0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
-            sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
+            noteAmplitude(sound), sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
 }
 
 // One tone added into a block of sums between guard samples that must stay untouched.
@@ -171,7 +173,7 @@ TEST(Tone, PartialsNeverPassTheAmplitude) {
     for (const Tone t : {Tone::Organ, Tone::Harpsichord}) {
         for (const double hz : {27.5, 110.0, 261.6255653005986, 1046.5022612023945}) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(t) << " " << hz << " Hz");
-            const GuardedTone tone(48000, hz, 0, {48000, t, 8000.0});
+            const GuardedTone tone(48000, hz, 0, {48000, t, 0.8});  // 8000 at most
             std::int32_t peak = 0;
             for (std::size_t k = 0; k < 48000; ++k) peak = std::max(peak, std::abs(tone[k]));
             EXPECT_LE(peak, 8000);
