@@ -1,5 +1,6 @@
 // The enveloped tone, the background floor and its draws, and whole pieces against the reference.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <span>
 #include <vector>
@@ -464,33 +465,77 @@ TEST(Render, NotesBeyondThirtyTwoBitSums) {
 
 namespace {
 
+// The envelope's largest value at any of its n samples with period P, straight from its ramps:
+// the attack rising over 8 periods, the sustain, the release falling over the last 4, the attack
+// and the release adding where a short note has both at once.
+double envelopeMaximum(std::uint64_t n, std::uint64_t P) {
+    if (P == 0) return 1.0;
+    double largest = 0.0;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const bool attacking = k < 8 * P;
+        const bool releasing = k + 4 * P >= n;
+        double gain = attacking ? static_cast<double>(k + 1) / static_cast<double>(8 * P) : releasing ? 0.0 : 1.0;
+        if (releasing) gain += static_cast<double>(n - k) / static_cast<double>(4 * P);
+        largest = std::max(largest, gain);
+    }
+    return largest;
+}
+
+// The largest envelope a MIDI note of the duration can have at 4000 Hz: its period may be any
+// one between those at the highest and the lowest frequency it takes in any temperament, key
+// and pitch standard from 220 to 880 Hz.
+double largestEnvelope(int note, std::uint32_t durationMs) {
+    double lowest = HUGE_VAL;
+    double highest = 0.0;
+    for (std::size_t row = 0; row < Tunings.size(); ++row) {
+        for (int key = 0; key < 12; ++key) {
+            Temperament temperament;
+            selectTuning(static_cast<int>(row), key, temperament);
+            for (const float standard : {220.0f, 880.0f}) {
+                const double hz = referenceFrequency(static_cast<float>(note), temperament.offsets, 0.0f, standard);
+                lowest = std::min(lowest, hz);
+                highest = std::max(highest, hz);
+            }
+        }
+    }
+    const std::uint64_t n = std::uint64_t{durationMs} * 4;
+    double largest = 0.0;
+    for (std::uint64_t P = referencePeriod(highest); P <= referencePeriod(lowest); ++P) {
+        largest = std::max(largest, envelopeMaximum(n, P));
+    }
+    return largest;
+}
+
 struct LoudestCase {
     const char* name;
     std::string notes;
-    double amplitudes;  // at least, and at most 0.01 more
+    double amplitudes;
     std::size_t channel;
 };
 
 // The loudest moment counts each note's envelope peak where notes meet, in any temperament,
-// key and pitch standard.
+// key and pitch standard: a short note's peak is the largest its envelope reaches at any period
+// it can have, to the last sample of its ramps.
 TEST(Gain, LoudestMomentOfANoteList) {
     const LoudestCase cases[] = {
         {"one long note", "0 69 1000\n", 1.0, 0},
         {"two that overlap", "0 69 1000\n500 72 1000\n", 2.0, 0},
         {"two that touch share no sample", "0 69 500\n500 72 500\n", 1.0, 0},
         {"the louder channel", "0 69 1000\n0 -69 1000\n0 -72 1000\n", 2.0, 1},
-        {"a short note's release inside its attack", "0 69 25\n", 1.5, 0},
-        {"a low short note, its period longest at a pitch standard of 220", "0 21 100\n", 1.19, 0},
+        {"a short note's release inside its attack", "0 69 25\n", largestEnvelope(69, 25), 0},
+        {"a low short note, its period longest at a pitch standard of 220", "0 21 100\n", largestEnvelope(21, 100), 0},
+        {"a note shorter than its release", "0 69 2\n", largestEnvelope(69, 2), 0},
+        {"two short notes at once, beside a long one", "0 69 25\n0 69 25\n0 -60 1000\n", 2 * largestEnvelope(69, 25), 0},
         {"a note in cents too high for any ramp", "0 14000 1000\n", 1.0, 0},
     };
     for (const LoudestCase& c : cases) {
         SCOPED_TRACE(c.name);
         const NoteList list = readNoteText(c.notes).list;
         const LoudestMoment loudest = loudestMoment(list, 0.0f, 4000);
-        EXPECT_GE(loudest.amplitudes, c.amplitudes);
-        EXPECT_LE(loudest.amplitudes, c.amplitudes + (c.amplitudes == 1.5 ? 0.5 : 0.01));
+        EXPECT_NEAR(loudest.amplitudes, c.amplitudes, 1e-12);
         EXPECT_EQ(loudest.channel, c.channel);
     }
+    EXPECT_GT(largestEnvelope(69, 25), 1.5) << "the short notes' cases are short";
 }
 
 TEST(Gain, FactorKeepsTheLoudestSumWithinSixteenBits) {
