@@ -109,7 +109,7 @@ TEST(WholePiece, RenderedLikeTheDirectFormulas) {
     selectTuning(11, 4, rules.temperament);
     rules.highSharp = 1.5f;
     const NoteList list = readNoteText(text).list;
-    const RenderedPiece piece = renderPiece(list, rules, 1766381234u);
+    const RenderedPiece piece = renderedPiece(list, rules, 1766381234u);
     expectTonesAsTheReference(list, rules, piece.tones);
     ASSERT_EQ(piece.channels.size(), 2u);
     EXPECT_TRUE(piece.channels == referencePiece(list, rules, 1766381234u));
@@ -123,7 +123,7 @@ TEST(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
     for (const char* pitch : {"69", "72"}) text.append("0 ").append(pitch).append(" ").append(duration).append("\n");
     text.append("1000 64 500\n");
     const NoteList list = readNoteText(text).list;
-    const RenderedPiece piece = renderPiece(list, PitchRules{}, 7);
+    const RenderedPiece piece = renderedPiece(list, PitchRules{}, 7);
     EXPECT_TRUE(piece.channels == referencePiece(list, PitchRules{}, 7));
 }
 
@@ -175,7 +175,7 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
     for (const Tone tone : {Tone::Sine, Tone::Organ, Tone::Harpsichord}) {
         SCOPED_TRACE(static_cast<int>(tone));
         const SoundSettings sound{48000, tone};
-        const RenderedPiece piece = renderPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound);
+        const RenderedPiece piece = renderedPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound);
         const auto expected = referencePiece(list, PitchRules{}, Seed, nullptr, sound);
         const auto floor = referenceChannels({}, 1, referenceSamples(list, sound), Seed, nullptr, referenceSound(sound));
         Differences whole;

@@ -15,8 +15,8 @@ struct RenderedPiece {
 };
 
 // Every channel of the piece placed and rendered block by block, as the driver renders it.
-inline RenderedPiece renderPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
-                                 NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {}) {
+inline RenderedPiece renderedPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
+                                   NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {}) {
     RenderedPiece piece;
     Rendering rendering;
     EXPECT_EQ(prepareRendering(pieceSize(list, sound.sampleRate), rendering), 0);

@@ -376,7 +376,7 @@ TEST(Render, PiecesAsTheReferenceRendersThem) {
             SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own draws" : ", C library's"));
             const NoteList list = readNoteText(c.notes).list;
             const PitchRules rules;
-            const RenderedPiece piece = renderPiece(list, rules, ++seed, source);
+            const RenderedPiece piece = renderedPiece(list, rules, ++seed, source);
             std::vector<std::uint64_t> clipped;
             const auto expected = referencePiece(list, rules, seed, &clipped);
             ASSERT_EQ(piece.channels.size(), expected.size());
@@ -423,7 +423,7 @@ TEST(Render, PiecesAtOtherRatesAndTones) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const NoteList list = readNoteText(c.notes).list;
-        const RenderedPiece piece = renderPiece(list, PitchRules{}, 1234, NoiseSource::Own, c.sound);
+        const RenderedPiece piece = renderedPiece(list, PitchRules{}, 1234, NoiseSource::Own, c.sound);
         std::vector<std::uint64_t> clipped;
         const auto expected = referencePiece(list, PitchRules{}, 1234, &clipped, c.sound);
         ASSERT_EQ(piece.channels.size(), expected.size());
@@ -443,13 +443,48 @@ TEST(Render, PiecesAtOtherRatesAndTones) {
     }
 }
 
+// One preparation serves several renderings: the same piece again, the piece in another
+// temperament, each as a fresh preparation gives it, with the left channel held whole in the room
+// where the draws come from the C library; a sink that answers false ends the rendering there.
+TEST(Render, OnePreparationServesManyRenderings) {
+    const NoteList list = readNoteText("0 60 1500\n200 -64 1800\n1000 67 900\n").list;
+    PitchRules werckmeister;
+    selectTuning(8, 0, werckmeister.temperament);
+    for (const NoiseSource source : {NoiseSource::Own, NoiseSource::Platform}) {
+        SCOPED_TRACE(source == NoiseSource::Own ? "own draws" : "the C library's draws");
+        Rendering rendering;
+        ASSERT_EQ(prepareRendering(pieceSize(list, SampleRate), rendering), 0);
+        const auto rendered = [&](const PitchRules& rules) {
+            const std::vector<PlacedTone> tones = placeTones(list, rules, rendering.size.samples);
+            std::vector<std::vector<std::int16_t>> channels(2);
+            NoiseStream noise = seedNoiseDraws(77, source);
+            renderPiece(rendering, tones, {}, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+                for (std::size_t c = 0; c < 2; ++c) channels[c].insert(channels[c].end(), frames[c], frames[c] + count);
+                return true;
+            });
+            return channels;
+        };
+        const auto first = rendered(PitchRules{});
+        EXPECT_EQ(first, renderedPiece(list, PitchRules{}, 77, source).channels);
+        EXPECT_EQ(rendered(werckmeister), renderedPiece(list, werckmeister, 77, source).channels);
+        EXPECT_EQ(rendered(PitchRules{}), first);
+        EXPECT_NE(rendered(werckmeister), first);
+
+        std::size_t blocks = 0;
+        NoiseStream noise = seedNoiseDraws(77, source);
+        renderPiece(rendering, placeTones(list, PitchRules{}, rendering.size.samples), {}, noise,
+                    [&blocks](std::uint64_t, std::size_t, const std::int16_t* const*) { return ++blocks < 2; });
+        EXPECT_EQ(blocks, 2u) << "of " << (rendering.size.samples + 4095) / 4096;
+    }
+}
+
 // More notes at once than 32-bit sums can hold: every sample saturates as the true sum does.
 TEST(Render, NotesBeyondThirtyTwoBitSums) {
     constexpr std::int64_t Count = 220000;  // 220000 × 10000 passes 2^31
     NoteList list;
     list.notes.assign(Count, NoteEvent{0, 69.0f, 100, 0});
     list.endTime = 100;
-    const RenderedPiece piece = renderPiece(list, PitchRules{}, 5);
+    const RenderedPiece piece = renderedPiece(list, PitchRules{}, 5);
     // The sums add up: the floor, and Count times one note.
     const auto floor = referenceChannels({}, 1, 400, 5);
     const std::vector<std::int64_t> one = referenceTone(440.0, 400);
