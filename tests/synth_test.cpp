@@ -321,7 +321,8 @@ TEST(NoiseDraws, SplitStreamStartsThatManyDrawsAhead) {
     GTEST_SKIP() << "the program's own generator is a copy of glibc's";
 #endif
     constexpr unsigned Seed = 1766381234u;
-    for (std::uint64_t skip : {0ull, 1ull, 3ull, 4095ull, 4096ull, 14'397'440ull}) {
+    for (std::uint64_t skip : {0ull, 1ull, 3ull, 28ull, 30ull, 31ull, 32ull, 61ull, 62ull, 4095ull, 4096ull, 1'000'003ull,
+                               14'397'440ull}) {
         SCOPED_TRACE(skip);
         NoiseStream seeded = seedNoiseDraws(Seed, NoiseSource::Own);
         NoiseStream ahead;
@@ -336,6 +337,23 @@ TEST(NoiseDraws, SplitStreamStartsThatManyDrawsAhead) {
     const NoiseStream platform = seedNoiseDraws(Seed, NoiseSource::Platform);
     NoiseStream ahead;
     EXPECT_FALSE(splitNoiseDraws(platform, 1, ahead));
+}
+
+// Jumps too long to draw through: one jump of a + b lands where a jump of a, then b drawn, does,
+// and where jumps of a and of b one after the other do.
+TEST(NoiseDraws, JumpsAddUp) {
+    const FeedbackGenerator seeded = seededFeedbackGenerator(42);
+    for (const std::uint64_t a : {4096ull, 1ull << 32, 14'400'000ull * 15, (1ull << 40) + 12345}) {
+        for (const std::uint64_t b : {1ull, 31ull, 70'001ull}) {
+            SCOPED_TRACE(testing::Message() << a << " + " << b);
+            FeedbackGenerator drawn = jumpFeedback(seeded, feedbackJump(a));
+            std::vector<int> skipped(b);
+            drawFeedback(drawn, skipped.data(), skipped.size());
+            const FeedbackGenerator jumped = jumpFeedback(seeded, feedbackJump(a + b));
+            EXPECT_EQ(jumped.words, drawn.words);
+            EXPECT_EQ(jumpFeedback(jumpFeedback(seeded, feedbackJump(b)), feedbackJump(a)).words, drawn.words);
+        }
+    }
 }
 
 // Both sources of draws; only glibc has the program's own.

@@ -15,6 +15,14 @@ struct FeedbackGenerator {
 };
 FeedbackGenerator seededFeedbackGenerator(unsigned seed);  // as srand(seed) leaves it
 void drawFeedback(FeedbackGenerator& generator, int* draws, std::size_t count);
+// A jump of the generator by a fixed number of draws: the words of x^skip mod x^31 − x^28 − 1,
+// the recurrence's own polynomial, whose coefficients give each word skip on from the 31 before.
+struct FeedbackJump {
+    std::array<std::uint32_t, 31> coefficients;  // of x^0 to x^30
+};
+FeedbackJump feedbackJump(std::uint64_t skip);
+// The generator as it stands after the jump's draws, without drawing them.
+FeedbackGenerator jumpFeedback(const FeedbackGenerator& generator, const FeedbackJump& jump);
 // Whether the generator's next 400 draws equal the C library's after srand(seed); never elsewhere.
 bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed);
 

@@ -113,6 +113,54 @@ void drawFeedback(FeedbackGenerator& generator, int* draws, std::size_t count) {
     std::copy(r.begin(), r.begin() + Lag, generator.words.begin());
 }
 
+namespace {
+
+using Polynomial = std::array<std::uint32_t, Lag>;  // coefficients of x^0 to x^30, mod 2^32
+
+// a · b mod x^31 − x^28 − 1: each power from x^31 up is folded into x^(d − 3) + x^(d − 31).
+Polynomial multiplied(const Polynomial& a, const Polynomial& b) {
+    std::array<std::uint32_t, 2 * Lag - 1> product{};
+    for (std::size_t i = 0; i < Lag; ++i) {
+        for (std::size_t j = 0; j < Lag; ++j) product[i + j] += a[i] * b[j];
+    }
+    for (std::size_t d = product.size() - 1; d >= Lag; --d) {
+        product[d - 3] += product[d];
+        product[d - Lag] += product[d];
+    }
+    Polynomial reduced;
+    std::copy(product.begin(), product.begin() + Lag, reduced.begin());
+    return reduced;
+}
+
+}  // namespace
+
+FeedbackJump feedbackJump(std::uint64_t skip) {
+    Polynomial result{};
+    result[0] = 1;
+    Polynomial power{};
+    power[1] = 1;
+    for (; skip > 0; skip >>= 1) {
+        if ((skip & 1) != 0) result = multiplied(result, power);
+        if (skip > 1) power = multiplied(power, power);
+    }
+    return {result};
+}
+
+// Word m of the new window is r[skip + m] = Σ c_l r[l + m]: the window run on 30 words, then 31
+// sums of products.
+FeedbackGenerator jumpFeedback(const FeedbackGenerator& generator, const FeedbackJump& jump) {
+    std::array<std::uint32_t, 2 * Lag - 1> r{};
+    std::copy(generator.words.begin(), generator.words.end(), r.begin());
+    for (std::size_t i = Lag; i < r.size(); ++i) r[i] = r[i - 3] + r[i - Lag];
+    FeedbackGenerator ahead{};
+    for (std::size_t m = 0; m < Lag; ++m) {
+        std::uint32_t word = 0;
+        for (std::size_t l = 0; l < Lag; ++l) word += jump.coefficients[l] * r[l + m];
+        ahead.words[m] = word;
+    }
+    return ahead;
+}
+
 bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed) {
 #ifdef __GLIBC__
     const std::unique_ptr<PlatformDraws> platform = seedPlatform(seed);
@@ -148,11 +196,7 @@ NoiseStream seedNoiseDraws(unsigned seed, NoiseSource source) {
 bool splitNoiseDraws(const NoiseStream& seeded, std::uint64_t skip, NoiseStream& ahead) {
     if (seeded.source != NoiseSource::Own) return false;
     ahead = NoiseStream{};
-    ahead.own = seeded.own;
-    std::array<int, 4096> skipped;
-    for (std::uint64_t done = 0; done < skip; done += skipped.size()) {
-        drawFeedback(ahead.own, skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), skip - done)));
-    }
+    ahead.own = jumpFeedback(seeded.own, feedbackJump(skip));
     return true;
 }
 
