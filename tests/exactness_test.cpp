@@ -116,12 +116,12 @@ TEST(WholePiece, RenderedLikeTheDirectFormulas) {
 }
 
 TEST(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
-    // Each pitch needs five eighths of the cap: the first one's values are shared, the second's
-    // no longer fit and are computed directly; a third, short note shares again.
+    // Each pitch, sounded twice, needs five eighths of the cap: the first one's values are shared,
+    // the second's no longer fit and are computed directly; a third, short pitch shares again.
     const std::string duration = std::to_string(MaxSharedToneValues * 5 / 8 / 4);
     std::string text;
-    for (const char* pitch : {"69", "72"}) text.append("0 ").append(pitch).append(" ").append(duration).append("\n");
-    text.append("1000 64 500\n");
+    for (const char* pitch : {"69", "69", "72", "72"}) text.append("0 ").append(pitch).append(" ").append(duration).append("\n");
+    text.append("1000 64 500\n1500 64 500\n");
     const NoteList list = readNoteText(text).list;
     const RenderedPiece piece = renderedPiece(list, PitchRules{}, 7);
     EXPECT_TRUE(piece.channels == referencePiece(list, PitchRules{}, 7));
@@ -199,8 +199,9 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
 }
 
 // The driver's join of renderer and writer: the header, then each block of frames written as it
-// is finished. With the program's own generator each channel draws from its own stream; with the
-// C library's the left channel is held whole first. The bytes must be the reference's either way.
+// is finished, on one thread or several. With the program's own generator each channel draws from
+// its own stream; with the C library's the left channel is held whole first. The bytes must be
+// the reference's either way.
 TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
     std::string manyNotes;
     for (int i = 0; i < 300; ++i) {
@@ -234,26 +235,29 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
     unsigned seed = 20261224;
     for (const NoiseSource source : sources) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's") << " draws");
-            const NoteList list = readNoteText(c.notes).list;
-            const SoundSettings sound{c.rate};
-            Rendering rendering;
-            ASSERT_EQ(prepareRendering(pieceSize(list, c.rate), rendering), 0);
-            NoiseStream noise = seedNoiseDraws(++seed, source);
-            const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
-            std::string written;
-            std::uint64_t done = 0;
-            const WavRendering wav = renderWav(
-                rendering, tones, sound, noise,
-                [&written](const void* bytes, std::size_t size) {
-                    written.append(static_cast<const char*>(bytes), size);
-                    return true;
-                },
-                [&done](std::uint64_t frames) { done = frames; });
-            EXPECT_TRUE(wav.written);
-            EXPECT_EQ(done, referenceSamples(list, sound));
-            EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed, nullptr, sound), c.rate))
-                << written.size() << " bytes";
+            for (const int threads : {1, 2, 7, 15}) {
+                SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's")
+                                                << " draws, " << threads << " threads");
+                const NoteList list = readNoteText(c.notes).list;
+                const SoundSettings sound{c.rate};
+                Rendering rendering;
+                ASSERT_EQ(prepareRendering(pieceSize(list, c.rate), rendering), 0);
+                NoiseStream noise = seedNoiseDraws(++seed, source);
+                const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
+                std::string written;
+                std::uint64_t done = 0;
+                const WavRendering wav = renderWav(
+                    rendering, tones, sound, noise,
+                    [&written](const void* bytes, std::size_t size) {
+                        written.append(static_cast<const char*>(bytes), size);
+                        return true;
+                    },
+                    [&done](std::uint64_t frames) { done = frames; }, {threads});
+                EXPECT_TRUE(wav.written);
+                EXPECT_EQ(done, referenceSamples(list, sound));
+                EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed, nullptr, sound), c.rate))
+                    << written.size() << " bytes";
+            }
         }
     }
 }

@@ -476,7 +476,20 @@ struct RerenderCase {
     std::string ending;  // of standard output; empty for the signals
     int status;
     std::string err = "";  // the reason; empty for the signals
+    const char* threads = "--threads=1";  // for the signals
 };
+
+// Notes at once, each of a pitch of its own, in both channels: 10000 of them take a second or more to
+// render the first span of frames on one thread, before the first byte is written.
+std::string notesAtOnce(int count, int durationMs) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "0 " + std::string(i % 2 == 0 ? "" : "-") + std::to_string(3000 + i * 3 / 100) + "." +
+                std::to_string(i * 3 % 100 / 10) + std::to_string(i * 3 % 10) + " " + std::to_string(durationMs) + "\n";
+    }
+    return text;
+}
+constexpr int ManyNotes = 10000;
 
 // The temporary file beside the WAV while a run is writing it, or an empty path.
 fs::path temporaryBeside(const fs::path& dir) {
@@ -504,7 +517,7 @@ bool signalDuring(pid_t child, Failure phase, int signal, const fs::path& dir) {
         const bool inPhase = !temporary.empty() && !missing &&
                              (phase == Failure::SignalWhileRendering ? size == 0 : size > 0);
         if (inPhase) {
-            if (phase == Failure::SignalWhileRendering) std::this_thread::sleep_for(200ms);
+            if (phase == Failure::SignalWhileRendering) std::this_thread::sleep_for(50ms);
             kill(child, signal);
             return true;
         }
@@ -520,7 +533,7 @@ TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
     const std::string memory = "Not enough memory for the samples of this piece.\n";
     const std::string noMemory =
         "velkaresonyth: the samples need 320000000 bytes (1 channel of 40000000 ms), more memory than is available\n";
-    const std::string longPiece = "0 69 5000000\n0 -60 5000000\n";  // 80 MB of stereo samples
+    const std::string longPiece = notesAtOnce(ManyNotes, 5000000);  // 80 MB of stereo samples
     std::string busyPiece;  // 1024 notes at once for 400 s: seconds of processor time for 3.2 MB
     for (int i = 0; i < 1024; ++i) busyPiece += "0 " + std::to_string(40 + i % 50) + " 400000\n";
     const RerenderCase cases[] = {
@@ -539,6 +552,8 @@ TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
         {"SIGALRM while rendering", longPiece, Failure::SignalWhileRendering, 0, SIGALRM, "", 128 + SIGALRM},
         {"SIGUSR1 while writing", longPiece, Failure::SignalWhileWriting, 0, SIGUSR1, "", 128 + SIGUSR1},
         {"SIGVTALRM while writing", longPiece, Failure::SignalWhileWriting, 0, SIGVTALRM, "", 128 + SIGVTALRM},
+        {"SIGINT while writing on 8 threads", longPiece, Failure::SignalWhileWriting, 0, SIGINT, "", 128 + SIGINT, "",
+         "--threads=8"},
         {"a processor-time limit of 1 s below a higher hard limit: SIGXCPU", busyPiece, Failure::CpuTimeLimit, 1, 0,
          "", 128 + SIGXCPU},
     };
@@ -566,7 +581,8 @@ TEST_F(Faults, FailedRerenderingKeepsTheEarlierFile) {
             // A run that ends before the moment was seen is tried again; three misses fail the case.
             bool signalled = false;
             for (int attempt = 0; attempt < 3 && !signalled; ++attempt) {
-                const StartedProgram started = startProgram({"notes.txt"});
+                // Quiet: 10000 lines of the note table would fill the pipe that is read only at the end.
+                const StartedProgram started = startProgram({"-q", c.threads, "--max-notes=10000", "notes.txt"});
                 signalled = signalDuring(started.pid, c.failure, c.signal, dir);
                 r = finishProgram(started);
                 if (!signalled) writeFile("notes_Equal-Temperament.wav", earlier);
@@ -648,18 +664,19 @@ TEST_F(Faults, ReRenderingKeepsTheEarlierPermissionBits) {
 
 // A signal the run's parent ignored (nohup) is not turned into an ending.
 TEST_F(Faults, AnInheritedIgnoredSignalStaysIgnored) {
-    writeFile("notes.txt", "0 69 5000000\n0 -60 5000000\n");
+    writeFile("notes.txt", notesAtOnce(ManyNotes, 17000));
     for (const int signal : {SIGHUP, SIGUSR1}) {
         SCOPED_TRACE(strsignal(signal));
         fs::remove(dir / "notes_Equal-Temperament.wav");
-        const StartedProgram started = startProgram({"notes.txt"}, [signal] { std::signal(signal, SIG_IGN); });
+        const StartedProgram started =
+            startProgram({"--max-notes=10000", "notes.txt"}, [signal] { std::signal(signal, SIG_IGN); });
         const bool signalled = signalDuring(started.pid, Failure::SignalWhileRendering, signal, dir);
         const RunResult r = finishProgram(started);
         EXPECT_TRUE(signalled) << "the run ended before it was signalled";
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("WAV file written successfully"), std::string::npos);
         EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
-        EXPECT_EQ(wavBytes().size(), 44u + 80000000u);
+        EXPECT_EQ(wavBytes().size(), 44u + 17000u * 16);
     }
 }
 

@@ -33,6 +33,8 @@ TEST(Options, ValuesReachTheSettings) {
              EXPECT_FALSE(l.settings.quiet || l.settings.strict);
              EXPECT_EQ(l.settings.sampleRate, 4000);
              EXPECT_EQ(l.settings.tone, Tone::Sine);
+             EXPECT_EQ(l.settings.threads, 0);
+             EXPECT_GE(renderingThreads(l.settings), 1);
              EXPECT_STREQ(l.noteListPath, "notes.txt");
          }},
         {"--name=value and --name value", {"--gain=auto", "--max-notes", "3000", "--seed=7", "notes.txt"},
@@ -60,6 +62,10 @@ TEST(Options, ValuesReachTheSettings) {
              EXPECT_EQ(l.settings.sampleRate, 44100);
              EXPECT_EQ(l.settings.tone, Tone::Harpsichord);
          }},
+        {"one thread", {"--threads=1", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_EQ(renderingThreads(l.settings), 1); }},
+        {"the most threads, the later one kept", {"--threads=7", "--threads", "1024", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_EQ(renderingThreads(l.settings), 1024); }},
         {"options among words", {"W", "--seed", "3", "Eb", "-q", "1/2", "notes.txt"},
          [](const CommandLine& l) {
              EXPECT_EQ(l.settings.temperament, 8);
@@ -121,6 +127,9 @@ TEST(Options, MisusedOptionsSayWhatIsWrong) {
         {{"--rate=44101", "notes.txt"}, OptionFault::BadRate,
          "--rate \"44101\": not a sample rate of 4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200 or 96000"},
         {{"--tone=piano", "notes.txt"}, OptionFault::BadTone, "--tone \"piano\": not a tone of sine, organ or harpsichord"},
+        {{"--threads=0", "notes.txt"}, OptionFault::BadThreads, "--threads \"0\": not a whole number of threads from 1 to 1024"},
+        {{"--threads=1025", "notes.txt"}, OptionFault::BadThreads,
+         "--threads \"1025\": not a whole number of threads from 1 to 1024"},
         {{"--output=", "notes.txt"}, OptionFault::EmptyOutput, "--output needs a file name"},
         {{"W", "-"}, OptionFault::StandardInputWithoutOutput,
          "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE"},

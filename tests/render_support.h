@@ -16,7 +16,8 @@ struct RenderedPiece {
 
 // Every channel of the piece placed and rendered block by block, as the driver renders it.
 inline RenderedPiece renderedPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
-                                   NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {}) {
+                                   NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {},
+                                   const RenderWork& work = {}) {
     RenderedPiece piece;
     Rendering rendering;
     EXPECT_EQ(prepareRendering(pieceSize(list, sound.sampleRate), rendering), 0);
@@ -30,7 +31,7 @@ inline RenderedPiece renderedPiece(const NoteList& list, const PitchRules& rules
                                         piece.channels[c].insert(piece.channels[c].end(), frames[c], frames[c] + count);
                                     }
                                     return true;
-                                }).clipped;
+                                }, work).clipped;
     return piece;
 }
 

@@ -183,25 +183,33 @@ TEST(Tone, PartialsNeverPassTheAmplitude) {
     }
 }
 
-// The values one frequency's notes share are those each note computes alone.
+// The values one frequency's notes share, filled on one thread or several, are those each note
+// computes alone; a frequency of one note, whose sharing would save nothing, is computed alone.
 TEST(Tone, SharedValuesAreThoseComputedNoteByNote) {
     for (const Tone t : {Tone::Sine, Tone::Organ, Tone::Harpsichord}) {
-        SCOPED_TRACE(static_cast<int>(t));
-        const SoundSettings sound{48000, t};
-        const double hz = 329.6275569128699;
-        std::vector<PlacedTone> tones{toneOf(hz, 30000, sound, 0), toneOf(hz, 1000, sound, 40000), toneOf(hz, 20, sound, 45000)};
-        SharedTable shared;
-        shareValues(tones, shared);
-        std::vector<std::int32_t> fromShared(50000);
-        std::vector<std::int32_t> direct(50000);
-        for (const PlacedTone& tone : tones) {
-            ASSERT_NE(tone.shared, nullptr);
-            addToneToBlock(fromShared, 0, tone);
-            PlacedTone alone = tone;
-            alone.shared = nullptr;
-            addToneToBlock(direct, 0, alone);
+        for (const int threads : {1, 5}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(t) << ", " << threads << " threads");
+            const SoundSettings sound{48000, t};
+            const double hz = 329.6275569128699;
+            std::vector<PlacedTone> tones{toneOf(hz, 300000, sound, 0), toneOf(hz, 1000, sound, 340000),
+                                          toneOf(hz, 20, sound, 345000), toneOf(440.0, 300000, sound, 0)};
+            SharedTable shared;
+            shareValues(tones, shared, threads);
+            EXPECT_EQ(shared.size(), 1u);
+            EXPECT_EQ(tones[3].shared, nullptr);
+            std::vector<std::int32_t> fromShared(350000);
+            std::vector<std::int32_t> direct(350000);
+            for (const PlacedTone& tone : tones) {
+                if (tone.frequency == hz) {
+                    ASSERT_NE(tone.shared, nullptr);
+                }
+                addToneToBlock(fromShared, 0, tone);
+                PlacedTone alone = tone;
+                alone.shared = nullptr;
+                addToneToBlock(direct, 0, alone);
+            }
+            EXPECT_EQ(fromShared, direct);
         }
-        EXPECT_EQ(fromShared, direct);
     }
 }
 
@@ -512,6 +520,87 @@ TEST(Render, NotesBeyondThirtyTwoBitSums) {
     EXPECT_EQ(piece.channels[0], expected);
     EXPECT_GT(std::count(expected.begin(), expected.end(), 32767), 100);
     EXPECT_GT(std::count(expected.begin(), expected.end(), -32768), 100);
+}
+
+// Pieces longer than a span of the threads, notes across the spans' edges, in both channels, at
+// several rates and tones, beyond 32-bit sums: on every number of threads the blocks come in the
+// same order with the same bytes and the same saturated counts as on one, and with the C
+// library's draws, which cannot be jumped, as on one thread.
+TEST(Render, EveryNumberOfThreadsGivesTheBytesOfOne) {
+    struct Case {
+        const char* name;
+        std::string notes;
+        SoundSettings sound;
+        NoiseSource source = NoiseSource::Own;
+    };
+    std::string spanEdges;  // a span is 65536 frames: 16384 ms at 4000 Hz
+    for (int i = 0; i < 120; ++i) {
+        const int onset = 16384 * (i % 4) + i % 7 - 3;  // from 3 ms before an edge to 3 ms after it
+        spanEdges += std::to_string(std::max(onset, 0)) + " " + (i % 2 == 0 ? "-" : "") + std::to_string(30 + i % 70) +
+                     " " + std::to_string(1 + (i * 997) % 20000) + "\n";
+    }
+    std::string clipping;  // most samples of the left channel past 16 bits
+    for (int i = 0; i < 400; ++i) clipping += std::to_string(i * 90) + " " + std::to_string(40 + i % 50) + " 30000\n";
+    const Case cases[] = {
+        {"stereo at 4000 across the spans' edges", spanEdges, {}},
+        {"one channel clipping for most of a minute", clipping, {}},
+        {"organ at 48000, stereo", "0 48 2000\n700 -67 1500\n1365 72 1\n1366 76 1000\n", {48000, Tone::Organ}},
+        {"harpsichord at 22050", "0 40 5000\n2972 52 30\n2973 64 3000\n", {22050, Tone::Harpsichord}},
+        {"the C library's draws", spanEdges, {}, NoiseSource::Platform},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteList list = readNoteText(c.notes).list;
+        const RenderedPiece one = renderedPiece(list, PitchRules{}, 99, c.source, c.sound);
+        for (const int threads : {2, 7, 15}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            const RenderedPiece many = renderedPiece(list, PitchRules{}, 99, c.source, c.sound, {threads});
+            EXPECT_TRUE(many.channels == one.channels);
+            EXPECT_EQ(many.clipped, one.clipped);
+        }
+    }
+    NoteList wide;  // sums past 32 bits
+    wide.notes.assign(220000, NoteEvent{16380, 69.0f, 20, 0});
+    wide.endTime = 16400;
+    EXPECT_TRUE(renderedPiece(wide, PitchRules{}, 5, NoiseSource::Own, {}, {4}).channels ==
+                renderedPiece(wide, PitchRules{}, 5).channels);
+}
+
+// A sink that answers false ends the rendering at that block on any number of threads; the
+// saturated samples are counted up to it.
+TEST(Render, AFalseAnswerEndsTheThreadsAtThatBlock) {
+    std::string notes;
+    for (int i = 0; i < 40; ++i) notes += std::to_string(i * 2000) + " 69 2000\n" + std::to_string(i * 2000) + " 69 2000\n";
+    notes += "0 69 80000\n0 69 80000\n";  // four in unison: every block clips
+    const NoteList list = readNoteText(notes).list;
+    Rendering rendering;
+    ASSERT_EQ(prepareRendering(pieceSize(list, SampleRate), rendering), 0);
+    const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples);
+    for (const int threads : {1, 3, 15}) {
+        for (const std::size_t stopAfter : {1u, 17u, 40u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << stopAfter << " blocks");
+            std::vector<std::uint64_t> firsts;
+            NoiseStream noise = seedNoiseDraws(3);
+            const RenderResult result = renderPiece(rendering, tones, {}, noise,
+                                                    [&](std::uint64_t first, std::size_t, const std::int16_t* const*) {
+                                                        firsts.push_back(first);
+                                                        return firsts.size() < stopAfter;
+                                                    }, {threads});
+            ASSERT_EQ(firsts.size(), stopAfter);
+            EXPECT_EQ(firsts.back(), (stopAfter - 1) * 4096);
+            ASSERT_EQ(result.clipped.size(), 1u);
+            EXPECT_GT(result.clipped[0], 0u);
+            EXPECT_LE(result.clipped[0], stopAfter * 4096);
+            NoiseStream again = seedNoiseDraws(3);
+            std::uint64_t clipped = 0;
+            std::size_t blocks = 0;
+            renderPiece(rendering, tones, {}, again, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+                for (std::size_t i = 0; i < count; ++i) clipped += frames[0][i] == 32767 || frames[0][i] == -32768;
+                return ++blocks < stopAfter;
+            });
+            EXPECT_EQ(result.clipped[0], clipped) << "against the samples at the bounds on one thread";
+        }
+    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct OptionHelp {
     const char* text;   // followed by the values the option takes, where they are a list
 };
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone };
+enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Threads };
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -30,7 +30,7 @@ struct OptionWord {
     OptionHelp help;
 };
 
-constexpr std::array<OptionWord, 8> OptionWords{{
+constexpr std::array<OptionWord, 9> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
     {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
@@ -40,6 +40,7 @@ constexpr std::array<OptionWord, 8> OptionWords{{
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
     {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: "}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
+    {"--threads", "", OptionId::Threads, true, {"--threads=N", "render on N threads, 1 to "}},
 }};
 
 struct ToneName {
@@ -59,6 +60,7 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a whole number from 0 to 4294967295",
     "%s %s: not a sample rate of %s",
     "%s %s: not a tone of %s",
+    "%s %s: not a whole number of threads from 1 to %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
 }};
@@ -95,6 +97,7 @@ std::string helpValues(OptionId id) {
     case OptionId::Tone:
         words.front() += " (default)";
         return listed(words);
+    case OptionId::Threads: return std::to_string(MaxThreads) + " (default: one per core)";
     default: return {};
     }
 }
@@ -105,6 +108,7 @@ std::string faultValues(OptionFault fault) {
     case OptionFault::BadMaxNotes: return std::to_string(LargestNoteCapacity);
     case OptionFault::BadRate: return listed(valueWords(OptionId::Rate));
     case OptionFault::BadTone: return listed(valueWords(OptionId::Tone));
+    case OptionFault::BadThreads: return std::to_string(MaxThreads);
     default: return {};
     }
 }
@@ -191,6 +195,8 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         return readRate(value, settings.sampleRate) ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
         return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+    case OptionId::Threads:
+        return wholeNumber(value, 1, MaxThreads, settings.threads) ? 0 : fail(error, OptionFault::BadThreads, option, value);
     }
     return 0;
 }

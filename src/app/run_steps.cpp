@@ -85,7 +85,8 @@ bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
     const WavRendering wav = renderWav(
         run.rendering, run.tones, run.sound, noise,
         [&run](const void* bytes, std::size_t size) { return writeReplacement(run.output, bytes, size) == 0; },
-        [&progress](std::uint64_t done) { showProgress(progress, done); });
+        [&progress](std::uint64_t done) { showProgress(progress, done); },
+        RenderWork{renderingThreads(settingsOf(run)), widestVectorUnit()});
     run.clipped = wav.clipped;
     const bool refusedWhenStrict = wav.written && settingsOf(run).strict && !describeClipping(run.clipped).empty();
     const bool committed = !refusedWhenStrict && commitReplacement(run.output) == 0;

@@ -33,7 +33,13 @@ struct Settings {
     bool strict = false;                 // any warning ends the run without a file
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
+    int threads = 0;  // that render the samples; 0: one for each core the run may use
 };
+
+inline constexpr int MaxThreads = 1024;
+
+// The threads the samples are rendered on: as given, else one for each core the run may use.
+int renderingThreads(const Settings& settings);
 
 // The temperament laid on the key, with the stretch and the pitch standard.
 PitchRules pitchRulesOf(const Settings& settings);

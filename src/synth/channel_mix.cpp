@@ -5,9 +5,11 @@
 #include <limits>
 #include <span>
 
+#include "synth/channel_sums.h"
 #include "synth/floor.h"
 #include "synth/placed_tones.h"
 #include "synth/render.h"
+#include "synth/threaded_render.h"
 
 namespace {
 
@@ -15,7 +17,6 @@ namespace {
 // meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
 constexpr double LargestNoteContribution = 2.0 * NoteAmplitude;
 static_assert(DefaultNoteCapacity * LargestNoteContribution + LargestFloor < 2147483647.0);
-constexpr std::size_t BlockSamples = 4096;
 
 // Stores each sum saturated to 16 bits; returns how many were saturated.
 template <typename Sum>
@@ -28,16 +29,6 @@ std::uint32_t storeSaturated(std::span<const Sum> sums, std::int16_t* samples) {
     }
     return saturated;
 }
-
-// One channel's way through the piece, block by block.
-struct ChannelCursor {
-    std::vector<const PlacedTone*> waiting;   // by onset, not yet sounding
-    std::vector<const PlacedTone*> sounding;
-    std::size_t next = 0;                     // first of waiting not yet sounding
-    NoiseStream* noise = nullptr;             // where its floor draws come from
-    std::uint64_t clipped = 0;                // samples saturated so far
-    bool wideSums = false;                    // its notes at once can pass 32-bit sums
-};
 
 // The most notes of the channel that sound at one sample; waiting is by onset.
 std::size_t mostAtOnce(const std::vector<const PlacedTone*>& waiting) {
@@ -54,29 +45,35 @@ std::size_t mostAtOnce(const std::vector<const PlacedTone*>& waiting) {
     return most;
 }
 
-ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise) {
+}  // namespace
+
+ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise,
+                            VectorUnit vectors) {
     ChannelCursor cursor;
     for (const PlacedTone& tone : tones) {
         if (tone.channel == channel && tone.n > 0) cursor.waiting.push_back(&tone);
     }
     std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
     cursor.noise = noise;
+    cursor.vectors = vectors;
     const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * LargestNoteContribution + LargestFloor;
     cursor.wideSums = largest > static_cast<double>(std::numeric_limits<std::int32_t>::max());
     return cursor;
 }
+
+namespace {
 
 template <typename Sum>
 void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t start, std::size_t n, std::int16_t* out) {
     std::array<Sum, BlockSamples> sums;
     const std::span<Sum> block(sums.data(), n);
     fillFloorSamples(floor, *cursor.noise, block.data(), start, n);
-    for (const PlacedTone* tone : cursor.sounding) addToneToBlock(block, start, *tone);
+    for (const PlacedTone* tone : cursor.sounding) addToneToBlock(block, start, *tone, cursor.vectors);
     cursor.clipped += storeSaturated<Sum>(block, out);
 }
 
-// Samples start to end of the channel into out: the floor plus every sounding note, each sum
-// saturated once.
+}  // namespace
+
 void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t start, std::uint64_t end,
               std::int16_t* out) {
     const auto n = static_cast<std::size_t>(end - start);
@@ -95,6 +92,8 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
     std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
 }
 
+namespace {
+
 void sumChannelIntoBuffer(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t samples, std::int16_t* buffer) {
     for (std::uint64_t start = 0; start < samples; start += BlockSamples) {
         sumBlock(floor, cursor, start, std::min<std::uint64_t>(start + BlockSamples, samples), buffer + start);
@@ -106,7 +105,8 @@ void sumChannelIntoBuffer(const FloorTable& floor, ChannelCursor& cursor, std::u
 // last is summed whole into its buffer first, drawing in order.
 std::vector<ChannelCursor> streamChannels(const FloorTable& floor, std::span<const PlacedTone> tones,
                                           Rendering& rendering, NoiseStream& seeded,
-                                          std::vector<NoiseStream>& streams, std::vector<bool>& held) {
+                                          std::vector<NoiseStream>& streams, std::vector<bool>& held,
+                                          VectorUnit vectors) {
     const std::size_t count = rendering.room.size();
     const std::uint64_t samples = rendering.size.samples;
     streams.resize(count);
@@ -118,7 +118,7 @@ std::vector<ChannelCursor> streamChannels(const FloorTable& floor, std::span<con
     std::vector<ChannelCursor> cursors;
     for (std::size_t channel = 0; channel < count; ++channel) {
         const bool fromSeeded = !split || channel == 0;
-        cursors.push_back(channelCursor(tones, channel, fromSeeded ? &seeded : &streams[channel]));
+        cursors.push_back(channelCursor(tones, channel, fromSeeded ? &seeded : &streams[channel], vectors));
         if (split || channel + 1 == count) continue;
         held[channel] = true;
         rendering.room[channel].resize(samples);  // within the room reserved for it
@@ -136,14 +136,22 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 }  // namespace
 
 RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> placed, const SoundSettings& sound,
-                         NoiseStream& seeded, const FinishedBlock& finished) {
+                         NoiseStream& seeded, const FinishedBlock& finished, const RenderWork& work) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     SharedTable shared;
-    shareValues(tones, shared);
+    shareValues(tones, shared, work.threads, work.vectors);
     const FloorTable floor = buildFloorTable(sound.sampleRate);
+    if (work.threads > 1 && seeded.source == NoiseSource::Own) {
+        std::vector<ChannelCursor> channels;
+        for (std::size_t channel = 0; channel < rendering.room.size(); ++channel) {
+            channels.push_back(channelCursor(tones, channel, nullptr, work.vectors));
+        }
+        RenderResult result;
+        if (renderOnThreads(floor, channels, seeded, rendering.size.samples, work.threads, finished, result)) return result;
+    }
     std::vector<NoiseStream> streams;
     std::vector<bool> held;
-    std::vector<ChannelCursor> cursors = streamChannels(floor, tones, rendering, seeded, streams, held);
+    std::vector<ChannelCursor> cursors = streamChannels(floor, tones, rendering, seeded, streams, held, work.vectors);
     const std::size_t channels = rendering.room.size();
     const std::uint64_t totalSamples = rendering.size.samples;
     std::vector<std::array<std::int16_t, BlockSamples>> blocks(channels);

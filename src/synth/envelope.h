@@ -22,11 +22,16 @@ struct Envelope {
     // Samples before the release that the attack or the sustain gives, from k = 0.
     std::uint64_t valuesBeforeRelease() const { return std::max(attackEnd(), releaseStart()); }
 
-    // The gains at sample k, in the order of operations that the samples' last bits rely on.
+    // The gains at sample k, in the order of operations that the samples' last bits rely on; k as
+    // a double (exact below 2^53) gives the same.
     static double attackGain(double A, std::uint64_t k, std::uint32_t P) {
-        return (A / static_cast<double>(AttackPeriods)) * (static_cast<double>(k + 1) / P);
+        return attackGainAt(A, static_cast<double>(k), P);
     }
-    double releaseGain(double A, std::uint64_t k) const {
-        return A * (static_cast<double>(n - k) / (P * static_cast<double>(ReleasePeriods)));
+    double releaseGain(double A, std::uint64_t k) const { return releaseGainAt(A, static_cast<double>(k)); }
+    static double attackGainAt(double A, double k, std::uint32_t P) {
+        return (A / static_cast<double>(AttackPeriods)) * ((k + 1.0) / P);
+    }
+    double releaseGainAt(double A, double k) const {
+        return A * ((static_cast<double>(n) - k) / (P * static_cast<double>(ReleasePeriods)));
     }
 };

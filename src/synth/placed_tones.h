@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "synth/placement.h"
+#include "synth/vector_unit.h"
 
 // Every note's phase starts at 0, so before its release a tone's contributions depend only on
 // its frequency and k: the notes of one frequency share their finished 16-bit values, up to the
@@ -19,17 +20,21 @@ struct SharedValues {
     std::uint64_t end = 0;
     std::vector<std::int16_t> values;
 };
-// The notes of one frequency share their finished 16-bit values before the release, up to this
-// many values over all frequencies (64 MiB); past it, values are computed note by note.
+// The notes of one frequency share their finished 16-bit values before the release where that
+// saves computing some, up to this many values over all frequencies (64 MiB), those that save the
+// most for each value held first; the others are computed note by note.
 inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int16_t);
 
 using SharedKey = std::pair<std::uint64_t, std::uint64_t>;  // the bits of the step and of the amplitude
 using SharedTable = std::map<SharedKey, SharedValues>;
 static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits 16 bits");
 
-// Computes the shared values of each frequency while they fit the cap and memory lasts, and
-// hands them to its tones; the other tones compute theirs directly.
-void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared);
-// Adds the tone's samples that fall in the block starting at blockStart.
-void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone);
-void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone);
+// Computes the shared values of the frequencies chosen as above while memory lasts, on up to
+// threads threads, and hands them to their tones; the other tones compute theirs directly.
+void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int threads = 1,
+                 VectorUnit vectors = VectorUnit::Plain);
+// Adds the tone's samples that fall in the block starting at blockStart, the same on every unit.
+void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
+                    VectorUnit vectors = VectorUnit::Plain);
+void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
+                    VectorUnit vectors = VectorUnit::Plain);

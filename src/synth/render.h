@@ -11,6 +11,7 @@
 #include "synth/noise.h"
 #include "synth/placement.h"
 #include "synth/sound.h"
+#include "synth/vector_unit.h"
 
 // The piece's channels and its samples, up to the end of its last note.
 struct PieceSize {
@@ -39,8 +40,16 @@ struct RenderResult {
     std::vector<std::uint64_t> clipped;  // per channel, how many samples were saturated
 };
 
+// How the renderer does its work, which changes no byte: on how many threads, with which vector
+// unit (one that the processor has).
+struct RenderWork {
+    int threads = 1;
+    VectorUnit vectors = VectorUnit::Plain;
+};
+
 // The floor and the tones, as placeTones placed them within the rendering's samples, in one pass:
 // every sample of every channel, each channel's floor taking the draws that the seeded noise gives
-// it, channel 0 first. The frames go block by block to finished.
+// it, channel 0 first. The frames go block by block to finished, in order. With threads above 1
+// and draws that can be jumped ahead, the blocks are summed side by side on that many threads.
 RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> tones, const SoundSettings& sound,
-                         NoiseStream& seeded, const FinishedBlock& finished);
+                         NoiseStream& seeded, const FinishedBlock& finished, const RenderWork& work = {});

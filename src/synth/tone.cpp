@@ -11,44 +11,77 @@
 #include "synth/envelope.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
+#include "synth/sine_values.h"
+#include "synth/work_threads.h"
 
 namespace {
+
+// The gain at sample k of a tone with period P and amplitude A before its release.
+double attackOrSustainGain(std::uint64_t k, std::uint32_t P, double A) {
+    return k >= std::uint64_t{AttackPeriods} * P ? A : Envelope::attackGain(A, k, P);
+}
 
 // The contribution at sample k of a wave of value wave there, with period P and amplitude A,
 // before its release.
 std::int32_t attackOrSustainOf(double wave, std::uint64_t k, std::uint32_t P, double A) {
-    if (k >= std::uint64_t{AttackPeriods} * P) return truncateToInt32(A * wave);
-    return truncateToInt32(Envelope::attackGain(A, k, P) * wave);
+    return truncateToInt32(attackOrSustainGain(k, P, A) * wave);
 }
 
-std::int32_t sineAttackOrSustainAt(std::uint64_t k, std::uint32_t P, double A, double step) {
-    return attackOrSustainOf(std::sin(step * static_cast<double>(k)), k, P, A);
+// The gains before the release for k from start on, count of them: the attack's, then the
+// sustain's.
+void attackOrSustainGains(std::uint64_t start, std::size_t count, std::uint32_t P, double A, double* gains) {
+    const std::uint64_t attackEnd = std::uint64_t{AttackPeriods} * P;
+    const auto attack = static_cast<std::size_t>(std::min<std::uint64_t>(count, attackEnd - std::min(attackEnd, start)));
+    const double first = static_cast<double>(start);
+    for (std::size_t j = 0; j < attack; ++j) gains[j] = Envelope::attackGainAt(A, first + static_cast<double>(j), P);
+    std::fill(gains + attack, gains + count, A);
+}
+
+void releaseGains(const Envelope& envelope, std::uint64_t start, std::size_t count, double A, double* gains) {
+    const double first = static_cast<double>(start);
+    for (std::size_t j = 0; j < count; ++j) gains[j] = envelope.releaseGainAt(A, first + static_cast<double>(j));
+}
+
+// Adds truncateToInt32(gain · sin(step · k)) to dest[k − first] for k from first up to last, the
+// gains of each run from gains(start, count, into).
+template <typename Sum, typename Gains>
+void addTruncatedSines(Sum* dest, std::uint64_t first, std::uint64_t last, double step, VectorUnit vectors,
+                       Gains gainsOf) {
+    std::array<double, SineRun> gains;
+    std::array<std::int32_t, SineRun> values;
+    for (std::uint64_t start = first; start < last; start += SineRun) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(SineRun, last - start));
+        gainsOf(start, count, gains.data());
+        truncatedSines(vectors, step, start, count, gains.data(), values.data());
+        Sum* out = dest + (start - first);
+        for (std::size_t j = 0; j < count; ++j) out[j] += values[j];
+    }
 }
 
 // Adds the note's samples k from first up to last to dest[k - first]. The attack and the sustain
-// depend on the frequency and k alone and come finished from before(k); the release also
-// depends on n and is computed here.
-template <typename Sum, typename Before>
-void addEnvelopedSine(Sum* dest, std::uint64_t first, std::uint64_t last, const Envelope& envelope, double A,
-                      double step, Before before) {
-    const std::uint64_t releaseStart = envelope.releaseStart();
-    for (std::uint64_t k = first; k < std::min(last, envelope.valuesBeforeRelease()); ++k) dest[k - first] += before(k);
-    for (std::uint64_t k = std::max(first, releaseStart); k < std::min(last, envelope.n); ++k) {
-        dest[k - first] += truncateToInt32(envelope.releaseGain(A, k) * std::sin(step * static_cast<double>(k)));
-    }
-}
-
+// depend on the frequency and k alone and come from the shared values where there are some; the
+// release also depends on n.
 template <typename Sum>
-void addSineTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone) {
+void addSineTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone, VectorUnit vectors) {
     const Envelope envelope{tone.n, tone.P};
+    const double A = tone.amplitude;
+    const std::uint64_t beforeRelease = std::min(last, envelope.valuesBeforeRelease());
     if (tone.shared != nullptr) {
         const std::int16_t* values = tone.shared->values.data();
-        addEnvelopedSine(dest, first, last, envelope, tone.amplitude, tone.step,
-                         [values](std::uint64_t k) { return std::int32_t{values[k]}; });
+        for (std::uint64_t k = first; k < beforeRelease; ++k) dest[k - first] += values[k];
     } else {
-        addEnvelopedSine(dest, first, last, envelope, tone.amplitude, tone.step,
-                         [&tone](std::uint64_t k) { return sineAttackOrSustainAt(k, tone.P, tone.amplitude, tone.step); });
+        addTruncatedSines(dest, first, beforeRelease, tone.step, vectors,
+                          [&tone, A](std::uint64_t start, std::size_t count, double* gains) {
+                              attackOrSustainGains(start, count, tone.P, A, gains);
+                          });
     }
+    const std::uint64_t releaseFrom = std::max(first, envelope.releaseStart());
+    const std::uint64_t releaseTo = std::min(last, envelope.n);
+    if (releaseFrom >= releaseTo) return;
+    addTruncatedSines(dest + (releaseFrom - first), releaseFrom, releaseTo, tone.step, vectors,
+                      [&envelope, A](std::uint64_t start, std::size_t count, double* gains) {
+                          releaseGains(envelope, start, count, A, gains);
+                      });
 }
 
 // The partials' sums are made this many restarts at a time, each run ending on a restart.
@@ -91,29 +124,36 @@ void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const Pl
 }
 
 template <typename Sum>
-void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone) {
+void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone, VectorUnit vectors) {
     const std::uint64_t first = std::max(blockStart, tone.offset);
     const std::uint64_t last = std::min(blockStart + sums.size(), tone.offset + tone.n);
     if (first >= last) return;
     Sum* dest = sums.data() + (first - blockStart);
     if (tone.tone == Tone::Sine) {
-        addSineTone(dest, first - tone.offset, last - tone.offset, tone);
+        addSineTone(dest, first - tone.offset, last - tone.offset, tone, vectors);
     } else {
         addPartialTone(dest, first - tone.offset, last - tone.offset, tone);
     }
 }
 
-// The values before the release that one frequency's notes share: values[k] for k below end.
-void fillSharedValues(const PlacedTone& tone, SharedValues& entry) {
+// The values before the release that one frequency's notes share: values[k] for k from first up
+// to last, first on a restart of the partials' recurrence.
+void fillSharedValues(const PlacedTone& tone, SharedValues& entry, std::uint64_t first, std::uint64_t last,
+                      VectorUnit vectors) {
     if (tone.tone == Tone::Sine) {
-        for (std::uint64_t k = 0; k < entry.end; ++k) {
-            entry.values[k] = static_cast<std::int16_t>(sineAttackOrSustainAt(k, entry.P, entry.amplitude, tone.step));
+        std::array<double, SineRun> gains;
+        std::array<std::int32_t, SineRun> values;
+        for (std::uint64_t start = first; start < last; start += SineRun) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(SineRun, last - start));
+            attackOrSustainGains(start, count, entry.P, entry.amplitude, gains.data());
+            truncatedSines(vectors, tone.step, start, count, gains.data(), values.data());
+            for (std::size_t j = 0; j < count; ++j) entry.values[start + j] = static_cast<std::int16_t>(values[j]);
         }
         return;
     }
     std::array<double, WaveRun> wave;
-    for (std::uint64_t start = 0; start < entry.end;) {
-        const std::uint64_t end = waveRunEnd(start, entry.end);
+    for (std::uint64_t start = first; start < last;) {
+        const std::uint64_t end = waveRunEnd(start, last);
         partialSums(tone, start, static_cast<std::size_t>(end - start), wave.data());
         for (std::uint64_t k = start; k < end; ++k) {
             entry.values[k] = static_cast<std::int16_t>(attackOrSustainOf(wave[k - start], k, entry.P, entry.amplitude));
@@ -130,20 +170,55 @@ bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
     return entry.P == tone.P && entry.partials == tone.partials;
 }
 
-// How many values each frequency needs, over all its notes, in order of first use, with the
-// first of its notes.
-std::vector<std::pair<PlacedTone, SharedValues>> sharedLengths(std::span<const PlacedTone> tones) {
-    std::vector<std::pair<PlacedTone, SharedValues>> lengths;
+// What one frequency's notes could share: the first of them, the values the longest needs, and
+// the values all of them need, which sharing computes once.
+struct SharedLength {
+    PlacedTone tone;
+    SharedValues entry;
+    std::uint64_t needed = 0;
+
+    std::uint64_t saved() const { return needed - entry.end; }
+};
+
+// Each frequency's values, in order of first use.
+std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones) {
+    std::vector<SharedLength> lengths;
     std::map<SharedKey, std::size_t> indexByKey;
     for (const PlacedTone& tone : tones) {
         if (tone.partials == 0) continue;  // silent: no partial below half the rate
         const auto [entry, isNew] = indexByKey.try_emplace(sharedKey(tone), lengths.size());
         if (isNew) lengths.push_back({tone, {tone.P, tone.partials, tone.amplitude, 0, {}}});
-        SharedValues& length = lengths[entry->second].second;
-        if (sharesWith(length, tone)) length.end = std::max(length.end, Envelope{tone.n, tone.P}.valuesBeforeRelease());
+        SharedLength& length = lengths[entry->second];
+        if (!sharesWith(length.entry, tone)) continue;
+        const std::uint64_t values = Envelope{tone.n, tone.P}.valuesBeforeRelease();
+        length.entry.end = std::max(length.entry.end, values);
+        length.needed += values;
     }
     return lengths;
 }
+
+// The frequencies whose sharing saves something, those that save the most for each value held
+// first, while they fit the cap together.
+std::vector<SharedLength*> worthSharing(std::vector<SharedLength>& lengths) {
+    std::vector<SharedLength*> chosen;
+    for (SharedLength& length : lengths) {
+        if (length.saved() > 0) chosen.push_back(&length);
+    }
+    std::stable_sort(chosen.begin(), chosen.end(), [](const SharedLength* a, const SharedLength* b) {
+        return static_cast<double>(a->needed) / static_cast<double>(a->entry.end) >
+               static_cast<double>(b->needed) / static_cast<double>(b->entry.end);
+    });
+    std::size_t total = 0;
+    std::erase_if(chosen, [&total](const SharedLength* length) {
+        if (length->entry.end > MaxSharedToneValues - total) return true;
+        total += length->entry.end;
+        return false;
+    });
+    return chosen;
+}
+
+// The shared values are filled in parts of this many, side by side.
+constexpr std::uint64_t SharedPartValues = 16 * WaveRun;
 
 }  // namespace
 
@@ -176,18 +251,32 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
     return tones;
 }
 
-void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
+void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int threads, VectorUnit vectors) {
+    std::vector<SharedLength> lengths = sharedLengths(tones);
+    std::vector<SharedLength*> chosen = worthSharing(lengths);
+    struct Part {
+        SharedLength* length;
+        std::uint64_t first;
+    };
+    std::vector<Part> parts;
     try {
-        std::size_t total = 0;
-        for (auto& [tone, entry] : sharedLengths(tones)) {
-            if (entry.end > MaxSharedToneValues - total) continue;
-            entry.values.resize(entry.end);
-            fillSharedValues(tone, entry);
-            total += entry.end;
-            shared.emplace(sharedKey(tone), std::move(entry));
+        std::size_t count = 0;
+        for (const SharedLength* length : chosen) count += (length->entry.end + SharedPartValues - 1) / SharedPartValues;
+        parts.reserve(count);
+        for (SharedLength* length : chosen) {
+            length->entry.values.resize(length->entry.end);
+            for (std::uint64_t first = 0; first < length->entry.end; first += SharedPartValues) parts.push_back({length, first});
         }
     } catch (const std::bad_alloc&) {
-        // Memory ran out: the values made so far are shared, the rest are computed directly.
+        // Memory ran out: the values that found room are shared, the rest are computed directly.
+    }
+    runOnThreads(parts.size(), threads, [&parts, vectors](std::size_t i) {
+        SharedValues& entry = parts[i].length->entry;
+        fillSharedValues(parts[i].length->tone, entry, parts[i].first,
+                         std::min(entry.end, parts[i].first + SharedPartValues), vectors);
+    });
+    for (SharedLength* length : chosen) {
+        if (length->entry.values.size() == length->entry.end) shared.emplace(sharedKey(length->tone), std::move(length->entry));
     }
     for (PlacedTone& tone : tones) {
         const auto found = shared.find(sharedKey(tone));
@@ -195,10 +284,12 @@ void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
     }
 }
 
-void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone) {
-    addTone(sums, blockStart, tone);
+void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
+                    VectorUnit vectors) {
+    addTone(sums, blockStart, tone, vectors);
 }
 
-void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone) {
-    addTone(sums, blockStart, tone);
+void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
+                    VectorUnit vectors) {
+    addTone(sums, blockStart, tone, vectors);
 }

@@ -1,0 +1,31 @@
+// Inside the renderer: one channel's way through the piece block by block, and each block's sums.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "synth/floor.h"
+#include "synth/noise.h"
+#include "synth/placement.h"
+#include "synth/vector_unit.h"
+
+inline constexpr std::size_t BlockSamples = 4096;
+
+struct ChannelCursor {
+    std::vector<const PlacedTone*> waiting;   // by onset, not yet sounding
+    std::vector<const PlacedTone*> sounding;
+    std::size_t next = 0;                     // first of waiting not yet sounding
+    NoiseStream* noise = nullptr;             // where its floor draws come from
+    std::uint64_t clipped = 0;                // samples saturated so far
+    bool wideSums = false;                    // its notes at once can pass 32-bit sums
+    VectorUnit vectors = VectorUnit::Plain;
+};
+
+// The channel's sounding tones by onset, from the start of the piece, its floor drawn from noise.
+ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise,
+                            VectorUnit vectors);
+
+// Samples start to end of the channel into out: the floor plus every sounding note, each sum
+// saturated once. The cursor moves on to end.
+void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t start, std::uint64_t end, std::int16_t* out);
