@@ -75,24 +75,32 @@ BENCHMARK(BM_Tone)
     ->ArgNames({"samples", "hz"});
 
 // One tone of partials computed directly, a second of 48000 samples of C4 with every part of its
-// envelope: arg 1 organ, 2 harpsichord; against the sine at 48000.
+// envelope: arg 1 organ, 2 harpsichord; against the sine at 48000. Arg 2 the vector unit: 0 plain,
+// 1 AVX2, 2 AVX-512.
 void BM_ToneAt48000(benchmark::State& state) {
     const auto tone = static_cast<Tone>(state.range(0));
+    const auto unit = static_cast<VectorUnit>(state.range(1));
+    if (!hasVectorUnit(unit)) {
+        state.SkipWithError("the processor lacks this vector unit");
+        return;
+    }
     const double hz = 261.6255653005986;
     const std::uint64_t n = 48000;
     const PlacedTone placed{0.0, hz, periodInSamples(hz, 48000), angularStep(hz, 48000), 0, 0, n, NoteAmplitude,
                             tone, partialsBelowHalfRate(tone, hz, 48000), 48000};
     std::vector<std::int32_t> sums(n);
     for (auto _ : state) {
-        addToneToBlock(sums, 0, placed);
+        addToneToBlock(sums, 0, placed, unit);
         benchmark::DoNotOptimize(sums.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
-BENCHMARK(BM_ToneAt48000)->ArgName("tone")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ToneAt48000)->ArgNames({"tone", "unit"})->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
 
-// The piece rendered block by block as the driver does, to a receiver that keeps nothing.
-std::int64_t renderDiscarding(const NoteList& list, const SoundSettings& sound = {}) {
+// The piece rendered block by block as the driver does, on one thread with the widest vector
+// unit, to a receiver that keeps nothing.
+std::int64_t renderDiscarding(const NoteList& list, const SoundSettings& sound = {},
+                              const RenderWork& work = {1, widestVectorUnit()}) {
     Rendering rendering;
     if (prepareRendering(pieceSize(list, sound.sampleRate), rendering) != 0) std::abort();
     const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
@@ -101,7 +109,7 @@ std::int64_t renderDiscarding(const NoteList& list, const SoundSettings& sound =
     renderPiece(rendering, tones, sound, noise, [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
         kept += frames[0][count - 1];
         return true;
-    });
+    }, work);
     return kept;
 }
 

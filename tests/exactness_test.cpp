@@ -168,7 +168,7 @@ struct Differences {
 
 // Each sample holds the floor and at most one note: the whole piece, its values shared as the
 // renderer shares them, and every note computed on its own, each within 1 of the direct formula
-// (a sine exactly) over more than 10^7 samples.
+// (a sine exactly) over more than 10^7 samples; on every vector unit the bytes of the plain code.
 TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
     const NoteList list = readNoteText(notesOneAfterAnother()).list;
     constexpr unsigned Seed = 48000;
@@ -195,6 +195,11 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
         EXPECT_GE(whole.samples, 10'000'000u);
         EXPECT_LE(whole.largest, tone == Tone::Sine ? 0 : 1);
         EXPECT_LE(alone.largest, tone == Tone::Sine ? 0 : 1);
+        for (const VectorUnit unit : VectorUnits) {
+            if (!hasVectorUnit(unit) || unit == VectorUnit::Plain) continue;
+            EXPECT_TRUE(renderedPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound, {1, unit}).channels == piece.channels)
+                << "vector unit " << static_cast<int>(unit);
+        }
     }
 }
 

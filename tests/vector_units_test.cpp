@@ -132,6 +132,8 @@ TEST(VectorUnits, EveryUnitGivesThePlainBytes) {
         {"sine at 96000, notes shared and alone", "0 60 3000\n10 60 2000\n400 -61.5 2500\n2000 6950 20\n", {96000}},
         {"organ at 48000", "0 36 2000\n0 60 1500\n700 -67 1000\n", {48000, Tone::Organ}},
         {"harpsichord at 44100", "0 28 3000\n100 -52 50\n300 88 2000\n", {44100, Tone::Harpsichord}},
+        {"harpsichord at 8000, long enough for the upper partials to fall silent", "0 40 40000\n10 47 39000\n",
+         {8000, Tone::Harpsichord}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

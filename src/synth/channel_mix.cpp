@@ -68,7 +68,9 @@ void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t s
     std::array<Sum, BlockSamples> sums;
     const std::span<Sum> block(sums.data(), n);
     fillFloorSamples(floor, *cursor.noise, block.data(), start, n);
-    for (const PlacedTone* tone : cursor.sounding) addToneToBlock(block, start, *tone, cursor.vectors);
+    for (const SoundingTone& sounding : cursor.sounding) {
+        addToneToBlock(block, start, *sounding.tone, sounding.partials.get(), cursor.vectors);
+    }
     cursor.clipped += storeSaturated<Sum>(block, out);
 }
 
@@ -78,7 +80,8 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
               std::int16_t* out) {
     const auto n = static_cast<std::size_t>(end - start);
     while (cursor.next < cursor.waiting.size() && cursor.waiting[cursor.next]->offset < end) {
-        cursor.sounding.push_back(cursor.waiting[cursor.next++]);
+        const PlacedTone* tone = cursor.waiting[cursor.next++];
+        cursor.sounding.push_back({tone, tone->tone == Tone::Sine ? nullptr : std::make_unique<PartialSetup>(partialSetup(*tone))});
     }
     if (cursor.sounding.empty()) {
         fillFloorSamples(floor, *cursor.noise, out, start, n);
@@ -89,7 +92,7 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
     } else {
         sumSounding<std::int32_t>(floor, cursor, start, n, out);
     }
-    std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
+    std::erase_if(cursor.sounding, [end](const SoundingTone& s) { return s.tone->offset + s.tone->n <= end; });
 }
 
 namespace {

@@ -2,19 +2,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "synth/floor.h"
 #include "synth/noise.h"
+#include "synth/partials.h"
 #include "synth/placement.h"
 #include "synth/vector_unit.h"
 
 inline constexpr std::size_t BlockSamples = 4096;
 
+// A tone while it sounds, with what its partials take from cos and exp, worked out once.
+struct SoundingTone {
+    const PlacedTone* tone;
+    std::unique_ptr<PartialSetup> partials;  // none for a sine
+};
+
 struct ChannelCursor {
     std::vector<const PlacedTone*> waiting;   // by onset, not yet sounding
-    std::vector<const PlacedTone*> sounding;
+    std::vector<SoundingTone> sounding;
     std::size_t next = 0;                     // first of waiting not yet sounding
     NoiseStream* noise = nullptr;             // where its floor draws come from
     std::uint64_t clipped = 0;                // samples saturated so far

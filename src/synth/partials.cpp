@@ -1,5 +1,4 @@
-// The tones' tables, the partials that sound, and their sums by a recurrence restarted from sin
-// and exp.
+// The tones' tables, the partials that sound, and what their recurrences take from cos and exp.
 #include "synth/partials.h"
 
 #include <algorithm>
@@ -7,26 +6,7 @@
 
 namespace {
 
-constexpr std::size_t MaxPartials = 16;
 static_assert(OrganPartials.size() <= MaxPartials && HarpsichordPartials.size() <= MaxPartials);
-
-// y(k + 16) follows from y(k) and y(k − 16): sixteen chains side by side, enough for the vector
-// unit to work on some while the others wait for their last step.
-constexpr std::size_t Chains = 16;
-
-// A partial that has died away below this part of its level adds nothing more.
-constexpr double Silent = 1e-30;
-
-// One partial as y(k) = a · r^k · sin(θk), r = exp(−1 / (τ_h · rate)):
-//   y(k + d) = 2 r^d cos dθ · y(k) − r^2d · y(k − d), for d = 1 and for d = Chains.
-struct PartialMotion {
-    double theta;        // radians per sample, h · step
-    double amplitude;    // the normalised level
-    double tau;          // τ_h in seconds; 0: sustained
-    double r1;           // the decay from one sample to the next
-    double c1, q1;       // from one sample to the next
-    double cFar, qFar;   // from one sample to the one Chains on
-};
 
 PartialMotion partialMotion(const PartialRow& row, double levelSum, double decaySeconds, double step, int sampleRate) {
     PartialMotion m{};
@@ -38,39 +18,13 @@ PartialMotion partialMotion(const PartialRow& row, double levelSum, double decay
         const double rate = sampleRate;
         m.tau = decaySeconds / std::sqrt(row.h);
         m.r1 = std::exp(-(1.0 / rate) / m.tau);
-        rFar = std::exp(-(static_cast<double>(Chains) / rate) / m.tau);
+        rFar = std::exp(-(static_cast<double>(PartialChains) / rate) / m.tau);
     }
     m.c1 = 2.0 * m.r1 * std::cos(m.theta);
     m.q1 = m.r1 * m.r1;
-    m.cFar = 2.0 * rFar * std::cos(static_cast<double>(Chains) * m.theta);
+    m.cFar = 2.0 * rFar * std::cos(static_cast<double>(PartialChains) * m.theta);
     m.qFar = rFar * rFar;
     return m;
-}
-
-// The partial's y(s + j) for j below length, added into acc: the first two from the C library's
-// sin and exp, the first 2 · Chains from one to the next, the rest chain by chain.
-void addPartial(const PartialMotion& m, std::uint64_t s, std::size_t length, int sampleRate, double* acc) {
-    const double k = static_cast<double>(s);
-    double size = m.amplitude;
-    if (m.tau > 0.0) size *= std::exp(-(k / static_cast<double>(sampleRate)) / m.tau);
-    if (size < Silent * m.amplitude) return;
-    std::array<double, RestartSamples> y;
-    y[0] = size * std::sin(m.theta * k);
-    y[1] = size * m.r1 * std::sin(m.theta * (k + 1.0));
-    const std::size_t warm = std::min(length, 2 * Chains);
-    for (std::size_t j = 2; j < warm; ++j) y[j] = m.c1 * y[j - 1] - m.q1 * y[j - 2];
-    for (std::size_t j = 0; j < warm; ++j) acc[j] += y[j];
-    if (m.tau > 0.0) {
-        for (std::size_t j = 2 * Chains; j < length; ++j) {
-            y[j] = m.cFar * y[j - Chains] - m.qFar * y[j - 2 * Chains];
-            acc[j] += y[j];
-        }
-    } else {  // sustained: qFar is 1
-        for (std::size_t j = 2 * Chains; j < length; ++j) {
-            y[j] = m.cFar * y[j - Chains] - y[j - 2 * Chains];
-            acc[j] += y[j];
-        }
-    }
 }
 
 }  // namespace
@@ -95,23 +49,19 @@ std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate)
     return below;
 }
 
-void partialSums(const PlacedTone& tone, std::uint64_t k0, std::size_t count, double* S) {
-    std::fill_n(S, count, 0.0);
+PartialSetup partialSetup(const PlacedTone& tone) {
+    PartialSetup setup;
     const ToneTable table = toneTable(tone.tone);
-    const std::size_t sounding = std::min<std::size_t>(tone.partials, table.rows.size());
+    setup.count = std::min<std::size_t>(tone.partials, table.rows.size());
+    setup.sampleRate = tone.sampleRate;
     double levelSum = 0.0;
     for (const PartialRow& row : table.rows) levelSum += row.level;
-    std::array<PartialMotion, MaxPartials> motions;
-    for (std::size_t i = 0; i < sounding; ++i) {
-        motions[i] = partialMotion(table.rows[i], levelSum, table.decaySeconds, tone.step, tone.sampleRate);
+    for (std::size_t i = 0; i < setup.count; ++i) {
+        setup.motions[i] = partialMotion(table.rows[i], levelSum, table.decaySeconds, tone.step, tone.sampleRate);
     }
-    const std::uint64_t end = k0 + count;
-    for (std::uint64_t s = k0 / RestartSamples * RestartSamples; s < end; s += RestartSamples) {
-        const auto length = static_cast<std::size_t>(std::min(RestartSamples, end - s));
-        std::array<double, RestartSamples> acc{};
-        for (std::size_t i = 0; i < sounding; ++i) addPartial(motions[i], s, length, tone.sampleRate, acc.data());
-        const std::uint64_t from = std::max(s, k0);
-        std::copy(acc.begin() + static_cast<std::ptrdiff_t>(from - s), acc.begin() + static_cast<std::ptrdiff_t>(length),
-                  S + (from - k0));
-    }
+    return setup;
+}
+
+void partialSums(const PlacedTone& tone, std::uint64_t k0, std::size_t count, double* S) {
+    partialSums(partialSetup(tone), k0, count, S, VectorUnit::Plain);
 }

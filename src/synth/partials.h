@@ -6,6 +6,7 @@
 #include <span>
 
 #include "synth/placement.h"
+#include "synth/vector_unit.h"
 
 // One partial: a multiple of the note's frequency and its level before the table is normalised.
 struct PartialRow {
@@ -49,3 +50,25 @@ std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate)
 // value depends on k alone, not on where a run of samples begins.
 inline constexpr std::uint64_t RestartSamples = 512;
 void partialSums(const PlacedTone& tone, std::uint64_t k0, std::size_t count, double* S);
+
+// One partial as y(k) = a · r^k · sin(θk), r = exp(−1 / (τ_h · rate)), which follows
+//   y(k + d) = 2 r^d cos dθ · y(k) − r^2d · y(k − d), for d = 1 and for d = PartialChains.
+inline constexpr std::size_t PartialChains = 16;
+inline constexpr std::size_t MaxPartials = 16;
+struct PartialMotion {
+    double theta;        // radians per sample, h · step
+    double amplitude;    // the normalised level
+    double tau;          // τ_h in seconds; 0: sustained
+    double r1;           // the decay from one sample to the next
+    double c1, q1;       // from one sample to the next
+    double cFar, qFar;   // from one sample to the one PartialChains on
+};
+// What a note's partials need from the C library's cos and exp, worked out once per note.
+struct PartialSetup {
+    std::array<PartialMotion, MaxPartials> motions;
+    std::size_t count = 0;  // the sounding partials
+    int sampleRate = SampleRate;
+};
+PartialSetup partialSetup(const PlacedTone& tone);
+// The same sums from the note's setup, the same on every vector unit.
+void partialSums(const PartialSetup& setup, std::uint64_t k0, std::size_t count, double* S, VectorUnit vectors);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "synth/partials.h"
 #include "synth/placement.h"
 #include "synth/vector_unit.h"
 
@@ -33,8 +34,13 @@ static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits
 // threads threads, and hands them to their tones; the other tones compute theirs directly.
 void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int threads = 1,
                  VectorUnit vectors = VectorUnit::Plain);
-// Adds the tone's samples that fall in the block starting at blockStart, the same on every unit.
+// Adds the tone's samples that fall in the block starting at blockStart, the same on every unit;
+// a tone of partials takes its setup from partials where given (once per note), else makes it.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors = VectorUnit::Plain);
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors = VectorUnit::Plain);
+void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
+                    const PartialSetup* partials, VectorUnit vectors);
+void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
+                    const PartialSetup* partials, VectorUnit vectors);

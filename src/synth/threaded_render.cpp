@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -28,6 +29,7 @@ struct Span {
     std::vector<std::int16_t> samples;   // channel c's from c × SpanSamples
     std::vector<std::array<std::uint64_t, SpanBlocks>> clipped;  // by channel and block
     bool done = false;
+    bool outOfMemory = false;  // a tone's setup found no room
 };
 
 // Where the dispatcher stands in one channel: the tones still sounding at the next span's start
@@ -46,6 +48,7 @@ void prepareSpan(Span& span, std::uint64_t start, std::uint64_t end, std::vector
     span.start = start;
     span.end = end;
     span.done = false;
+    span.outOfMemory = false;
     for (std::size_t c = 0; c < dispatch.size(); ++c) {
         ChannelDispatch& at = dispatch[c];
         std::erase_if(at.sounding, [start](const PlacedTone* tone) { return tone->offset + tone->n <= start; });
@@ -70,7 +73,8 @@ void prepareSpan(Span& span, std::uint64_t start, std::uint64_t end, std::vector
     }
 }
 
-// Allocates nothing: every vector it grows has its room already.
+// Allocates only each tone of partials' setup as it begins to sound: every vector it grows has its
+// room already.
 void renderSpan(const FloorTable& floor, Span& span) {
     for (std::size_t c = 0; c < span.cursors.size(); ++c) {
         ChannelCursor& cursor = span.cursors[c];
@@ -118,9 +122,15 @@ void work(Workers& workers) {
             span = workers.queue.front();
             workers.queue.pop_front();
         }
-        renderSpan(workers.floor, *span);
+        bool outOfMemory = false;
+        try {
+            renderSpan(workers.floor, *span);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
         {
             const std::lock_guard<std::mutex> held(workers.lock);
+            span->outOfMemory = outOfMemory;
             span->done = true;
         }
         workers.finished.notify_all();
@@ -196,6 +206,7 @@ bool renderOnThreads(const FloorTable& floor, std::span<const ChannelCursor> cha
             std::unique_lock<std::mutex> held(workers.lock);
             workers.finished.wait(held, [&next] { return next.done; });
         }
+        if (next.outOfMemory) throw std::bad_alloc();
         if (!handOn(next, count, finished, result)) break;
     }
     return true;

@@ -12,23 +12,13 @@
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
 #include "synth/sine_values.h"
+#include "synth/truncated_products.h"
 #include "synth/work_threads.h"
 
 namespace {
 
-// The gain at sample k of a tone with period P and amplitude A before its release.
-double attackOrSustainGain(std::uint64_t k, std::uint32_t P, double A) {
-    return k >= std::uint64_t{AttackPeriods} * P ? A : Envelope::attackGain(A, k, P);
-}
-
-// The contribution at sample k of a wave of value wave there, with period P and amplitude A,
-// before its release.
-std::int32_t attackOrSustainOf(double wave, std::uint64_t k, std::uint32_t P, double A) {
-    return truncateToInt32(attackOrSustainGain(k, P, A) * wave);
-}
-
-// The gains before the release for k from start on, count of them: the attack's, then the
-// sustain's.
+// The gains of a tone with period P and amplitude A before its release, for k from start on,
+// count of them: the attack's, then from 8P on the sustain's.
 void attackOrSustainGains(std::uint64_t start, std::size_t count, std::uint32_t P, double A, double* gains) {
     const std::uint64_t attackEnd = std::uint64_t{AttackPeriods} * P;
     const auto attack = static_cast<std::size_t>(std::min<std::uint64_t>(count, attackEnd - std::min(attackEnd, start)));
@@ -91,19 +81,46 @@ std::uint64_t waveRunEnd(std::uint64_t start, std::uint64_t last) {
     return std::min(last, (start / RestartSamples) * RestartSamples + WaveRun);
 }
 
-// The envelope's gain at k on a tone of partials; where the attack and the release meet, on a
-// short note, their sum, so that each sample is truncated once.
-double partialGain(const Envelope& envelope, double A, std::uint64_t k) {
-    const bool inAttack = k < envelope.attackEnd();
-    if (k < envelope.releaseStart()) return inAttack ? Envelope::attackGain(A, k, envelope.P) : A;
-    const double release = envelope.releaseGain(A, k);
-    return inAttack ? Envelope::attackGain(A, k, envelope.P) + release : release;
+// The envelope's gains for k from start on, count of them, on a tone of partials: the attack's,
+// the sustain's, the release's, and where the attack and the release meet on a short note their
+// sum, so that each sample is truncated once.
+void partialGains(const Envelope& envelope, double A, std::uint64_t start, std::size_t count, double* gains) {
+    const std::uint64_t attackEnd = envelope.attackEnd();
+    const std::uint64_t releaseStart = envelope.releaseStart();
+    const double first = static_cast<double>(start);
+    const std::uint64_t end = start + count;
+    // Between these edges every sample takes the same one of the four rules.
+    for (std::uint64_t from = start; from < end;) {
+        std::uint64_t to = end;
+        for (const std::uint64_t edge : {attackEnd, releaseStart}) {
+            if (edge > from) to = std::min(to, edge);
+        }
+        const bool attacking = from < attackEnd;
+        const auto a = static_cast<std::size_t>(from - start);
+        const auto b = static_cast<std::size_t>(to - start);
+        if (from < releaseStart) {
+            if (attacking) {
+                for (std::size_t j = a; j < b; ++j) gains[j] = Envelope::attackGainAt(A, first + static_cast<double>(j), envelope.P);
+            } else {
+                std::fill(gains + a, gains + b, A);
+            }
+        } else if (attacking) {
+            for (std::size_t j = a; j < b; ++j) {
+                const double kd = first + static_cast<double>(j);
+                gains[j] = Envelope::attackGainAt(A, kd, envelope.P) + envelope.releaseGainAt(A, kd);
+            }
+        } else {
+            for (std::size_t j = a; j < b; ++j) gains[j] = envelope.releaseGainAt(A, first + static_cast<double>(j));
+        }
+        from = to;
+    }
 }
 
 // The note's samples k from first up to last added to dest[k - first]: before the release from
 // the shared values where there are some, the rest from the partials' sums.
 template <typename Sum>
-void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone) {
+void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone,
+                    const PartialSetup* partials, VectorUnit vectors) {
     if (tone.partials == 0) return;
     const Envelope envelope{tone.n, tone.P};
     std::uint64_t computedFrom = first;
@@ -112,19 +129,24 @@ void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const Pl
         const std::int16_t* values = tone.shared->values.data();
         for (std::uint64_t k = first; k < computedFrom; ++k) dest[k - first] += values[k];
     }
+    if (computedFrom >= last) return;
+    PartialSetup made;
+    const PartialSetup& setup = partials != nullptr ? *partials : (made = partialSetup(tone));
     std::array<double, WaveRun> wave;
+    std::array<double, WaveRun> gains;
     for (std::uint64_t start = computedFrom; start < last;) {
         const std::uint64_t end = waveRunEnd(start, last);
-        partialSums(tone, start, static_cast<std::size_t>(end - start), wave.data());
-        for (std::uint64_t k = start; k < end; ++k) {
-            dest[k - first] += truncateToInt32(partialGain(envelope, tone.amplitude, k) * wave[k - start]);
-        }
+        const auto count = static_cast<std::size_t>(end - start);
+        partialSums(setup, start, count, wave.data(), vectors);
+        partialGains(envelope, tone.amplitude, start, count, gains.data());
+        addTruncatedProducts(vectors, gains.data(), wave.data(), count, dest + (start - first));
         start = end;
     }
 }
 
 template <typename Sum>
-void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone, VectorUnit vectors) {
+void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone, const PartialSetup* partials,
+             VectorUnit vectors) {
     const std::uint64_t first = std::max(blockStart, tone.offset);
     const std::uint64_t last = std::min(blockStart + sums.size(), tone.offset + tone.n);
     if (first >= last) return;
@@ -132,7 +154,7 @@ void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& to
     if (tone.tone == Tone::Sine) {
         addSineTone(dest, first - tone.offset, last - tone.offset, tone, vectors);
     } else {
-        addPartialTone(dest, first - tone.offset, last - tone.offset, tone);
+        addPartialTone(dest, first - tone.offset, last - tone.offset, tone, partials, vectors);
     }
 }
 
@@ -151,13 +173,18 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry, std::uint64_t
         }
         return;
     }
+    const PartialSetup setup = partialSetup(tone);
     std::array<double, WaveRun> wave;
+    std::array<double, WaveRun> gains;
+    std::array<std::int32_t, WaveRun> values;
     for (std::uint64_t start = first; start < last;) {
         const std::uint64_t end = waveRunEnd(start, last);
-        partialSums(tone, start, static_cast<std::size_t>(end - start), wave.data());
-        for (std::uint64_t k = start; k < end; ++k) {
-            entry.values[k] = static_cast<std::int16_t>(attackOrSustainOf(wave[k - start], k, entry.P, entry.amplitude));
-        }
+        const auto count = static_cast<std::size_t>(end - start);
+        partialSums(setup, start, count, wave.data(), vectors);
+        attackOrSustainGains(start, count, entry.P, entry.amplitude, gains.data());
+        std::fill_n(values.begin(), count, 0);
+        addTruncatedProducts(vectors, gains.data(), wave.data(), count, values.data());
+        for (std::size_t j = 0; j < count; ++j) entry.values[start + j] = static_cast<std::int16_t>(values[j]);
         start = end;
     }
 }
@@ -286,10 +313,20 @@ void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int thread
 
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors) {
-    addTone(sums, blockStart, tone, vectors);
+    addTone(sums, blockStart, tone, nullptr, vectors);
 }
 
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors) {
-    addTone(sums, blockStart, tone, vectors);
+    addTone(sums, blockStart, tone, nullptr, vectors);
+}
+
+void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
+                    const PartialSetup* partials, VectorUnit vectors) {
+    addTone(sums, blockStart, tone, partials, vectors);
+}
+
+void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
+                    const PartialSetup* partials, VectorUnit vectors) {
+    addTone(sums, blockStart, tone, partials, vectors);
 }
