@@ -26,7 +26,20 @@ install(FILES ${EXAMPLE_FILES} examples/chorale.mid examples/make_chorale_midi.p
 file(GLOB SCALA_FILES ${PROJECT_SOURCE_DIR}/docs/scl/*.scl)
 install(FILES ${SCALA_FILES} docs/scl/a4-440.kbm DESTINATION ${CMAKE_INSTALL_DATADIR}/velkaresonyth/scl)
 install(FILES completions/velkaresonyth completions/velkaresonyth-midi DESTINATION ${VELKARESONYTH_BASH_COMPLETION_DIR})
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The copyright file in Debian's machine-readable form: the LICENSE file's holders and its text
+# after the copyright line, each line indented, each empty line a lone ".".
+string(REPLACE "Copyright (c) " "" VELKARESONYTH_COPYRIGHT_HOLDERS "${VELKARESONYTH_COPYRIGHT_LINE}")
+file(READ LICENSE licence)
+string(FIND "${licence}" "${VELKARESONYTH_COPYRIGHT_LINE}\n\n" copyrightAt)
+string(LENGTH "${VELKARESONYTH_COPYRIGHT_LINE}\n\n" copyrightLength)
+math(EXPR textAt "${copyrightAt} + ${copyrightLength}")
+string(SUBSTRING "${licence}" ${textAt} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+set(VELKARESONYTH_LICENCE_PARAGRAPHS " ${licence}")
+configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/installed-documents/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/installed-documents/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(VELKARESONYTH_PACKAGE_MAINTAINER "Velkaresonyth developers <velkaresonyth@example.org>" CACHE STRING
     "The maintainer that the Debian package and its changelog name")
 configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/installed-documents/changelog @ONLY)
@@ -44,7 +57,7 @@ install(CODE "
 ")
 
 set(CPACK_PACKAGE_NAME velkaresonyth)
-set(CPACK_PACKAGE_VENDOR "The Velkaresonyth developers")
+set(CPACK_PACKAGE_VENDOR "The Velkaresonyth authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "render note lists as sine tones in historical temperaments")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "velkaresonyth reads a plain-text list of notes and writes a WAV file in which
 every note is a pure sine tone, tuned in one of twelve temperaments (equal,

@@ -38,7 +38,7 @@ TEST_F(MidiRun, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(midi({"-h", "song.mid", "--bogus"}).out, help.out);
     const RunResult version = midi({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("velkaresonyth-midi ") + ProgramVersion + "\n");
+    EXPECT_EQ(version.out, std::string("velkaresonyth-midi ") + ProgramVersion + "\n" + ExpectedLicenceLines);
     EXPECT_EQ(version.err, "");
 }
 

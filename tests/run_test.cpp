@@ -297,7 +297,7 @@ TEST_F(Run, HelpAndVersion) {
     };
     const Case cases[] = {
         {{"-h"}, help.out},
-        {{"--version"}, std::string("velkaresonyth ") + ProgramVersion + "\n"},
+        {{"--version"}, std::string("velkaresonyth ") + ProgramVersion + "\n" + ExpectedLicenceLines},
     };
     writeFile("--help", "0 60 500\n");  // still the help, though a note list of that name exists
     for (const Case& c : cases) {

@@ -46,7 +46,7 @@ constexpr const char* HelpTextAfterTemperaments =
 
 constexpr const char* HelpTextAfterOptions =
     "  -h, --help          show this help\n"
-    "  --version           show the version\n"
+    "  --version           show the version and the licence\n"
     "\n"
     "The manuals: man velkaresonyth, man velkaresonyth-midi\n";
 
@@ -109,7 +109,7 @@ bool PrintHelpOrVersion(const char* word) {
         return true;
     }
     if (isVersionWord(word)) {
-        std::printf("velkaresonyth %s\n", ProgramVersion);
+        std::printf("velkaresonyth %s\n%s", ProgramVersion, LicenceLines);
         return true;
     }
     return false;

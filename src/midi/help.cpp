@@ -30,7 +30,7 @@ void PrintHelp() {
         "                   1048576); give velkaresonyth the same --max-notes\n"
         "  --truncate       keep the first notes the note list holds when there are more\n"
         "  -h, --help       show this help\n"
-        "  --version        show the version\n"
+        "  --version        show the version and the licence\n"
         "\n"
         "Exit status: 0 written, 1 usage error, 2 a file that cannot be read or is\n"
         "malformed, 3 more notes than the note list holds (nothing is written).\n"
@@ -38,4 +38,4 @@ void PrintHelp() {
         "The manuals: man velkaresonyth-midi, man velkaresonyth\n");
 }
 
-void PrintVersion() { PrintOut("velkaresonyth-midi %s\n", ProgramVersion); }
+void PrintVersion() { PrintOut("velkaresonyth-midi %s\n%s", ProgramVersion, LicenceLines); }
