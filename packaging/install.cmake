@@ -58,12 +58,14 @@ install(CODE "
 
 set(CPACK_PACKAGE_NAME velkaresonyth)
 set(CPACK_PACKAGE_VENDOR "The Velkaresonyth authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "render note lists as sine tones in historical temperaments")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "render note lists as sine, organ or harpsichord tones in historical temperaments")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "velkaresonyth reads a plain-text list of notes and writes a WAV file in which
-every note is a pure sine tone, tuned in one of twelve temperaments (equal,
-just, Pythagorean and nine historical ones) against the pitch standard, key,
-octave stretch and tempo chosen. velkaresonyth-midi turns Standard MIDI Files
-into note lists, retuned by Scala scales if asked.")
+every note sounds as a sine, organ or harpsichord tone, at 4000 to 96000
+samples per second, tuned in one of twelve temperaments (equal, just,
+Pythagorean and nine historical ones) against the pitch standard, key, octave
+stretch and tempo chosen; with upper partials, tempered intervals beat as on
+real instruments. velkaresonyth-midi turns Standard MIDI Files into note
+lists, retuned by Scala scales if asked.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELKARESONYTH_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -28,6 +28,15 @@ for file in usr/bin/velkaresonyth usr/bin/velkaresonyth-midi usr/share/man/man1/
             usr/share/bash-completion/completions/velkaresonyth-midi; do
   grep -qx "$file" "$scratch/contents" || { echo "the package lacks $file"; exit 1; }
 done
+# The package's description and the manual's NAME line name every tone the program has.
+tones=$("$build/velkaresonyth" --help | sed -n 's/^  --tone=NAME *//p' | tr -c 'a-z' '\n' | grep -vx 'default\|or\|')
+summary=$(dpkg-deb -f "$deb" Description | head -1)
+name_line=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/velkaresonyth.1.gz | zcat |
+  sed -n '/^\.SH NAME/,/^\.SH SYNOPSIS/p')
+for tone in $tones; do
+  case $summary in *"$tone"*) ;; *) echo "the package's summary does not name the $tone tone: $summary"; exit 1 ;; esac
+  case $name_line in *"$tone"*) ;; *) echo "the manual's NAME does not name the $tone tone: $name_line"; exit 1 ;; esac
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 case $depends in
   *libc6*libstdc++6*) ;;
