@@ -68,7 +68,7 @@ TEST(FloorExactness, TenMillionSamplesEndingAtTheLongestMonoPiece) {
 // The same piece length in samples is the longest at every rate: the file's size limits it.
 TEST(FloorExactness, EveryRateAtTheStartAndTheEndOfTheLongestMonoPiece) {
     const std::uint64_t last = 2147483627;
-    for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000}) {
+    for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 4001, 7919, 95999}) {
         SCOPED_TRACE(rate);
         expectFloorMatchesDirectFormula(0, 5'000'000, rate);
         expectFloorMatchesDirectFormula(last + 1 - 5'000'000, 5'000'000, rate);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "reference_renderer.h"
 #include "run_support.h"
 
 namespace fs = std::filesystem;
@@ -217,6 +218,38 @@ TEST_F(OptionRuns, MaxNotesReadsLongerPieces) {
     ASSERT_EQ(samples.size(), 3000u * 40u);
     const std::vector<std::int16_t> lastNote(samples.end() - 40, samples.end());
     EXPECT_GT(peakOf(lastNote), 3000) << "the last note sounds";
+}
+
+// Any whole number of samples per second from 4000 to 96000: the file is the reference's byte for
+// byte, at rates that are no multiple of 1000 (notes of a millisecond end to end there), of 16
+// (the hum's period no whole number of samples), and a prime; the ends of the range included.
+TEST_F(OptionRuns, AnyWholeRateInTheRange) {
+    writeFile("notes.txt", "0 60 1\n1 -64 1\n2 67 3\n5 -72 150\n20 100 80\n");
+    const std::array<float, 12> equal{};
+    std::vector<ReferenceNote> notes;
+    for (const auto& [onset, note, duration, channel] :
+         {std::tuple{0u, 60.0f, 1u, 0}, {1u, 64.0f, 1u, 1}, {2u, 67.0f, 3u, 0}, {5u, 72.0f, 150u, 1}, {20u, 100.0f, 80u, 0}}) {
+        notes.push_back({onset, duration, referenceFrequency(note, equal, 0.0f, 440.0f), channel});
+    }
+    for (const int rate : {4000, 4001, 7919, 44099, 95999, 96000}) {
+        SCOPED_TRACE(rate);
+        const RunResult r = run({"--seed=11", "--rate=" + std::to_string(rate), "-o", "out.wav", "notes.txt"});
+        EXPECT_EQ(r.status, 0);
+        char sampling[32];
+        std::snprintf(sampling, sizeof sampling, " Sampling %7d Hz\n", rate);
+        EXPECT_NE(r.out.find(sampling), std::string::npos) << r.out;
+        const std::uint64_t samples = 155ull * static_cast<std::uint64_t>(rate) / 1000;
+        const ReferenceSound sound{rate, ReferenceTone::Sine};
+        EXPECT_TRUE(wav("out.wav") == referenceWavBytes(referenceChannels(notes, 2, samples, 11, nullptr, sound), rate));
+    }
+    for (const char* refused : {"3999", "96001", "44100.0", "0x1000", "+8000", ""}) {
+        SCOPED_TRACE(refused);
+        const RunResult r = run({std::string("--rate=") + refused, "notes.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "velkaresonyth: --rate \"" + std::string(refused) +
+                             "\": not a whole number of samples per second from 4000 to 96000\n");
+    }
 }
 
 TEST_F(OptionRuns, EveryNoteInCentsIgnoresTheTuningWords) {

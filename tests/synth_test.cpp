@@ -214,6 +214,7 @@ TEST(Place, SamplesAtTheRate) {
         {4000, {4, 160, 164}, {156, 4, 40}},
         {11025, {11, 441, 452}, {429, 11, 110}},  // 11 + floor(429.975) ends at 440, before 441
         {44100, {44, 1764, 1808}, {1719, 44, 441}},
+        {7919, {7, 316, 324}, {308, 7, 79}},  // a prime: 316.76 and 324.679 rounded down
         {96000, {96, 3840, 3936}, {3744, 96, 960}},
     };
     const NoteList list = readNoteText("1 60 39\n40 64 1\n41 67 10\n").list;
@@ -258,7 +259,7 @@ TEST(Floor, SamplesAtTheHumsLandmarks) {
 // hum, from starts at every kind of phase; at rates where a hum period is not a whole number of
 // samples the table spans the 16 periods of one second.
 TEST(Floor, EveryRateAsTheFormula) {
-    for (const int rate : {4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000}) {
+    for (const int rate : {4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 4001, 7919, 44099, 95999}) {
         SCOPED_TRACE(rate);
         const FloorTable table = buildFloorTable(rate);
         EXPECT_EQ(table.bases.size(), humRepeatSamples(rate));
@@ -275,6 +276,7 @@ TEST(Floor, EveryRateAsTheFormula) {
     }
     EXPECT_EQ(humRepeatSamples(4000), 250u);
     EXPECT_EQ(humRepeatSamples(44100), 11025u);
+    EXPECT_EQ(humRepeatSamples(7919), 7919u);
 }
 
 TEST(NoiseDraws, OwnGeneratorWhereItAgreesWithTheCLibrary) {

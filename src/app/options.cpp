@@ -31,11 +31,9 @@ constexpr std::array<OptionWord, 8> OptionWords{{
     {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
     {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "no report on standard output"}},
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
-    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: 4000 (default) to 96000"}},
+    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: any from 4000 (default) to 96000"}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", "sine (default), organ or harpsichord"}},
 }};
-
-constexpr std::array<int, 10> SampleRates{4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
 
 struct ToneName {
     std::string_view name;
@@ -51,7 +49,7 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not auto nor a number of decibels of at most 0",
     "%s %s: not a whole number of notes from 1 to 1048576",
     "%s %s: not a whole number from 0 to 4294967295",
-    "%s %s: not a sample rate of 4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200 or 96000",
+    "%s %s: not a whole number of samples per second from 4000 to 96000",
     "%s %s: not a tone of sine, organ or harpsichord",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
@@ -94,15 +92,6 @@ bool readGain(std::string_view text, GainChoice& gain) {
     return true;
 }
 
-bool readRate(std::string_view text, int& rate) {
-    int value = 0;
-    if (!wholeNumber(text, 1, 1000000, value)) return false;
-    for (const int known : SampleRates) {
-        if (value == known) rate = value;
-    }
-    return rate == value;
-}
-
 bool readTone(std::string_view text, Tone& tone) {
     for (const ToneName& known : ToneNames) {
         if (text == known.name) {
@@ -137,7 +126,8 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         settings.strict = true;
         return 0;
     case OptionId::Rate:
-        return readRate(value, settings.sampleRate) ? 0 : fail(error, OptionFault::BadRate, option, value);
+        return wholeNumber(value, SampleRates.lowest, SampleRates.highest, settings.sampleRate)
+                   ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
         return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
     }

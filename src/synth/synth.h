@@ -13,6 +13,13 @@
 #include "tuning/pitch.h"
 
 inline constexpr int SampleRate = 4000;           // samples per second unless another rate is chosen
+// The rates a piece can be rendered at: every formula holds at any whole number of samples per
+// second in this range.
+struct SampleRateRange {
+    int lowest;
+    int highest;
+};
+inline constexpr SampleRateRange SampleRates{SampleRate, 96000};
 inline constexpr double NoteAmplitude = 10000.0;  // peak amplitude of every note at full gain
 inline constexpr double LargestFloor = 3.0;       // the most the background floor adds to a sample
 
