@@ -25,7 +25,6 @@ install(FILES ${EXAMPLE_FILES} examples/chorale.mid examples/make_chorale_midi.p
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 file(GLOB SCALA_FILES ${PROJECT_SOURCE_DIR}/docs/scl/*.scl)
 install(FILES ${SCALA_FILES} docs/scl/a4-440.kbm DESTINATION ${CMAKE_INSTALL_DATADIR}/velkaresonyth/scl)
-install(FILES completions/velkaresonyth completions/velkaresonyth-midi DESTINATION ${VELKARESONYTH_BASH_COMPLETION_DIR})
 # The copyright file in Debian's machine-readable form: the LICENSE file's holders and its text
 # after the copyright line, each line indented, each empty line a lone ".".
 string(REPLACE "Copyright (c) " "" VELKARESONYTH_COPYRIGHT_HOLDERS "${VELKARESONYTH_COPYRIGHT_LINE}")
@@ -44,7 +43,8 @@ set(VELKARESONYTH_PACKAGE_MAINTAINER "Velkaresonyth developers <velkaresonyth@ex
     "The maintainer that the Debian package and its changelog name")
 configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/installed-documents/changelog @ONLY)
 
-# The documents name the places of the installation, which are known only when it is made.
+# The documents and the completions name the places of the installation, which are known only
+# when it is made.
 find_program(VELKARESONYTH_GZIP gzip)
 install(CODE "
   set(VELKARESONYTH_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
@@ -53,6 +53,7 @@ install(CODE "
   set(VELKARESONYTH_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
   set(VELKARESONYTH_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
   set(VELKARESONYTH_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(VELKARESONYTH_COMPLETIONDIR \"${VELKARESONYTH_BASH_COMPLETION_DIR}\")
   include(\"${PROJECT_SOURCE_DIR}/packaging/install_documents.cmake\")
 ")
 
