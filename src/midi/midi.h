@@ -176,6 +176,10 @@ struct PairedNote {
     std::uint8_t channel;
     std::uint8_t key;
     std::uint32_t sequence = 0;  // notes numbered in the order they started
+    // Struck again at the same moment on its key and channel: it lasts no time, and the note of
+    // doublerTrack that struck it sounds for both.
+    bool doubled = false;
+    std::uint16_t doublerTrack = 0;
 };
 
 struct Pairing {
@@ -199,6 +203,8 @@ struct NotePairing {
     bool holdWithPedal = false;
     std::array<std::array<OpenNote, 128>, MidiChannels> slots{};
     std::array<bool, MidiChannels> pedalDown{};
+    // By channel and key: the note-offs still to come of notes that were doubled, which end nothing.
+    std::array<std::array<std::uint32_t, 128>, MidiChannels> doubledNoteOffs{};
     std::vector<PairedNote> ended;  // ended by the last event and not yet taken: at most one per slot
     std::size_t taken = 0;
     std::uint32_t started = 0;      // notes begun; a note-on takes 3 bytes, so 32 bits number them all
@@ -260,6 +266,7 @@ enum DropReason : std::uint8_t {
     DroppedUnmapped,
     DroppedBelow128Cents,
     DroppedTooHigh,
+    DroppedDoubledByLeftOutTrack,  // its sound is the note of a track left out
     DropReasonCount
 };
 
@@ -270,6 +277,7 @@ struct SelectedNotes {
     std::array<std::uint64_t, DropReasonCount> dropped{};
     std::uint64_t keyZeroKeptLeft = 0;
     std::uint64_t drumKeys = 0;           // chosen notes of channel 10, sounded as pitches
+    std::uint64_t doubled = 0;            // doubled by a note that is kept, which sounds for both
 };
 
 // Applies the choices to one note; notes holds a heap until finishChoosing sorts it.
@@ -279,6 +287,8 @@ void finishChoosing(SelectedNotes& selected);
 SelectedNotes selectNotes(std::span<const PairedNote> notes, const Selection& selection, std::size_t capacity);
 SelectedNotes selectNotes(NotePairing& pairing, const Selection& selection, std::size_t capacity);
 std::string formatNoteList(std::span<const OutputNote> notes, bool cents);
+// Cents as the note list writes them, read back: notes that print alike compare alike.
+double printedCents(double cents);
 
 // ---- The note list's capacity ----------------------------------------------
 

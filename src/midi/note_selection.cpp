@@ -16,8 +16,8 @@ bool dropAs(DropReason& reason, DropReason why) {
     return false;
 }
 
-bool keptTrack(const PairedNote& note, const Selection& selection) {
-    return selection.everyTrack || contains(selection.tracks, note.track);
+bool keptTrack(std::uint16_t track, const Selection& selection) {
+    return selection.everyTrack || contains(selection.tracks, track);
 }
 
 bool routedRight(const PairedNote& note, const Selection& selection) {
@@ -41,13 +41,14 @@ bool pitchOf(int key, const Selection& selection, double& pitch, DropReason& rea
     pitch = key;
     if (selection.retuning == nullptr) return true;
     if (!retuneKey(*selection.retuning, key, pitch)) return dropAs(reason, DroppedUnmapped);
+    pitch = printedCents(pitch);  // the synthesiser reads what is printed
     if (pitch < FirstCentsValue) return dropAs(reason, DroppedBelow128Cents);
     if (!(pitch < CentsPrecisionLimit)) return dropAs(reason, DroppedTooHigh);
     return true;
 }
 
 bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& out, DropReason& reason) {
-    if (!keptTrack(note, selection) || (selection.channels >> note.channel & 1u) == 0) {
+    if (!keptTrack(note.track, selection) || (selection.channels >> note.channel & 1u) == 0) {
         return dropAs(reason, DroppedTrackOrChannel);
     }
     if (note.channel == DrumChannel && !selection.drums) return dropAs(reason, DroppedDrums);
@@ -55,6 +56,9 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     std::uint64_t onsetMs = 0;
     std::uint64_t endMs = 0;
     placeInWindow(note, selection, onsetMs, endMs);
+    if (note.doubled && !keptTrack(note.doublerTrack, selection)) {
+        return dropAs(reason, DroppedDoubledByLeftOutTrack);
+    }
     if (endMs == onsetMs) return dropAs(reason, DroppedShorterThan1Ms);
     if (endMs > LargestRoundedNoteEndMs) return dropAs(reason, DroppedBeyondLastMs);
     double pitch = 0.0;
@@ -65,11 +69,13 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     return true;
 }
 
-// The note list's order: onset, pitch, left before right, then the order the notes started in.
+// The note list's order: onset, pitch as printed, left before right, duration, then the order the
+// notes started in, which only lines alike in every field are left to.
 bool writtenBefore(const OutputNote& a, const OutputNote& b) {
     if (a.onsetMs != b.onsetMs) return a.onsetMs < b.onsetMs;
     if (a.pitch != b.pitch) return a.pitch < b.pitch;
     if (a.right != b.right) return !a.right;
+    if (a.durationMs != b.durationMs) return a.durationMs < b.durationMs;
     return a.sequence < b.sequence;
 }
 
@@ -95,7 +101,8 @@ void chooseNote(const PairedNote& note, const Selection& selection, std::size_t 
     OutputNote out{};
     DropReason reason = DroppedTrackOrChannel;
     if (!selectNote(note, selection, out, reason)) {
-        ++selected.dropped[reason];
+        // A doubled note lasts no time, and the note that doubles it sounds for both.
+        ++(note.doubled && reason == DroppedShorterThan1Ms ? selected.doubled : selected.dropped[reason]);
         return;
     }
     // -0 reads as 0, so key 0 cannot be sent to the right channel.
