@@ -1,7 +1,10 @@
 // The user's choices applied to the paired notes: tracks, channels, window, transposition, pitch.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
-#include "midi/midi.h"
+#include "midi/note_selection.h"
 #include "notes/note_list_contract.h"
 #include "scala/scala.h"
 
@@ -94,6 +97,19 @@ void keepAmongFirst(const OutputNote& note, std::size_t capacity, std::vector<Ou
 }
 
 }  // namespace
+
+// The nearest of the written decimals, as printing rounds; where the product of one multiplication
+// lies too near a half to say, from the printed text itself.
+double printedCents(double cents) {
+    double scale = 1.0;
+    for (int d = 0; d < CentsDecimals; ++d) scale *= 10.0;
+    const double scaled = cents * scale;
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled) < 0x1p40 && std::fabs(std::fabs(scaled - nearest) - 0.5) > 1e-3) return nearest / scale;
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.*f", CentsDecimals, cents);
+    return std::strtod(text.data(), nullptr);
+}
 
 void chooseNote(const PairedNote& note, const Selection& selection, std::size_t capacity, SelectedNotes& selected) {
     // Room for all that is ever kept at once, not grown by doubling past it.
