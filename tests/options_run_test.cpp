@@ -181,6 +181,50 @@ TEST_F(OptionRuns, AutomaticGainKeepsAChordFromClipping) {
     EXPECT_EQ(gains[0], gains[2]);
 }
 
+// An organ or harpsichord note sounds on for its release after its written end, so the file grows
+// by the release: 20 ms and 30 ms. The sine ends where it is written.
+TEST_F(OptionRuns, TonesOfPartialsSoundOnAfterTheirWrittenEnd) {
+    writeFile("notes.txt", "0 69 500\n");
+    struct Case {
+        const char* tone;
+        int rate;
+        std::size_t releaseSamples;
+    };
+    for (const Case& c : {Case{"sine", 4000, 0}, Case{"organ", 4000, 80}, Case{"harpsichord", 4000, 120},
+                          Case{"organ", 44100, 882}, Case{"harpsichord", 44100, 1323}}) {
+        SCOPED_TRACE(std::string(c.tone) + " at " + std::to_string(c.rate));
+        const RunResult r = run({"--seed=2", "--tone=" + std::string(c.tone), "--rate=" + std::to_string(c.rate),
+                                 "-o", "out.wav", "notes.txt"});
+        EXPECT_EQ(r.status, 0);
+        const std::vector<std::int16_t> samples = samplesOf(wav("out.wav"));
+        const std::size_t written = static_cast<std::size_t>(c.rate) / 2;
+        ASSERT_EQ(samples.size(), written + c.releaseSamples);
+        if (c.releaseSamples == 0) continue;
+        const std::vector<std::int16_t> early(samples.begin() + written, samples.begin() + written + c.releaseSamples / 4);
+        const std::vector<std::int16_t> last(samples.end() - c.releaseSamples / 10, samples.end());
+        EXPECT_GT(peakOf(early), 2000) << "still sounding after the written end";
+        EXPECT_LT(peakOf(last), 1000) << "almost gone at the end of the release";
+    }
+}
+
+// Legato chords of partials, whose releases meet the next chord's rise: scaled by --gain=auto none
+// clips, and the chords stay loud.
+TEST_F(OptionRuns, AutomaticGainCountsTheReleasesOfTonesOfPartials) {
+    writeFile("chords.txt", Chord + "2000 62 2000\n2000 65 2000\n2000 69 2000\n2000 74 2000\n2000 77 2000\n"
+                                    "2000 81 2000\n");
+    // Six voices falling as six rise: 6 × (1 + 41 / 80) for the organ, 6 × (1 + 117 / 120) for the
+    // harpsichord, at the sample where the new chord is full.
+    for (const auto& [tone, loudest] : {std::pair{"--tone=organ", "9.07"}, std::pair{"--tone=harpsichord", "11.85"}}) {
+        SCOPED_TRACE(tone);
+        const RunResult r = run({"--seed=1", "--gain=auto", tone, "-o", "chords.wav", "chords.txt"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err.find("samples clipped"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("at most ") + loudest + " notes at full amplitude can meet at one sample"),
+                  std::string::npos) << r.err;
+        EXPECT_GE(peakOf(samplesOf(wav("chords.wav"))), 4096) << "at least an eighth of full scale";
+    }
+}
+
 // Short notes whose release begins inside their attack reach nearly twice their amplitude.
 TEST_F(OptionRuns, AutomaticGainCountsShortNotesTwice) {
     writeFile("short.txt", "0 69 25\n0 69 25\n0 69 25\n");

@@ -14,8 +14,18 @@ struct RenderedPiece {
     std::vector<PlacedTone> tones;
 };
 
+// The product's sound settings as the reference names them.
+inline ReferenceSound referenceSound(const SoundSettings& sound) {
+    const ReferenceTone tone = sound.tone == Tone::Organ         ? ReferenceTone::Organ
+                               : sound.tone == Tone::Harpsichord ? ReferenceTone::Harpsichord
+                                                                 : ReferenceTone::Sine;
+    return {sound.sampleRate, tone};
+}
+
+// The note list's span at the rate, and the release of a tone of partials after it.
 inline std::uint64_t pieceSamples(const NoteList& list, const SoundSettings& sound) {
-    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
+    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000 +
+           referenceReleaseSamples(referenceSound(sound));
 }
 
 // Every channel of the piece through placeTones and renderFloorAndNotes, block by block.
@@ -50,13 +60,6 @@ inline std::vector<ReferenceNote> referenceNotes(const NoteList& list, const Pit
     return notes;
 }
 
-// The product's sound settings as the reference names them.
-inline ReferenceSound referenceSound(const SoundSettings& sound) {
-    const ReferenceTone tone = sound.tone == Tone::Organ         ? ReferenceTone::Organ
-                               : sound.tone == Tone::Harpsichord ? ReferenceTone::Harpsichord
-                                                                 : ReferenceTone::Sine;
-    return {sound.sampleRate, tone};
-}
 
 inline std::vector<std::vector<std::int16_t>> referencePiece(const NoteList& list, const PitchRules& rules,
                                                              unsigned seed, std::vector<std::uint64_t>* clipped = nullptr,

@@ -11,25 +11,33 @@
 
 namespace {
 
-// A note of n samples at the frequency, placed at offset as placeTones places it.
+// A note of n written samples at the frequency, placed at offset as placeTones places it.
 PlacedTone toneOf(double frequency, std::uint64_t n, const SoundSettings& sound = {}, std::uint64_t offset = 0) {
     const int rate = sound.sampleRate;
-    return {0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
-            sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
+    PlacedTone tone{0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
+                    sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
+    if (sound.tone != Tone::Sine) {
+        tone.attack = attackSamples(sound.tone, rate);
+        tone.release = releaseSamples(sound.tone, rate);
+    }
+    return tone;
 }
 
-// One tone added into a block of sums between guard samples that must stay untouched.
+// One tone added into a block of sums, as long as it sounds, between guard samples that must stay
+// untouched.
 struct GuardedTone {
     static constexpr std::size_t Guard = 16;
     static constexpr std::int32_t GuardValue = 0x5A5A5A;
     std::vector<std::int32_t> sums;
 
     GuardedTone(std::uint64_t n, double frequency, std::int32_t start = 0, const SoundSettings& sound = {})
-        : sums(n + 2 * Guard, start) {
+        : GuardedTone(toneOf(frequency, n, sound), start) {}
+    GuardedTone(const PlacedTone& tone, std::int32_t start) : sums(soundingEnd(tone) + 2 * Guard, start) {
         std::fill_n(sums.begin(), Guard, GuardValue);
         std::fill_n(sums.end() - Guard, Guard, GuardValue);
-        addToneToBlock(std::span(sums.data() + Guard, n), 0, toneOf(frequency, n, sound));
+        addToneToBlock(std::span(sums.data() + Guard, soundingEnd(tone)), 0, tone);
     }
+    std::size_t size() const { return sums.size() - 2 * Guard; }
     std::int32_t operator[](std::size_t k) const { return sums[Guard + k]; }
     bool guardsUntouched() const {
         for (std::size_t i = 0; i < Guard; ++i) {
@@ -95,8 +103,9 @@ TEST(Tone, BlocksSplitATone) {
             addToneToBlock(std::span(pieces.data() + start, n), start, tone);
         }
         EXPECT_EQ(pieces, whole);
+        const auto end = static_cast<std::ptrdiff_t>(soundingEnd(tone));
         EXPECT_TRUE(std::all_of(whole.begin(), whole.begin() + 100, [](std::int32_t s) { return s == 0; }));
-        EXPECT_TRUE(std::all_of(whole.begin() + 6100, whole.end(), [](std::int32_t s) { return s == 0; }));
+        EXPECT_TRUE(std::all_of(whole.begin() + end, whole.end(), [](std::int32_t s) { return s == 0; }));
         EXPECT_TRUE(std::any_of(whole.begin() + 100, whole.begin() + 6100, [](std::int32_t s) { return s > 2000; }));
     }
 }
@@ -127,17 +136,26 @@ TEST(Tone, EveryRateAndToneAsTheReference) {
     };
     for (const Case& c : cases) {
         const SoundSettings sound{c.rate, c.tone};
+        // A sine's envelope follows its period; a tone of partials' its milliseconds.
         const std::uint64_t P = referencePeriod(c.hz, c.rate);
+        const std::uint64_t ms = static_cast<std::uint64_t>(c.rate) / 1000;
         std::vector<std::uint64_t> lengths{1, 2, 500};
-        if (P > 0) lengths = {1, 2, 4 * P - 1, 4 * P, 4 * P + 1, 8 * P - 1, 8 * P, 12 * P - 1, 12 * P, 12 * P + 500};
+        if (c.tone != Tone::Sine) {
+            lengths = {1, 2, ms - 1, ms, ms + 1, 10 * ms - 1, 10 * ms, 10 * ms + 1, 40 * ms, 40 * ms + 777};
+        } else if (P > 0) {
+            lengths = {1, 2, 4 * P - 1, 4 * P, 4 * P + 1, 8 * P - 1, 8 * P, 12 * P - 1, 12 * P, 12 * P + 500};
+        }
         for (const std::uint64_t n : lengths) {
             SCOPED_TRACE(testing::Message() << c.rate << " Hz, tone " << static_cast<int>(c.tone) << ", " << c.hz
                                             << " Hz, " << n << " samples");
             const GuardedTone tone(n, c.hz, 7, sound);
             EXPECT_TRUE(tone.guardsUntouched());
             const std::vector<std::int64_t> expected = referenceTone(c.hz, n, referenceSound(sound));
+            ASSERT_EQ(tone.size(), expected.size());
             const std::int64_t allowed = c.tone == Tone::Sine ? 0 : 1;
-            for (std::size_t k = 0; k < n; ++k) ASSERT_LE(std::abs(tone[k] - 7 - expected[k]), allowed) << "k " << k;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                ASSERT_LE(std::abs(tone[k] - 7 - expected[k]), allowed) << "k " << k;
+            }
         }
     }
 }
@@ -173,7 +191,7 @@ TEST(Tone, PartialsNeverPassTheAmplitude) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(t) << " " << hz << " Hz");
             const GuardedTone tone(48000, hz, 0, {48000, t, 8000.0});
             std::int32_t peak = 0;
-            for (std::size_t k = 0; k < 48000; ++k) peak = std::max(peak, std::abs(tone[k]));
+            for (std::size_t k = 0; k < tone.size(); ++k) peak = std::max(peak, std::abs(tone[k]));
             EXPECT_LE(peak, 8000);
             EXPECT_GT(peak, 2000);
         }
@@ -388,14 +406,17 @@ TEST(Render, PiecesAsTheReferenceRendersThem) {
     }
 }
 
-// How many notes sound at each sample of each channel, as the reference places them.
-std::vector<std::vector<std::int64_t>> notesSounding(const NoteList& list, int rate) {
-    const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(rate) / 1000;
+// How many notes sound at each sample of each channel, as the reference places them, a tone of
+// partials' release included.
+std::vector<std::vector<std::int64_t>> notesSounding(const NoteList& list, const SoundSettings& sound) {
+    const std::uint64_t samples = pieceSamples(list, sound);
+    const auto rate = static_cast<std::uint64_t>(sound.sampleRate);
     std::vector<std::vector<std::int64_t>> count(static_cast<std::size_t>(list.channelCount), std::vector<std::int64_t>(samples));
     for (const NoteEvent& note : list.notes) {
-        const std::uint64_t first = std::uint64_t{note.onset} * static_cast<std::uint64_t>(rate) / 1000;
-        const std::uint64_t n = std::uint64_t{note.duration} * static_cast<std::uint64_t>(rate) / 1000;
-        for (std::uint64_t k = first; k < std::min(first + n, samples); ++k) ++count[static_cast<std::size_t>(note.channel)][k];
+        const std::uint64_t first = std::uint64_t{note.onset} * rate / 1000;
+        const std::uint64_t n = std::uint64_t{note.duration} * rate / 1000;
+        const std::uint64_t end = n == 0 ? first : first + n + referenceReleaseSamples(referenceSound(sound));
+        for (std::uint64_t k = first; k < std::min(end, samples); ++k) ++count[static_cast<std::size_t>(note.channel)][k];
     }
     return count;
 }
@@ -431,7 +452,7 @@ TEST(Render, PiecesAtOtherRatesAndTones) {
             EXPECT_EQ(piece.clipped, clipped);
             continue;
         }
-        const auto sounding = notesSounding(list, c.sound.sampleRate);
+        const auto sounding = notesSounding(list, c.sound);
         for (std::size_t channel = 0; channel < expected.size(); ++channel) {
             ASSERT_EQ(piece.channels[channel].size(), expected[channel].size());
             for (std::size_t i = 0; i < expected[channel].size(); ++i) {
@@ -491,6 +512,42 @@ TEST(Gain, LoudestMomentOfANoteList) {
         EXPECT_LE(loudest.amplitudes, c.amplitudes + (c.amplitudes == 1.5 ? 0.5 : 0.01));
         EXPECT_EQ(loudest.channel, c.channel);
     }
+}
+
+// A tone of partials rises and falls over fixed milliseconds, its fall after the written end: where
+// legato notes meet, the sum peaks as the new note reaches full strength. At 4000 Hz the organ rises
+// over 40 samples and falls over 80, the harpsichord over 4 and 120: (80 − 39) / 80 + 1 and
+// (120 − 3) / 120 + 1. The same at any stretch, for the envelope does not follow the pitch.
+TEST(Gain, LoudestMomentOfTonesOfPartials) {
+    struct Case {
+        const char* name;
+        std::string notes;
+        Tone tone;
+        double amplitudes;  // exactly
+        std::size_t channel;
+    };
+    const Case cases[] = {
+        {"one organ note", "0 69 1000\n", Tone::Organ, 1.0, 0},
+        {"an organ note ending before it is risen: it falls from where it got", "0 69 5\n", Tone::Organ, 0.5, 0},
+        {"two organ notes legato", "0 69 1000\n1000 72 1000\n", Tone::Organ, 1.5125, 0},
+        {"two harpsichord notes legato", "0 69 1000\n1000 72 1000\n", Tone::Harpsichord, 1.975, 0},
+        {"a harpsichord chord on the right, a note on the left", "0 60 500\n0 -64 500\n0 -67 500\n",
+         Tone::Harpsichord, 2.0, 1},
+        {"the release of the last note does not meet the next one's start", "0 69 1000\n1021 72 1000\n",
+         Tone::Organ, 1.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteList list = readNoteText(c.notes).list;
+        for (const float highSharp : {0.0f, 9.5f}) {
+            const LoudestMoment loudest = loudestMoment(list, highSharp, 4000, c.tone);
+            EXPECT_EQ(loudest.amplitudes, c.amplitudes);
+            EXPECT_EQ(loudest.channel, c.channel);
+        }
+    }
+    // At 44100 the organ rises over 441 samples and falls over 882: (882 − 440) / 882 + 1.
+    EXPECT_EQ(loudestMoment(readNoteText("0 69 1000\n1000 72 1000\n").list, 0.0f, 44100, Tone::Organ).amplitudes,
+              1.0 + 442.0 / 882.0);
 }
 
 TEST(Gain, FactorKeepsTheLoudestSumWithinSixteenBits) {

@@ -30,18 +30,18 @@ Reasons pathTooLong(const FailureDetails& d) {
             number(TitleBufferSize - 1) + " are taken"};
 }
 Reasons noSoundingLength(const FailureDetails& d) { return d.why; }
-// The longest end time whose samples, floor(ms × rate / 1000) per channel of 2 bytes each, fit
-// a WAV file: ms × rate must stay below (samples that fit + 1) × 1000.
-std::uint64_t longestPieceMs(int channelCount, int sampleRate) {
-    const std::uint64_t samples = MaxWavDataBytes / (2 * static_cast<std::uint64_t>(channelCount));
-    return ((samples + 1) * 1000 - 1) / static_cast<std::uint64_t>(sampleRate);
+// The longest end time whose samples, floor(ms × rate / 1000) per channel of 2 bytes each and the
+// tone's release after them, fit a WAV file: ms × rate must stay below (samples that fit + 1) × 1000.
+std::uint64_t longestPieceMs(int channelCount, const FailureDetails& d) {
+    const std::uint64_t samples = MaxWavDataBytes / (2 * static_cast<std::uint64_t>(channelCount)) - d.releaseSamples;
+    return ((samples + 1) * 1000 - 1) / static_cast<std::uint64_t>(d.sampleRate);
 }
 // Beyond 2^24 ms the reader holds times in single precision, so an end can lie a little later
 // than written.
 Reasons tooLongForWav(const FailureDetails& d) {
     const char* rounded = d.endTime > 16777216 ? " as its times are held (in single precision)" : "";
     return {"the piece lasts " + number(d.endTime) + " ms" + rounded + "; a WAV file holds at most " +
-            number(longestPieceMs(1, d.sampleRate)) + " ms in mono, " + number(longestPieceMs(2, d.sampleRate)) +
+            number(longestPieceMs(1, d)) + " ms in mono, " + number(longestPieceMs(2, d)) +
             " ms in stereo"};
 }
 Reasons noOutputName(const FailureDetails& d) {

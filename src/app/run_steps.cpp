@@ -55,7 +55,7 @@ double gainFactor(const Run& run, LoudestMoment& loudest) {
     case GainChoice::Kind::Full: return 1.0;
     case GainChoice::Kind::Decibels: return std::pow(10.0, gain.decibels / 20.0);
     case GainChoice::Kind::Automatic:
-        loudest = loudestMoment(run.reading.list, settingsOf(run).highSharp, run.sound.sampleRate);
+        loudest = loudestMoment(run.reading.list, settingsOf(run).highSharp, run.sound.sampleRate, run.sound.tone);
         return automaticGain(loudest);
     }
     return 1.0;
@@ -169,7 +169,7 @@ Outcome prepareOutput(Run& run) {
     const NoteList& list = run.reading.list;
     run.sound.sampleRate = settings.sampleRate;
     run.sound.tone = settings.tone;
-    run.totalSamples = list.endTime * static_cast<std::uint64_t>(settings.sampleRate) / 1000;
+    run.totalSamples = pieceSamples(list.endTime, run.sound);
     run.outputName = !settings.outputPath.empty()
                          ? settings.outputPath
                          : composeOutputName(run.failure.title, temperamentName(settings), settings.highSharp);
@@ -178,6 +178,7 @@ Outcome prepareOutput(Run& run) {
     run.failure.endTime = list.endTime;
     run.failure.channelCount = list.channelCount;
     run.failure.sampleRate = settings.sampleRate;
+    run.failure.releaseSamples = releaseSamples(settings.tone, settings.sampleRate);
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
     // A name the user gives may be a device, a pipe or a link to follow; the program's own is a

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Every note contributes at most twice its amplitude to a sample (where its attack and release
+// Every note contributes at most twice its amplitude to a sample (where a sine's attack and release
 // meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
 constexpr double LargestNoteContribution = 2.0 * NoteAmplitude;
 static_assert(DefaultNoteCapacity * LargestNoteContribution + LargestFloor < 2147483647.0);
@@ -41,7 +41,7 @@ struct ChannelCursor {
 std::size_t mostAtOnce(const std::vector<const PlacedTone*>& waiting) {
     std::vector<std::uint64_t> ends;
     ends.reserve(waiting.size());
-    for (const PlacedTone* tone : waiting) ends.push_back(tone->offset + tone->n);
+    for (const PlacedTone* tone : waiting) ends.push_back(soundingEnd(*tone));
     std::sort(ends.begin(), ends.end());
     std::size_t most = 0;
     std::size_t ended = 0;
@@ -90,7 +90,7 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
     } else {
         sumSounding<std::int32_t>(floor, cursor, start, n, out);
     }
-    std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
+    std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return soundingEnd(*tone) <= end; });
 }
 
 void sumChannelIntoBuffer(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t samples, std::int16_t* buffer) {

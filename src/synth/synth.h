@@ -51,10 +51,23 @@ struct PlacedTone {
     std::uint32_t partials = 1;  // of the tone's partials, those that sound: below half the rate (a sine always)
     int sampleRate = SampleRate;
     const SharedValues* shared = nullptr;  // set by the renderer; none: every value is computed
+    // A tone of partials: the samples of its rise, and those of its fall after the n written ones.
+    std::uint64_t attack = 0;
+    std::uint64_t release = 0;
 };
+// The sample after the tone's last.
+std::uint64_t soundingEnd(const PlacedTone& tone);
 
-// Converts and places every note, in file order, within totalSamples: sample floor(t × rate / 1000)
-// is the first at or after t ms, so a note ending at t never shares a sample with one starting there.
+// The samples of a tone of partials' rise and of its fall after a note's written end; none for a sine.
+std::uint64_t attackSamples(Tone tone, int sampleRate);
+std::uint64_t releaseSamples(Tone tone, int sampleRate);
+// The samples of a piece whose notes end by endTime ms: as many as the note list spans, and the
+// release of a tone of partials after the last written end.
+std::uint64_t pieceSamples(std::uint64_t endTime, const SoundSettings& sound);
+
+// Converts and places every note, in file order, within totalSamples, a tone of partials' release
+// included: sample floor(t × rate / 1000) is the first at or after t ms, so a note ending at t never
+// shares a written sample with one starting there.
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound = {});
 double angularStep(double frequency, int sampleRate);             // radians per sample: 2π·F / rate
@@ -68,7 +81,7 @@ struct LoudestMoment {
     double amplitudes = 0.0;
     std::size_t channel = 0;
 };
-LoudestMoment loudestMoment(const NoteList& noteList, float highSharp, int sampleRate);
+LoudestMoment loudestMoment(const NoteList& noteList, float highSharp, int sampleRate, Tone tone = Tone::Sine);
 // The factor on every note's amplitude that keeps each sum, floor included, within 16 bits; 1
 // where nothing can clip, never more.
 double automaticGain(const LoudestMoment& loudest);
