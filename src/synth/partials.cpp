@@ -115,6 +115,10 @@ ToneTable toneTable(Tone tone) {
     return table;
 }
 
+std::uint64_t attackSamples(Tone tone, int sampleRate) { return samplesBefore(toneTable(tone).attackMs, sampleRate); }
+
+std::uint64_t releaseSamples(Tone tone, int sampleRate) { return samplesBefore(toneTable(tone).releaseMs, sampleRate); }
+
 std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate) {
     if (tone == Tone::Sine) return 1;
     const double half = sampleRate / 2.0;

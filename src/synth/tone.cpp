@@ -161,21 +161,9 @@ std::uint64_t soundingEnd(const PlacedTone& tone) {
     return tone.offset + (tone.tone == Tone::Sine ? tone.n : toneEnvelope(tone).end());
 }
 
-std::uint64_t attackSamples(Tone tone, int sampleRate) {
-    return std::uint64_t{toneTable(tone).attackMs} * static_cast<std::uint64_t>(sampleRate) / 1000;
-}
-
-std::uint64_t releaseSamples(Tone tone, int sampleRate) {
-    return std::uint64_t{toneTable(tone).releaseMs} * static_cast<std::uint64_t>(sampleRate) / 1000;
-}
-
-std::uint64_t pieceSamples(std::uint64_t endTime, const SoundSettings& sound) {
-    return endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000 + releaseSamples(sound.tone, sound.sampleRate);
-}
-
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound) {
-    const auto rate = static_cast<std::uint64_t>(sound.sampleRate);
+    const double amplitude = noteAmplitude(sound);
     const std::uint64_t release = std::min(releaseSamples(sound.tone, sound.sampleRate), totalSamples);
     const std::uint64_t written = totalSamples - release;  // the samples the notes' written lengths may take
     std::vector<PlacedTone> tones;
@@ -183,11 +171,11 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
     for (const NoteEvent& note : noteList.notes) {
         const double cents = centsOf(note.note, rules);
         const double frequency = f(cents, rules.pitchStandard);
-        const std::uint64_t offset = std::min<std::uint64_t>(std::uint64_t{note.onset} * rate / 1000, written);
-        const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t{note.duration} * rate / 1000, written - offset);
+        const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), written);
+        const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), written - offset);
         PlacedTone tone{cents, frequency, periodInSamples(frequency, sound.sampleRate),
                         angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
-                        sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
+                        amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
                         sound.sampleRate};
         if (sound.tone != Tone::Sine) {
             tone.attack = std::max<std::uint64_t>(attackSamples(sound.tone, sound.sampleRate), 1);

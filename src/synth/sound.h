@@ -1,0 +1,41 @@
+// How the notes sound: the sample rates, the timbres, the notes' amplitude, and the one rule that
+// turns milliseconds into samples.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int SampleRate = 4000;           // samples per second unless another rate is chosen
+inline constexpr double NoteAmplitude = 10000.0;  // peak amplitude of every note at full gain
+
+// The rates a piece can be rendered at: every formula holds at any whole number of samples per
+// second in this range, the default the lowest.
+struct SampleRateRange {
+    int lowest;
+    int highest;
+};
+inline constexpr SampleRateRange SampleRates{SampleRate, 96000};
+
+// The timbre a note sounds with: a sine, or a table of partials (synth/partials.h).
+enum class Tone : unsigned char { Sine, Organ, Harpsichord };
+
+// How the notes sound: the sample rate, the timbre and the gain on every note's amplitude.
+struct SoundSettings {
+    int sampleRate = SampleRate;
+    Tone tone = Tone::Sine;
+    double gain = 1.0;  // at most 1: a gain never raises a note
+};
+
+// Every note's peak amplitude under the settings' gain.
+inline double noteAmplitude(const SoundSettings& sound) { return NoteAmplitude * sound.gain; }
+
+// The samples of a tone of partials' rise from a note's start and of its fall after the note's
+// written end (synth/partials.h); none for a sine, whose envelope follows its period.
+std::uint64_t attackSamples(Tone tone, int sampleRate);
+std::uint64_t releaseSamples(Tone tone, int sampleRate);
+
+// Sample floor(t × rate / 1000) is the first at or after t ms, so a note ending at t never shares
+// a sample with one starting there: the samples before t ms.
+inline std::uint64_t samplesBefore(std::uint64_t ms, int sampleRate) {
+    return ms * static_cast<std::uint64_t>(sampleRate) / 1000;
+}
