@@ -11,6 +11,7 @@
 #include "synth/loudness.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
+#include "synth/voicing.h"
 
 namespace {
 
@@ -517,6 +518,48 @@ TEST(Render, NotesBeyondThirtyTwoBitSums) {
     EXPECT_EQ(piece.channels[0], expected);
     EXPECT_GT(std::count(expected.begin(), expected.end(), 32767), 100);
     EXPECT_GT(std::count(expected.begin(), expected.end(), -32768), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A-weighting against the values IEC 61672-1 tabulates at the exact frequencies 1000 × 10^(k/10) Hz,
+// to the 0.1 dB they are given in.
+TEST(Voicing, AWeightingFollowsTheStandardsTable) {
+    const double tabulated[] = {-70.4, -63.4, -56.7, -50.5, -44.7, -39.4, -34.6, -30.2, -26.2, -22.5, -19.1, -16.1,
+                                -13.4, -10.9, -8.6,  -6.6,  -4.8,  -3.2,  -1.9,  -0.8,  0.0,   0.6,   1.0,   1.2,
+                                1.3,   1.2,   1.0,   0.5,   -0.1,  -1.1,  -2.5,  -4.3,  -6.6,  -9.3};
+    for (std::size_t i = 0; i < std::size(tabulated); ++i) {
+        const double hz = 1000.0 * std::pow(10.0, (static_cast<double>(i) - 20.0) / 10.0);
+        EXPECT_NEAR(20.0 * std::log10(aWeighting(hz)), tabulated[i], 0.05) << hz << " Hz";
+    }
+    EXPECT_EQ(aWeighting(1000.0), 1.0);
+}
+
+// Equal-loudness voicing: the note that the curve weighs least keeps the amplitude, each other one
+// falls by its A-weighted level against that note's; below 20 Hz the curve holds; silent notes and
+// the flat voicing keep theirs.
+TEST(Voicing, EachNoteAtTheSameWeightedLevel) {
+    const NoteList list = readNoteText("0 36 100\n0 72 100\n0 12 100\n0 nan 100\n").list;  // C2, C5, 16 Hz, silent
+    const std::uint64_t samples = 400;
+    SoundSettings sound;
+    sound.voicing = Voicing::EqualLoudness;
+    const std::vector<PlacedTone> voiced = placeTones(list, PitchRules{}, samples, sound);
+    const std::vector<PlacedTone> flat = placeTones(list, PitchRules{}, samples);
+    ASSERT_EQ(voiced.size(), 4u);
+    EXPECT_EQ(voiced[2].amplitude, NoteAmplitude) << "16 Hz, held at the curve's 20 Hz, weighs least";
+    EXPECT_NEAR(voiced[0].amplitude / NoteAmplitude, aWeighting(20.0) / aWeighting(voiced[0].frequency), 1e-12);
+    EXPECT_NEAR(voiced[1].amplitude / NoteAmplitude, aWeighting(20.0) / aWeighting(voiced[1].frequency), 1e-12);
+    EXPECT_EQ(voiced[3].amplitude, NoteAmplitude);
+    for (const PlacedTone& tone : flat) EXPECT_EQ(tone.amplitude, NoteAmplitude);
+    // An organ note weighs its partials, which lie higher than its fundamental.
+    sound.tone = Tone::Organ;
+    const std::vector<PlacedTone> organ = placeTones(readNoteText("0 36 100\n0 72 100\n").list, PitchRules{}, 4000, sound);
+    EXPECT_EQ(organ[0].amplitude, NoteAmplitude) << "C2 weighs less than C5";
+    EXPECT_LT(organ[1].amplitude, 0.5 * NoteAmplitude);
+    EXPECT_GT(organ[1].amplitude, aWeighting(voiced[0].frequency) / aWeighting(voiced[1].frequency) * NoteAmplitude)
+        << "less apart than the two sines";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct OptionHelp {
     const char* text;   // followed by the values the option takes, where they are a list
 };
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone };
+enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Voicing };
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -30,7 +30,7 @@ struct OptionWord {
     OptionHelp help;
 };
 
-constexpr std::array<OptionWord, 8> OptionWords{{
+constexpr std::array<OptionWord, 9> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
     {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
@@ -40,6 +40,7 @@ constexpr std::array<OptionWord, 8> OptionWords{{
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
     {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: any from "}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
+    {"--voicing", "", OptionId::Voicing, true, {"--voicing=NAME", "loudness by pitch: "}},
 }};
 
 struct ToneName {
@@ -48,6 +49,13 @@ struct ToneName {
 };
 // The default first.
 constexpr std::array<ToneName, 3> ToneNames{{{"sine", Tone::Sine}, {"organ", Tone::Organ}, {"harpsichord", Tone::Harpsichord}}};
+
+struct VoicingName {
+    std::string_view name;
+    Voicing voicing;
+};
+// The default first.
+constexpr std::array<VoicingName, 2> VoicingNames{{{"flat", Voicing::Flat}, {"equal-loudness", Voicing::EqualLoudness}}};
 
 // Arguments, in this order: the option as written, its value, the values the option takes.
 constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
@@ -59,6 +67,7 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a whole number from 0 to 4294967295",
     "%s %s: not a whole number of samples per second from %s",
     "%s %s: not a tone of %s",
+    "%s %s: not a voicing of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
 }};
@@ -79,6 +88,8 @@ std::vector<std::string> valueWords(OptionId id) {
     std::vector<std::string> words;
     if (id == OptionId::Tone) {
         for (const ToneName& tone : ToneNames) words.emplace_back(tone.name);
+    } else if (id == OptionId::Voicing) {
+        for (const VoicingName& voicing : VoicingNames) words.emplace_back(voicing.name);
     }
     return words;
 }
@@ -96,6 +107,7 @@ std::string helpValues(OptionId id) {
         return " (default " + std::to_string(DefaultNoteCapacity) + ", at most " + std::to_string(LargestNoteCapacity) + ")";
     case OptionId::Rate: return rateRange(" (default) to ");
     case OptionId::Tone:
+    case OptionId::Voicing:
         words.front() += " (default)";
         return listed(words);
     default: return {};
@@ -108,6 +120,7 @@ std::string faultValues(OptionFault fault) {
     case OptionFault::BadMaxNotes: return std::to_string(LargestNoteCapacity);
     case OptionFault::BadRate: return rateRange(" to ");
     case OptionFault::BadTone: return listed(valueWords(OptionId::Tone));
+    case OptionFault::BadVoicing: return listed(valueWords(OptionId::Voicing));
     default: return {};
     }
 }
@@ -148,10 +161,12 @@ bool readGain(std::string_view text, GainChoice& gain) {
     return true;
 }
 
-bool readTone(std::string_view text, Tone& tone) {
-    for (const ToneName& known : ToneNames) {
+// The named entry of a table of names: its value in chosen, or false.
+template <typename Names, typename Value>
+bool readName(const Names& names, std::string_view text, Value Names::value_type::*member, Value& chosen) {
+    for (const auto& known : names) {
         if (text == known.name) {
-            tone = known.tone;
+            chosen = known.*member;
             return true;
         }
     }
@@ -185,7 +200,10 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         return wholeNumber(value, SampleRates.lowest, SampleRates.highest, settings.sampleRate)
                    ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
-        return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+        return readName(ToneNames, value, &ToneName::tone, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+    case OptionId::Voicing:
+        return readName(VoicingNames, value, &VoicingName::voicing, settings.voicing)
+                   ? 0 : fail(error, OptionFault::BadVoicing, option, value);
     }
     return 0;
 }

@@ -17,10 +17,11 @@ enum class OptionFault : unsigned char {
     BadSeed,
     BadRate,
     BadTone,
+    BadVoicing,
     EmptyOutput,
     StandardInputWithoutOutput,
 };
-inline constexpr std::size_t OptionFaultCount = 10;
+inline constexpr std::size_t OptionFaultCount = 11;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;

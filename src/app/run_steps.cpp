@@ -74,6 +74,20 @@ void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
              decibels, loudest.amplitudes, loudest.channel == 0 ? "left" : "right");
 }
 
+// Under equal-loudness voicing, how far the quietest sounding note lies below the loudest.
+void sayVoicing(const Run& run) {
+    if (settingsOf(run).voicing != Voicing::EqualLoudness) return;
+    double quietest = 0.0;
+    double loudest = 0.0;
+    for (const PlacedTone& tone : run.tones) {
+        if (!(tone.frequency > 0.0) || !std::isfinite(tone.frequency) || tone.partials == 0) continue;
+        quietest = quietest == 0.0 ? tone.amplitude : std::min(quietest, tone.amplitude);
+        loudest = std::max(loudest, tone.amplitude);
+    }
+    const double range = loudest > 0.0 ? 20.0 * std::log10(quietest / loudest) : 0.0;
+    diagnose("voicing equal-loudness: by A-weighting, the notes from %+.2f dB to +0.00 dB", range == 0.0 ? 0.0 : range);
+}
+
 // Blocks of a few thousand samples reach the file in writes of this size.
 constexpr std::size_t FileWriteBytes = std::size_t{1} << 18;
 
@@ -156,6 +170,7 @@ Outcome prepareOutput(Run& run) {
     const NoteList& list = run.reading.list;
     run.sound.sampleRate = settings.sampleRate;
     run.sound.tone = settings.tone;
+    run.sound.voicing = settings.voicing;
     const PieceSize size = pieceSize(list, run.sound);
     run.outputName = !settings.outputPath.empty()
                          ? settings.outputPath
@@ -194,6 +209,7 @@ Outcome placeNotes(Run& run) {
         for (std::size_t i = 0; i < run.tones.size(); ++i) PrintNoteLine(run.reading.list.notes[i], run.tones[i]);
     }
     sayGain(run, factor, loudest);
+    sayVoicing(run);
     const std::vector<std::string> warnings = pitchWarnings(run);
     if (!settingsOf(run).strict || warnings.empty()) return std::nullopt;
     for (const std::string& warning : warnings) diagnose("%s", warning.c_str());

@@ -33,6 +33,7 @@ struct Settings {
     bool strict = false;                 // any warning ends the run without a file
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
+    Voicing voicing = Voicing::Flat;
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.

@@ -32,7 +32,7 @@ struct PlacedTone {
 std::uint64_t soundingEnd(const PlacedTone& tone);
 
 // Converts and places every note, in file order, within totalSamples, a tone of partials' release
-// included, its onset and length by samplesBefore.
+// included, its onset and length by samplesBefore, its amplitude as the voicing weighs it.
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound = {});
 double angularStep(double frequency, int sampleRate);             // radians per sample: 2π·F / rate

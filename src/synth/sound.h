@@ -19,11 +19,16 @@ inline constexpr SampleRateRange SampleRates{SampleRate, 96000};
 // The timbre a note sounds with: a sine, or a table of partials (synth/partials.h).
 enum class Tone : unsigned char { Sine, Organ, Harpsichord };
 
-// How the notes sound: the sample rate, the timbre and the gain on every note's amplitude.
+// How loud each note is against the others: all alike, or weighted by the ear's equal-loudness
+// curve (synth/voicing.h), so that the bass sounds as present as the treble.
+enum class Voicing : unsigned char { Flat, EqualLoudness };
+
+// How the notes sound: the sample rate, the timbre, the voicing and the gain on every note's amplitude.
 struct SoundSettings {
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
     double gain = 1.0;  // at most 1: a gain never raises a note
+    Voicing voicing = Voicing::Flat;
 };
 
 // Every note's peak amplitude under the settings' gain.

@@ -11,6 +11,7 @@
 #include "synth/envelope.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
+#include "synth/voicing.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
         }
         tones.push_back(tone);
     }
+    if (sound.voicing == Voicing::EqualLoudness) voiceEqualLoudness(tones);
     return tones;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures the tones with partials in rendered WAV files, by FFT, sharing no code with the program.
 
-usage: check_tones.py BINARY beats|levels|decay|pluck|legato|nyquist [CHORALE]
+usage: check_tones.py BINARY beats|levels|decay|pluck|legato|voicing|nyquist [CHORALE]
   beats    C4 with E4 and C4 with G4 as organ tones at 48000 Hz in one channel: the envelope of
            the band where the 5th partial of C meets the 4th of E beats at 10.38 Hz in equal
            temperament and below 0.1 Hz in just intonation; C-G beats at 0.89 Hz
@@ -11,6 +11,9 @@ usage: check_tones.py BINARY beats|levels|decay|pluck|legato|nyquist [CHORALE]
   pluck    a harpsichord note at C2 and at C6 reaches 90 % of its peak within 2 ms
   legato   the organ chorale CHORALE: at every chord change, the RMS over 10 ms windows dips by
            less than 3 dB below the chords on either side, in both channels
+  voicing  C2, C4 and C5 one after another as sine and organ tones: their A-weighted levels fall by
+           more than 10 dB from C5 down to C2 as they are, and lie within 0.5 dB of each other
+           with --voicing=equal-loudness
   nyquist  nothing but the floor outside the partials below half the rate: none folded back
 Exit status 77 means numpy is not installed.
 """
@@ -240,6 +243,45 @@ def check_legato(binary, workdir, chorale):
     return 0
 
 
+def a_weighting(hz):
+    """A-weighting from the pole frequencies IEC 61672-1 gives to four figures, 0 dB at 1 kHz."""
+    import numpy as np
+
+    def gain(f):
+        f2 = np.asarray(f, float) ** 2
+        return 12194.0 ** 2 * f2 ** 2 / ((f2 + 20.6 ** 2) * np.sqrt((f2 + 107.7 ** 2) * (f2 + 737.9 ** 2)) *
+                                         (f2 + 12194.0 ** 2))
+    return gain(hz) / gain(1000.0)
+
+
+def check_voicing(binary, workdir):
+    """Each note's A-weighted level: its spectrum over the steady second of its two, weighted and summed."""
+    import numpy as np
+
+    notes = [36, 60, 72]
+    for tone in ("sine", "organ"):
+        spreads = {}
+        for voicing in ("flat", "equal-loudness"):
+            rate, samples = render(binary, workdir, f"voicing_{tone}_{voicing}",
+                                   [(2000 * i, note, 2000) for i, note in enumerate(notes)],
+                                   ["--rate=48000", f"--tone={tone}", f"--voicing={voicing}"])
+            levels = []
+            for i in range(len(notes)):
+                steady = samples[int((2 * i + 0.5) * rate):int((2 * i + 1.5) * rate)]
+                spectrum = np.abs(np.fft.rfft(steady * np.hanning(len(steady))))
+                freqs = np.fft.rfftfreq(len(steady), 1 / rate)
+                levels.append(10 * np.log10(np.sum((spectrum * a_weighting(np.maximum(freqs, 1.0))) ** 2)))
+            spreads[voicing] = levels
+            print(f"voicing: {tone}, {voicing}: A-weighted levels of C2, C4, C5 "
+                  + ", ".join(f"{level - levels[-1]:+.2f}" for level in levels) + " dB against C5")
+        flat, equal = spreads["flat"], spreads["equal-loudness"]
+        if flat[-1] - flat[0] < 10:
+            raise SystemExit(f"{tone}: as they are, C2 lies only {flat[-1] - flat[0]:.2f} dB below C5")
+        if max(equal) - min(equal) > 0.5:
+            raise SystemExit(f"{tone}: with equal-loudness voicing the levels spread over {max(equal) - min(equal):.2f} dB")
+    return 0
+
+
 def check_nyquist(binary, workdir):
     """Outside the kept partials and the hum, the spectrum stays below the floor's 16 Hz hum."""
     import numpy as np
@@ -278,7 +320,7 @@ def main():
         print("numpy is not installed: skipped")
         return SKIP
     checks = {"beats": check_beats, "levels": check_levels, "decay": check_decay, "pluck": check_pluck,
-              "nyquist": check_nyquist}
+              "voicing": check_voicing, "nyquist": check_nyquist}
     with tempfile.TemporaryDirectory() as workdir:
         if mode == "legato":
             return check_legato(binary, workdir, os.path.abspath(sys.argv[3]))
