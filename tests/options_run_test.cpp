@@ -200,8 +200,9 @@ TEST_F(OptionRuns, TonesOfPartialsSoundOnAfterTheirWrittenEnd) {
         const std::size_t written = static_cast<std::size_t>(c.rate) / 2;
         ASSERT_EQ(samples.size(), written + c.releaseSamples);
         if (c.releaseSamples == 0) continue;
-        const std::vector<std::int16_t> early(samples.begin() + written, samples.begin() + written + c.releaseSamples / 4);
-        const std::vector<std::int16_t> last(samples.end() - c.releaseSamples / 10, samples.end());
+        const auto after = samples.begin() + static_cast<std::ptrdiff_t>(written);
+        const std::vector<std::int16_t> early(after, after + static_cast<std::ptrdiff_t>(c.releaseSamples / 4));
+        const std::vector<std::int16_t> last(samples.end() - static_cast<std::ptrdiff_t>(c.releaseSamples / 10), samples.end());
         EXPECT_GT(peakOf(early), 2000) << "still sounding after the written end";
         EXPECT_LT(peakOf(last), 1000) << "almost gone at the end of the release";
     }

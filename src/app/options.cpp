@@ -55,7 +55,10 @@ struct VoicingName {
     Voicing voicing;
 };
 // The default first.
-constexpr std::array<VoicingName, 2> VoicingNames{{{"flat", Voicing::Flat}, {"equal-loudness", Voicing::EqualLoudness}}};
+constexpr std::array<VoicingName, 2> VoicingNames{{
+    {"flat", Voicing::Flat},
+    {"equal-loudness", Voicing::EqualLoudness},
+}};
 
 // Arguments, in this order: the option as written, its value, the values the option takes.
 constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
@@ -200,7 +203,8 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         return wholeNumber(value, SampleRates.lowest, SampleRates.highest, settings.sampleRate)
                    ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
-        return readName(ToneNames, value, &ToneName::tone, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+        return readName(ToneNames, value, &ToneName::tone, settings.tone)
+                   ? 0 : fail(error, OptionFault::BadTone, option, value);
     case OptionId::Voicing:
         return readName(VoicingNames, value, &VoicingName::voicing, settings.voicing)
                    ? 0 : fail(error, OptionFault::BadVoicing, option, value);

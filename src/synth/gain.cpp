@@ -80,10 +80,12 @@ struct Piece {
 // The rise, the held level and the fall of a tone of partials on samples offset to offset + n + release.
 void addEnvelopePieces(std::uint64_t offset, std::uint64_t n, std::int64_t attack, std::int64_t release,
                        std::vector<Piece>& pieces) {
-    const auto risen = static_cast<std::int64_t>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(attack)));
+    const auto rise = static_cast<std::uint64_t>(attack);
+    const auto fall = static_cast<std::uint64_t>(release);
+    const auto risen = static_cast<std::int64_t>(std::min(n, rise));
     pieces.push_back({offset, offset + static_cast<std::uint64_t>(risen), release, release});
-    if (n > static_cast<std::uint64_t>(attack)) pieces.push_back({offset + static_cast<std::uint64_t>(attack), offset + n, attack * release, 0});
-    pieces.push_back({offset + n, offset + n + static_cast<std::uint64_t>(release), risen * release, -risen});
+    if (n > rise) pieces.push_back({offset + rise, offset + n, attack * release, 0});
+    pieces.push_back({offset + n, offset + n + fall, risen * release, -risen});
 }
 
 // The largest sum of straight pieces at any sample: the sum is straight between two samples where

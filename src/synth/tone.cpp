@@ -111,7 +111,8 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry) {
         const std::uint64_t end = waveRunEnd(start, entry.end);
         partialSums(tone, start, static_cast<std::size_t>(end - start), wave.data());
         for (std::uint64_t k = start; k < end; ++k) {
-            entry.values[k] = static_cast<std::int16_t>(truncateToInt32(envelope.heldGain(entry.amplitude, k) * wave[k - start]));
+            const double gain = envelope.heldGain(entry.amplitude, k);
+            entry.values[k] = static_cast<std::int16_t>(truncateToInt32(gain * wave[k - start]));
         }
         start = end;
     }

@@ -50,7 +50,9 @@ double weightedLevel(const PlacedTone& tone) {
     return std::sqrt(power);
 }
 
-bool sounds(const PlacedTone& tone) { return tone.frequency > 0.0 && std::isfinite(tone.frequency) && tone.partials > 0; }
+bool sounds(const PlacedTone& tone) {
+    return tone.frequency > 0.0 && std::isfinite(tone.frequency) && tone.partials > 0;
+}
 
 }  // namespace
 
