@@ -675,6 +675,49 @@ TEST(Gain, LoudestMomentOfTonesOfPartials) {
               1.0 + 442.0 / 882.0);
 }
 
+// Random legato and overlapping pieces of partials: the loudest moment is the largest sum of the
+// notes' envelopes over the samples, each envelope worked out here sample by sample from its
+// ramps: a rise over the attack, the held level, a fall over the release after the written end.
+TEST(Gain, LoudestMomentOfPartialsIsTheLargestSumSampleBySample) {
+    struct Timing {
+        int rate;
+        Tone tone;
+        std::uint64_t attack;
+        std::uint64_t release;
+    };
+    std::srand(32);
+    for (const Timing& t : {Timing{4000, Tone::Organ, 40, 80}, Timing{4000, Tone::Harpsichord, 4, 120},
+                            Timing{11025, Tone::Organ, 110, 220}, Timing{7919, Tone::Harpsichord, 7, 237}}) {
+        for (int piece = 0; piece < 20; ++piece) {
+            SCOPED_TRACE(testing::Message() << t.rate << " Hz, piece " << piece);
+            std::string text;
+            for (int i = 0; i < 12; ++i) {
+                text += std::to_string(std::rand() % 400) + " " + (std::rand() % 2 ? "-" : "") + "60 " +
+                        std::to_string(std::rand() % 60) + "\n";
+            }
+            const NoteList list = readNoteText(text).list;
+            const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(t.rate) / 1000 + t.release;
+            std::vector<std::vector<double>> sums(2, std::vector<double>(samples));
+            for (const NoteEvent& note : list.notes) {
+                const std::uint64_t offset = std::uint64_t{note.onset} * static_cast<std::uint64_t>(t.rate) / 1000;
+                const std::uint64_t n = std::uint64_t{note.duration} * static_cast<std::uint64_t>(t.rate) / 1000;
+                if (n == 0) continue;
+                const auto held = [&](std::uint64_t k) {
+                    return std::min(1.0, static_cast<double>(k + 1) / static_cast<double>(t.attack));
+                };
+                for (std::uint64_t k = 0; k < n + t.release; ++k) {
+                    const double gain = k < n ? held(k) : held(n - 1) * static_cast<double>(n + t.release - k) /
+                                                              static_cast<double>(t.release);
+                    sums[static_cast<std::size_t>(note.channel)][offset + k] += gain;
+                }
+            }
+            double largest = 0.0;
+            for (const auto& channel : sums) largest = std::max(largest, *std::max_element(channel.begin(), channel.end()));
+            EXPECT_NEAR(loudestMoment(list, 0.0f, t.rate, t.tone).amplitudes, largest, 1e-12);
+        }
+    }
+}
+
 TEST(Gain, FactorKeepsTheLoudestSumWithinSixteenBits) {
     EXPECT_EQ(automaticGain({3.0, 0}), 1.0) << "30003 fits";
     EXPECT_EQ(automaticGain({0.0, 0}), 1.0);
