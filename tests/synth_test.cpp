@@ -137,6 +137,9 @@ TEST(Tone, EveryRateAndToneAsTheReference) {
         {48000, Tone::Harpsichord, 110.0},
         {22050, Tone::Harpsichord, 1500.0},
         {96000, Tone::Harpsichord, 55.0},
+        {7919, Tone::Organ, 440.0},  // a prime rate: no whole number of samples per millisecond
+        {4001, Tone::Harpsichord, 261.6255653005986},
+        {44099, Tone::Sine, 329.6275569128699},
     };
     for (const Case& c : cases) {
         const SoundSettings sound{c.rate, c.tone};
