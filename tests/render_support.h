@@ -20,14 +20,14 @@ inline std::uint64_t pieceSamples(const NoteList& list, const SoundSettings& sou
 
 // Every channel of the piece through placeTones and renderFloorAndNotes, block by block.
 inline RenderedPiece renderPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
-                                 NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {}) {
+                                 const SoundSettings& sound = {}) {
     RenderedPiece piece;
     const std::uint64_t samples = pieceSamples(list, sound);
     piece.tones = placeTones(list, rules, samples, sound);
     ChannelTable room;
     EXPECT_EQ(reserveChannels(room, list.channelCount, samples), 0);
     piece.channels.assign(static_cast<std::size_t>(list.channelCount), {});
-    NoiseStream noise = seedNoiseDraws(seed, source);
+    const NoiseStream noise = seedNoiseDraws(seed);
     piece.clipped = renderFloorAndNotes(piece.tones, room, samples, sound, noise,
                                         [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
                                             for (std::size_t c = 0; c < piece.channels.size(); ++c) {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -66,38 +65,23 @@ LoudestMoment loudestMoment(const NoteList& noteList, float highSharp, int sampl
 // where nothing can clip, never more.
 double automaticGain(const LoudestMoment& loudest);
 
-// ---- The floor's noise: the draws of rand() after srand(seed) ---------------------
+// ---- The floor's noise: the draws of glibc's rand() after srand(seed) ---------------
 
-// The program's copy of the additive-feedback generator behind rand() on glibc: seeded from
-// 16807 × previous mod 2^31 − 1, 310 outputs discarded, then r[i] = r[i − 3] + r[i − 31] mod 2^32,
-// each draw r[i] >> 1.
+// The program's own copy of the additive-feedback generator behind rand() on glibc, so that every
+// build and C library draws the same noise: seeded from 16807 × previous mod 2^31 − 1, 310 outputs
+// discarded, then r[i] = r[i − 3] + r[i − 31] mod 2^32, each draw r[i] >> 1.
 struct FeedbackGenerator {
     std::array<std::uint32_t, 31> words;  // r[i − 31] to r[i − 1], oldest first
 };
-FeedbackGenerator seededFeedbackGenerator(unsigned seed);  // as srand(seed) leaves it
+FeedbackGenerator seededFeedbackGenerator(unsigned seed);  // as srand(seed) leaves glibc's rand()
 void drawFeedback(FeedbackGenerator& generator, int* draws, std::size_t count);
-// Whether the generator's next 400 draws equal the C library's after srand(seed); never elsewhere.
-bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed);
 
-// The draws come from the program's own generator where it agrees with the C library's at
-// seeding, else from the C library's.
-enum class NoiseSource { Own, Platform };
-struct PlatformDraws;
 struct NoiseStream {
-    NoiseSource source = NoiseSource::Own;
-    FeedbackGenerator own{};                  // the state, where the source is the program's own
-    std::unique_ptr<PlatformDraws> platform;  // the state, where it is the C library's
-
-    NoiseStream();
-    NoiseStream(NoiseStream&&) noexcept;
-    NoiseStream& operator=(NoiseStream&&) noexcept;
-    ~NoiseStream();
+    FeedbackGenerator generator{};
 };
-NoiseStream seedNoiseDraws(unsigned seed);  // the source chosen as above
-NoiseStream seedNoiseDraws(unsigned seed, NoiseSource source);
-// A second stream of the same draws, skip draws ahead of seeded. Only the program's own
-// generator can be copied: false where the draws come from the C library's.
-bool splitNoiseDraws(const NoiseStream& seeded, std::uint64_t skip, NoiseStream& ahead);
+NoiseStream seedNoiseDraws(unsigned seed);
+// A second stream of the same draws, skip draws ahead of seeded, which stays where it was.
+NoiseStream noiseDrawsAhead(const NoiseStream& seeded, std::uint64_t skip);
 void drawNoise(NoiseStream& stream, int* draws, std::size_t count);
 
 // ---- The background floor: a 16 Hz hum of amplitude 2 plus integer noise -----------
@@ -132,19 +116,17 @@ using ChannelTable = std::vector<ChannelBuffer>;
 // many values over all frequencies (64 MiB); past it, values are computed note by note.
 inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int16_t);
 
-// Room for every sample of every channel, none of it filled yet: the renderer fills a buffer only
-// where the floor's draws cannot be split and a channel must be held whole. Reserving it refuses
-// a piece whose samples cannot be held before anything is written. 0, or -1.
+// Room for every sample of every channel, reserved and never filled: reserving it refuses a piece
+// whose samples cannot be held before anything is written. 0, or -1.
 int reserveChannels(ChannelTable& room, int channelCount, std::uint64_t totalSamples);
 
 // Takes each finished block of frames: its first frame, its length and, by channel, where its
 // samples lie. Answers false to stop the rendering.
 using FinishedBlock = std::function<bool(std::uint64_t first, std::size_t count, const std::int16_t* const* channels)>;
 
-// The floor and the notes in one pass, every sample of every channel, each channel's floor taking
-// the draws that the seeded noise gives it, channel 0 first. The frames go block by block to
-// finished; where the draws cannot be split, the channels before the last are first held whole in
-// the room reserveChannels left. Returns, per channel, how many samples were saturated.
+// The floor and the notes in one pass, every sample of every channel (as many as room holds), each
+// channel's floor taking the draws that the seeded noise gives it, channel 0 first. The frames go
+// block by block to finished. Returns, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> tones, ChannelTable& room,
                                                std::uint64_t totalSamples, const SoundSettings& sound,
-                                               NoiseStream& seeded, const FinishedBlock& finished);
+                                               const NoiseStream& seeded, const FinishedBlock& finished);
