@@ -25,7 +25,7 @@ ALLOWED = {
 # Of the synthesiser's rooms, the companion's take only these headers.
 COMPANION_ROOMS = {"midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "messages/diagnostic_line.h",
-                         "numeric/conversions.h"}
+                         "numeric/conversions.h", "numeric/decimal_text.h"}
 # The one writable global the files room may keep: what a signal handler must find.
 WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet"}}
 
