@@ -169,6 +169,14 @@ std::vector<OptionHelp> optionHelp() {
     return help;
 }
 
+std::vector<int> sampleRates() { return {SampleRates.begin(), SampleRates.end()}; }
+
+std::vector<std::string> toneNames() {
+    std::vector<std::string> names;
+    for (const ToneName& known : ToneNames) names.emplace_back(known.name);
+    return names;
+}
+
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error) {
     line = CommandLine{};
     const int last = argc - 1;  // the note list, whatever it looks like

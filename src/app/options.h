@@ -34,6 +34,9 @@ struct OptionHelp {
     const char* text;
 };
 std::vector<OptionHelp> optionHelp();
+// The sample rates --rate takes, and the names --tone takes, in the order the help gives them.
+std::vector<int> sampleRates();
+std::vector<std::string> toneNames();
 
 struct CommandLine {
     Settings settings;

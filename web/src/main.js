@@ -1,0 +1,276 @@
+// The page: wires the panels to the worker, the player and the keyboard.
+import { startRenderer } from './renderer.js';
+import { readWav, audioBufferOf } from './wav_samples.js';
+import { createPlayer } from './player.js';
+import { buildSettings, chosenTemperaments, controlWords, commandWords, pitchWords, showControlNotes, controlIds } from './settings.js';
+import { watchFiles } from './files.js';
+import { drawChart } from './chart.js';
+import { chordAt, showChord } from './chord_view.js';
+import { createKeyboard } from './keyboard.js';
+
+const element = (id) => document.getElementById(id);
+const decoder = new TextDecoder();
+
+// Which control a diagnostic of a run belongs beside, by what it speaks of.
+const DiagnosticPlaces = [
+  [/gain|clip|saturat/i, 'gain'],
+  [/half the rate|folds|sample rate|--rate/i, 'rate'],
+  [/--tone/i, 'tone'],
+  [/--seed/i, 'seed'],
+];
+
+function placeOf(line) {
+  const found = DiagnosticPlaces.find(([pattern]) => pattern.test(line));
+  return found ? found[1] : 'piece';
+}
+
+function clock(seconds) {
+  const minutes = Math.floor(seconds / 60);
+  return `${minutes}:${(seconds - 60 * minutes).toFixed(1).padStart(4, '0')}`;
+}
+
+function shuffled(count) {
+  const order = [...Array(count).keys()];
+  for (let i = count - 1; i > 0; i--) {
+    const draw = new Uint32Array(1);
+    crypto.getRandomValues(draw);
+    const j = draw[0] % (i + 1);
+    [order[i], order[j]] = [order[j], order[i]];
+  }
+  return order;
+}
+
+async function start() {
+  const renderer = startRenderer(WorkerScript);
+  const tables = await renderer.ask('tables');
+  buildSettings(tables);
+
+  const context = new AudioContext();
+  const master = context.createGain();
+  const analyser = context.createAnalyser();
+  analyser.fftSize = 32768;
+  master.connect(analyser).connect(context.destination);
+  const player = createPlayer(context, master);
+
+  const page = { piece: null, renderings: [], order: [], blind: false };
+
+  const keyboardChoice = element('keyboard-temperament');
+  tables.temperaments.forEach((row, i) => {
+    const choice = document.createElement('option');
+    choice.value = String(i);
+    choice.textContent = row.title;
+    keyboardChoice.append(choice);
+  });
+  const keyboard = createKeyboard({
+    context, output: master, renderer,
+    wordsOf: () => pitchWords(controlWords(), tables.temperaments[Number(keyboardChoice.value)].word),
+  });
+
+  // ---- Settings: each control's words checked alone, the chart from the chosen temperaments
+  async function checkControl(control) {
+    const answer = await renderer.ask('check', { words: controlWords()[control] });
+    showControlNotes(control, answer.error ? [answer.error] : answer.notes);
+  }
+
+  async function redrawChart() {
+    const words = controlWords();
+    const rows = [];
+    for (const temperament of chosenTemperaments(tables)) {
+      const answer = await renderer.ask('check', { words: pitchWords(words, temperament.word) });
+      if (!answer.error) rows.push({ label: temperament.title, chart: answer.chart });
+    }
+    drawChart(element('chart-view'), rows);
+  }
+
+  controlIds().forEach((control) => {
+    element(control).addEventListener('change', () => {
+      checkControl(control);
+      redrawChart();
+    });
+  });
+  element('temperaments').addEventListener('change', redrawChart);
+  redrawChart();
+
+  // ---- The piece
+  async function openPiece({ name, bytes, midi }) {
+    element('piece-notes').textContent = '';
+    let noteBytes = bytes;
+    let noteName = name.replace(/[^\w.+-]/g, '_');
+    if (midi) {
+      const run = await renderer.ask('midi', { options: [], bytes, name: noteName });
+      element('piece-notes').textContent = run.diagnostics.join(' ');
+      if (run.status !== 0 || !run.notes) {
+        element('piece-status').textContent = `${name} could not be read as a MIDI file.`;
+        return;
+      }
+      noteBytes = run.notes;
+      noteName = noteName.replace(/\.[^.]*$/, '') + '.txt';
+    }
+    page.piece = { name, noteName, noteBytes };
+    const lines = decoder.decode(noteBytes).split('\n').filter((line) => line.trim() !== '').length;
+    element('piece-status').textContent = `${name} open${midi ? ' (as its note list)' : ''}: ${lines} lines.`;
+    element('render').disabled = false;
+  }
+  watchFiles(BundledExamples, openPiece);
+
+  // ---- Rendering every chosen temperament at one gain
+  function showDiagnostics(results) {
+    const byPlace = new Map();
+    results.forEach((result) => result.diagnostics.forEach((line) => {
+      const place = placeOf(line);
+      if (!byPlace.has(place)) byPlace.set(place, new Set());
+      byPlace.get(place).add(line.replace(/^velkaresonyth: /, ''));
+    }));
+    ['gain', 'rate', 'tone', 'seed'].forEach((control) => {
+      if (byPlace.has(control)) showControlNotes(control, [...byPlace.get(control)]);
+    });
+    element('piece-notes').textContent = [...(byPlace.get('piece') || [])].join(' ');
+  }
+
+  function showSwitches() {
+    const box = element('switches');
+    box.replaceChildren();
+    page.order.forEach((rendering, i) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = `${i + 1}: ${page.blind ? String.fromCharCode(65 + i) : page.renderings[rendering].title}`;
+      button.setAttribute('aria-keyshortcuts', String(i + 1));
+      button.setAttribute('aria-pressed', String(player.active() === rendering));
+      button.addEventListener('click', () => choose(i));
+      box.append(button);
+    });
+  }
+
+  function choose(i) {
+    if (i >= page.order.length) return;
+    player.switchTo(page.order[i]);
+    showSwitches();
+  }
+
+  function showDownloads() {
+    const box = element('downloads');
+    box.querySelectorAll('a').forEach((link) => URL.revokeObjectURL(link.href));
+    box.replaceChildren();
+    page.renderings.forEach((rendering) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([rendering.wav], { type: 'audio/wav' }));
+      link.download = rendering.fileName;
+      link.textContent = page.blind ? 'hidden until revealed' : `Download ${rendering.fileName}`;
+      if (page.blind) link.removeAttribute('href');
+      box.append(link);
+    });
+  }
+
+  async function renderPiece() {
+    if (!page.piece) return;
+    const temperaments = chosenTemperaments(tables);
+    if (temperaments.length === 0) {
+      element('render-status').textContent = 'Choose at least one temperament.';
+      return;
+    }
+    const words = controlWords();
+    const jobs = temperaments.map((t) => ({
+      label: t.title, words: commandWords(words, t.word), chordWords: pitchWords(words, t.word),
+    }));
+    element('render').disabled = true;
+    element('progress').value = 0;
+    element('render-status').textContent = `Rendering ${jobs.length} temperaments…`;
+    const started = performance.now();
+    try {
+      const results = await renderer.ask('render', { jobs, noteBytes: page.piece.noteBytes, name: page.piece.noteName },
+        (share) => { element('progress').value = share; });
+      showDiagnostics(results);
+      const failed = results.filter((result) => !result.wav);
+      if (failed.length > 0) {
+        element('render-status').textContent = `The program refused the piece: ${failed[0].report.concat(failed[0].diagnostics).join(' ')}`;
+        return;
+      }
+      page.renderings = results.map((result, i) => ({
+        title: temperaments[i].title, wav: result.wav, fileName: result.fileName,
+        chords: result.chords && !result.chords.error ? result.chords.chords : [],
+        command: ['velkaresonyth', ...jobs[i].words, page.piece.noteName].join(' '),
+      }));
+      page.order = page.blind ? shuffled(page.renderings.length) : [...page.renderings.keys()];
+      player.load(page.renderings.map((r) => audioBufferOf(context, readWav(r.wav))), true);
+      showSwitches();
+      showDownloads();
+      element('command').textContent = page.blind ? '' : page.renderings.map((r) => r.command).join('\n');
+      element('play').disabled = false;
+      element('seek').disabled = false;
+      element('reveal').disabled = !page.blind;
+      const seconds = ((performance.now() - started) / 1000).toFixed(2);
+      element('render-status').textContent = `Rendered ${results.length} in ${seconds} s with seed ${element('seed').value}.`;
+    } catch (error) {
+      element('render-status').textContent = `Rendering failed: ${error.message}`;
+    } finally {
+      element('render').disabled = false;
+    }
+  }
+  element('render').addEventListener('click', renderPiece);
+
+  // ---- Transport, switches and the chord under the playhead
+  async function togglePlay() {
+    if (context.state === 'suspended') await context.resume();
+    if (player.playing()) player.pause();
+    else player.play();
+  }
+  element('play').addEventListener('click', togglePlay);
+  element('seek').addEventListener('input', () => player.seek(Number(element('seek').value) * player.duration()));
+  player.onChange(() => {
+    element('play').textContent = player.playing() ? 'Pause' : 'Play';
+    showSwitches();
+  });
+  element('blind').addEventListener('change', () => {
+    page.blind = element('blind').checked;
+    element('blind-result').textContent = '';
+    if (page.renderings.length === 0) return;
+    page.order = page.blind ? shuffled(page.renderings.length) : [...page.renderings.keys()];
+    element('reveal').disabled = !page.blind;
+    showSwitches();
+    showDownloads();
+    element('command').textContent = page.blind ? '' : page.renderings.map((r) => r.command).join('\n');
+  });
+  element('reveal').addEventListener('click', () => {
+    const chosen = page.order.indexOf(player.active());
+    element('blind-result').textContent = `You chose ${String.fromCharCode(65 + chosen)}: ` +
+      page.order.map((rendering, i) => `${String.fromCharCode(65 + i)} was ${page.renderings[rendering].title}`).join(', ') + '.';
+    page.blind = false;
+    element('blind').checked = false;
+    element('reveal').disabled = true;
+    showSwitches();
+    showDownloads();
+    element('command').textContent = page.renderings.map((r) => r.command).join('\n');
+  });
+  window.addEventListener('keydown', (event) => {
+    if (event.target.closest('input, select, textarea') || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (/^[1-9]$/.test(event.key)) choose(Number(event.key) - 1);
+    if (event.key === ' ' && !event.target.closest('button') && page.renderings.length > 0) {
+      event.preventDefault();
+      togglePlay();
+    }
+  });
+
+  let shownChord = null;
+  function frame() {
+    const duration = player.duration();
+    const position = player.position();
+    element('time').textContent = `${clock(position)} / ${clock(duration)}`;
+    if (duration > 0 && document.activeElement !== element('seek')) element('seek').value = String(position / duration);
+    const rendering = page.renderings[player.active()];
+    if (rendering) {
+      const chord = chordAt(rendering.chords, position);
+      if (chord !== shownChord) {
+        shownChord = chord;
+        showChord(element('chord-view'), chord, page.blind ? 'The rendering playing' : rendering.title);
+      }
+    }
+    requestAnimationFrame(frame);
+  }
+  requestAnimationFrame(frame);
+
+  // For scripts and the browser tests: the page's audio graph and player.
+  window.velkaresonyth = { context, analyser, player, keyboard, renderer, choose };
+  document.body.dataset.ready = 'true';
+}
+
+start();

@@ -1,0 +1,90 @@
+// The settings panel: controls built from the core's tables, read back as the command line's
+// words, each control's words checked by the core and what it says shown beside the control.
+
+const Keys = ['C', 'C#', 'Db', 'D', 'D#', 'Eb', 'E', 'F', 'F#', 'Gb', 'G', 'G#', 'Ab', 'A', 'A#', 'Bb', 'B'];
+const DefaultChosen = ['', 'M', 'W3'];
+
+function element(id) {
+  return document.getElementById(id);
+}
+
+function option(select, value, text, selected = false) {
+  const choice = document.createElement('option');
+  choice.value = value;
+  choice.textContent = text;
+  choice.selected = selected;
+  select.append(choice);
+}
+
+export function buildSettings(tables) {
+  const box = element('temperaments');
+  tables.temperaments.forEach((row, i) => {
+    const label = document.createElement('label');
+    const check = document.createElement('input');
+    check.type = 'checkbox';
+    check.value = String(i);
+    check.checked = DefaultChosen.includes(row.word);
+    check.dataset.word = row.word;
+    label.append(check, ` ${row.title}${row.word ? ` (${row.word})` : ''}`);
+    box.append(label);
+  });
+  Keys.forEach((key) => option(element('key'), key, key, key === 'C'));
+  for (let n = 1; n <= 9; n++) {
+    for (let d = 1; d <= 9; d++) option(element('tempo'), `${n}/${d}`, `${n}/${d}`, n === 1 && d === 1);
+  }
+  tables.tones.forEach((tone) => option(element('tone'), tone, tone, tone === 'organ'));
+  tables.rates.forEach((rate) => option(element('rate'), String(rate), String(rate), rate === 44100));
+  newSeed();
+}
+
+export function newSeed() {
+  const draw = new Uint32Array(1);
+  crypto.getRandomValues(draw);
+  element('seed').value = String(draw[0]);
+}
+
+export function chosenTemperaments(tables) {
+  return [...element('temperaments').querySelectorAll('input:checked')].map((check) => {
+    const row = tables.temperaments[Number(check.value)];
+    return { index: Number(check.value), name: row.name, title: row.title, word: row.word };
+  });
+}
+
+// Each control's words as the command line takes them; a default gives no word.
+export function controlWords() {
+  const pitch = element('pitch').value.trim();
+  const stretch = element('stretch').value.trim();
+  const gain = element('gain').value;
+  return {
+    pitch: pitch === '' || Number(pitch) === 440 ? [] : [pitch],
+    key: element('key').value === 'C' ? [] : [element('key').value],
+    stretch: stretch === '' || Number(stretch) === 0 ? [] : [stretch],
+    tempo: element('tempo').value === '1/1' ? [] : [element('tempo').value],
+    tone: element('tone').value === 'sine' ? [] : [`--tone=${element('tone').value}`],
+    rate: element('rate').value === '4000' ? [] : [`--rate=${element('rate').value}`],
+    gain: gain === 'full' ? [] : [`--gain=${gain}`],
+    seed: [`--seed=${element('seed').value.trim()}`],
+  };
+}
+
+// The options first, then the argument words, then the temperament's word, as a user types them.
+export function commandWords(words, temperamentWord) {
+  const options = [...words.seed, ...words.gain, ...words.rate, ...words.tone];
+  const argumentWords = [...words.pitch, ...words.key, ...words.stretch, ...words.tempo];
+  return [...options, ...argumentWords, ...(temperamentWord ? [temperamentWord] : [])];
+}
+
+// The words the chords and the keyboard need: the pitch and the rate, not the seed or the gain.
+export function pitchWords(words, temperamentWord) {
+  return [...words.rate, ...words.tone, ...words.pitch, ...words.key, ...words.stretch, ...words.tempo,
+    ...(temperamentWord ? [temperamentWord] : [])];
+}
+
+export function showControlNotes(control, lines) {
+  const notes = element(`${control}-notes`);
+  if (notes) notes.textContent = lines.join(' ');
+}
+
+export function controlIds() {
+  return ['pitch', 'key', 'stretch', 'tempo', 'tone', 'rate', 'gain', 'seed'];
+}
