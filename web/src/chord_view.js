@@ -29,7 +29,10 @@ export function showChord(container, chord, label) {
   const rows = chord.intervals.map((interval, i) => {
     const upper = nameOfCents(chord.notes[i + 1].cents);
     const deviation = `${interval.deviation >= 0 ? '+' : ''}${interval.deviation.toFixed(1)}`;
-    return `<tr><td>${nameOfCents(chord.notes[0].cents)}–${upper}</td><td>${interval.name}${interval.octaves ? ` +${interval.octaves} oct` : ''}</td>` +
+    const name = interval.name === 'unison' && interval.octaves > 0
+      ? `${interval.octaves} octave${interval.octaves > 1 ? 's' : ''}`
+      : `${interval.name}${interval.octaves ? ` + ${interval.octaves} oct.` : ''}`;
+    return `<tr><td>${nameOfCents(chord.notes[0].cents)}–${upper}</td><td>${name}</td>` +
       `<td>${interval.cents.toFixed(1)}</td><td>${interval.pure}</td><td>${deviation}</td><td>${interval.beats.toFixed(2)}</td></tr>`;
   }).join('');
   container.innerHTML = `<p class="status">${label}: ${notes}</p>` +

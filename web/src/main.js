@@ -269,7 +269,7 @@ async function start() {
   requestAnimationFrame(frame);
 
   // For scripts and the browser tests: the page's audio graph and player.
-  window.velkaresonyth = { context, analyser, player, keyboard, renderer, choose };
+  window.velkaresonyth = { context, analyser, player, keyboard, renderer, choose, createPlayer };
   document.body.dataset.ready = 'true';
 }
 
