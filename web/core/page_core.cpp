@@ -99,6 +99,14 @@ constexpr PureInterval PureIntervals[] = {
     {2, 1, "octave"},
 };
 
+// A value shown with this many decimals (enough for the page's display).
+std::string fixed(double x, int decimals) {
+    if (!std::isfinite(x)) return "null";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    return text;
+}
+
 // Of two sounding frequencies, the pure interval nearest theirs (octaves kept), how far theirs
 // lies from it, and the beats of the partials the pure interval makes coincide: |Q·f2 − P·f1|.
 std::string intervalOf(double low, double high) {
@@ -118,43 +126,48 @@ std::string intervalOf(double low, double high) {
     P /= common;
     Q /= common;
     const double beats = std::fabs(static_cast<double>(Q) * high - static_cast<double>(P) * low);
-    return std::string("{\"cents\":") + number(cents) + ",\"pure\":\"" + std::to_string(P) + "/" + std::to_string(Q) +
+    return std::string("{\"cents\":") + fixed(cents, 3) + ",\"pure\":\"" + std::to_string(P) + "/" + std::to_string(Q) +
            "\",\"name\":" + quoted(nearest->name) + ",\"octaves\":" + std::to_string(octaves) +
-           ",\"deviation\":" + number(within - nearestCents) + ",\"beats\":" + number(beats) + "}";
+           ",\"deviation\":" + fixed(within - nearestCents, 3) + ",\"beats\":" + fixed(beats, 3) + "}";
+}
+
+std::string chordText(std::vector<const PlacedTone*> sounding, std::uint64_t start, std::uint64_t end, int sampleRate) {
+    std::stable_sort(sounding.begin(), sounding.end(), [](auto* a, auto* b) { return a->frequency < b->frequency; });
+    std::string notes = "[";
+    std::string intervals = "[";
+    for (std::size_t i = 0; i < sounding.size(); ++i) {
+        notes += (i ? "," : "") + std::string("{\"hz\":") + fixed(sounding[i]->frequency, 4) +
+                 ",\"cents\":" + fixed(sounding[i]->cents, 3) + ",\"channel\":" + std::to_string(sounding[i]->channel) + "}";
+        if (i > 0) intervals += (i > 1 ? "," : "") + intervalOf(sounding[0]->frequency, sounding[i]->frequency);
+    }
+    return std::string("{\"start\":") + fixed(static_cast<double>(start) / sampleRate, 6) +
+           ",\"end\":" + fixed(static_cast<double>(end) / sampleRate, 6) + ",\"notes\":" + notes +
+           "],\"intervals\":" + intervals + "]}";
 }
 
 // Spans of the piece in which the same notes sound, in seconds, each with its notes from low to
-// high and the interval of each note above the lowest.
+// high and the interval of each note above the lowest: one sweep over the notes by onset.
 std::string chordsOf(const std::vector<PlacedTone>& tones, int sampleRate) {
+    std::vector<const PlacedTone*> byOnset;
     std::vector<std::uint64_t> edges;
     for (const PlacedTone& tone : tones) {
-        if (tone.n == 0) continue;
+        if (tone.n == 0 || !(tone.frequency > 0.0)) continue;
+        byOnset.push_back(&tone);
         edges.push_back(tone.offset);
         edges.push_back(tone.offset + tone.n);
     }
+    std::stable_sort(byOnset.begin(), byOnset.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<const PlacedTone*> sounding;
+    std::size_t next = 0;
     std::string out = "[";
     bool first = true;
     for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-        std::vector<const PlacedTone*> sounding;
-        for (const PlacedTone& tone : tones) {
-            if (tone.n > 0 && tone.frequency > 0.0 && tone.offset <= edges[e] && edges[e] < tone.offset + tone.n) {
-                sounding.push_back(&tone);
-            }
-        }
+        while (next < byOnset.size() && byOnset[next]->offset <= edges[e]) sounding.push_back(byOnset[next++]);
+        std::erase_if(sounding, [&](const PlacedTone* tone) { return tone->offset + tone->n <= edges[e]; });
         if (sounding.empty()) continue;
-        std::stable_sort(sounding.begin(), sounding.end(), [](auto* a, auto* b) { return a->frequency < b->frequency; });
-        std::string notes = "[";
-        std::string intervals = "[";
-        for (std::size_t i = 0; i < sounding.size(); ++i) {
-            notes += (i ? "," : "") + std::string("{\"hz\":") + number(sounding[i]->frequency) +
-                     ",\"cents\":" + number(sounding[i]->cents) + ",\"channel\":" + std::to_string(sounding[i]->channel) + "}";
-            if (i > 0) intervals += (i > 1 ? "," : "") + intervalOf(sounding[0]->frequency, sounding[i]->frequency);
-        }
-        out += (first ? "" : ",") + std::string("{\"start\":") + number(static_cast<double>(edges[e]) / sampleRate) +
-               ",\"end\":" + number(static_cast<double>(edges[e + 1]) / sampleRate) + ",\"notes\":" + notes +
-               "],\"intervals\":" + intervals + "]}";
+        out += (first ? "" : ",") + chordText(sounding, edges[e], edges[e + 1], sampleRate);
         first = false;
     }
     return out + "]";

@@ -3,6 +3,20 @@
 
 const PieceDir = '/piece';
 
+// The memory file system grows a file past 1 MiB by an eighth at a time, copying it whole each
+// time, which costs more than rendering a WAV file of minutes; it grows by doubling instead.
+function growFilesByDoubling(core) {
+  const memfs = core.FS.filesystems && core.FS.filesystems.MEMFS;
+  if (!memfs || typeof memfs.expandFileStorage !== 'function') return;
+  memfs.expandFileStorage = (node, capacity) => {
+    const previous = node.contents ? node.contents.length : 0;
+    if (previous >= capacity) return;
+    const contents = new Uint8Array(Math.max(capacity, 2 * previous, 256));
+    if (node.usedBytes > 0) contents.set(node.contents.subarray(0, node.usedBytes), 0);
+    node.contents = contents;
+  };
+}
+
 // The core's module, with its output lines gathered for the run in progress.
 export async function loadCore(createCore) {
   const lines = { out: [], err: [] };
@@ -11,6 +25,7 @@ export async function loadCore(createCore) {
     printErr: (line) => lines.err.push(line),
   });
   core.FS.mkdir(PieceDir);
+  growFilesByDoubling(core);
   return { core, lines };
 }
 

@@ -97,7 +97,7 @@ export function createKeyboard({ context, output, renderer, wordsOf }) {
     return index < 0 ? null : First + index;
   }
 
-  const typing = (event) => event.target.closest('input, select, textarea');
+  const typing = (event) => event.target instanceof Element && event.target.closest('input, select, textarea');
   window.addEventListener('keydown', (event) => {
     if (event.repeat || event.ctrlKey || event.metaKey || event.altKey || typing(event)) return;
     const note = noteOfKey(event);

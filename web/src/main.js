@@ -2,7 +2,7 @@
 import { startRenderer } from './renderer.js';
 import { readWav, audioBufferOf } from './wav_samples.js';
 import { createPlayer } from './player.js';
-import { buildSettings, chosenTemperaments, controlWords, commandWords, pitchWords, showControlNotes, controlIds } from './settings.js';
+import { buildSettings, chosenTemperaments, controlWords, commandWords, pitchWords, showControlNotes, controlIds, holdNotes } from './settings.js';
 import { watchFiles } from './files.js';
 import { drawChart } from './chart.js';
 import { chordAt, showChord } from './chord_view.js';
@@ -97,7 +97,8 @@ async function start() {
     let noteBytes = bytes;
     let noteName = name.replace(/[^\w.+-]/g, '_');
     if (midi) {
-      const run = await renderer.ask('midi', { options: [], bytes, name: noteName });
+      // Every note of the file; the synthesiser is then told to read as many.
+      const run = await renderer.ask('midi', { options: ['--max-notes', '1048576'], bytes, name: noteName });
       element('piece-notes').textContent = run.diagnostics.join(' ');
       if (run.status !== 0 || !run.notes) {
         element('piece-status').textContent = `${name} could not be read as a MIDI file.`;
@@ -108,6 +109,7 @@ async function start() {
     }
     page.piece = { name, noteName, noteBytes };
     const lines = decoder.decode(noteBytes).split('\n').filter((line) => line.trim() !== '').length;
+    if (midi) showControlNotes('notes', [holdNotes(lines)].filter((note) => note !== ''));
     element('piece-status').textContent = `${name} open${midi ? ' (as its note list)' : ''}: ${lines} lines.`;
     element('render').disabled = false;
   }
@@ -179,6 +181,7 @@ async function start() {
     try {
       const results = await renderer.ask('render', { jobs, noteBytes: page.piece.noteBytes, name: page.piece.noteName },
         (share) => { element('progress').value = share; });
+      window.velkaresonyth.lastRender = { milliseconds: results.reduce((sum, result) => sum + result.milliseconds, 0) };
       showDiagnostics(results);
       const failed = results.filter((result) => !result.wav);
       if (failed.length > 0) {
@@ -242,9 +245,9 @@ async function start() {
     element('command').textContent = page.renderings.map((r) => r.command).join('\n');
   });
   window.addEventListener('keydown', (event) => {
-    if (event.target.closest('input, select, textarea') || event.ctrlKey || event.metaKey || event.altKey) return;
+    if ((event.target instanceof Element && event.target.closest('input, select, textarea')) || event.ctrlKey || event.metaKey || event.altKey) return;
     if (/^[1-9]$/.test(event.key)) choose(Number(event.key) - 1);
-    if (event.key === ' ' && !event.target.closest('button') && page.renderings.length > 0) {
+    if (event.key === ' ' && !(event.target instanceof Element && event.target.closest('button')) && page.renderings.length > 0) {
       event.preventDefault();
       togglePlay();
     }

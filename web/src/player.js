@@ -101,6 +101,7 @@ export function createPlayer(context, output) {
   return {
     load, play, pause, seek, switchTo, position, duration,
     active: () => state.active,
+    levels: () => state.gains.map((gain) => gain.gain.value),
     playing: () => state.playing,
     onChange: (listener) => listeners.push(listener),
   };

@@ -55,6 +55,7 @@ export function controlWords() {
   const pitch = element('pitch').value.trim();
   const stretch = element('stretch').value.trim();
   const gain = element('gain').value;
+  const notes = element('notes').value.trim();
   return {
     pitch: pitch === '' || Number(pitch) === 440 ? [] : [pitch],
     key: element('key').value === 'C' ? [] : [element('key').value],
@@ -63,21 +64,29 @@ export function controlWords() {
     tone: element('tone').value === 'sine' ? [] : [`--tone=${element('tone').value}`],
     rate: element('rate').value === '4000' ? [] : [`--rate=${element('rate').value}`],
     gain: gain === 'full' ? [] : [`--gain=${gain}`],
+    notes: notes === '' || Number(notes) === 1024 ? [] : [`--max-notes=${notes}`],
     seed: [`--seed=${element('seed').value.trim()}`],
   };
 }
 
 // The options first, then the argument words, then the temperament's word, as a user types them.
 export function commandWords(words, temperamentWord) {
-  const options = [...words.seed, ...words.gain, ...words.rate, ...words.tone];
+  const options = [...words.seed, ...words.gain, ...words.rate, ...words.tone, ...words.notes];
   const argumentWords = [...words.pitch, ...words.key, ...words.stretch, ...words.tempo];
   return [...options, ...argumentWords, ...(temperamentWord ? [temperamentWord] : [])];
 }
 
 // The words the chords and the keyboard need: the pitch and the rate, not the seed or the gain.
 export function pitchWords(words, temperamentWord) {
-  return [...words.rate, ...words.tone, ...words.pitch, ...words.key, ...words.stretch, ...words.tempo,
+  return [...words.rate, ...words.tone, ...words.notes, ...words.pitch, ...words.key, ...words.stretch, ...words.tempo,
     ...(temperamentWord ? [temperamentWord] : [])];
+}
+
+// Room for a piece longer than the default: the note list's own count.
+export function holdNotes(count) {
+  if (count <= 1024 && Number(element('notes').value) <= 1024) return '';
+  element('notes').value = String(Math.max(count, 1024));
+  return `the piece holds ${count} notes: --max-notes=${Math.max(count, 1024)} reads them all, here and for velkaresonyth-midi`;
 }
 
 export function showControlNotes(control, lines) {
@@ -86,5 +95,5 @@ export function showControlNotes(control, lines) {
 }
 
 export function controlIds() {
-  return ['pitch', 'key', 'stretch', 'tempo', 'tone', 'rate', 'gain', 'seed'];
+  return ['pitch', 'key', 'stretch', 'tempo', 'tone', 'rate', 'gain', 'notes', 'seed'];
 }

@@ -9,6 +9,15 @@ import path from 'node:path';
 
 const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
 
+// puppeteer-core as web/node_modules holds it, or null.
+export async function loadPuppeteer() {
+  try {
+    return (await import('puppeteer-core')).default;
+  } catch {
+    return null;
+  }
+}
+
 export function findChromium() {
   const named = process.env.VELKARESONYTH_CHROMIUM;
   if (named) return existsSync(named) ? named : null;
@@ -117,6 +126,13 @@ export async function openExample(page, name) {
     select.value = [...select.options].find((option) => option.textContent === wanted).value;
     select.dispatchEvent(new Event('change'));
   }, name);
+  await page.waitForFunction(() => !document.getElementById('render').disabled, { timeout: 20000 });
+}
+
+// Opens a file of the disk through the page's file picker.
+export async function openFile(page, file) {
+  const picker = await page.$('#file');
+  await picker.uploadFile(file);
   await page.waitForFunction(() => !document.getElementById('render').disabled, { timeout: 20000 });
 }
 

@@ -10,16 +10,11 @@ import { copyFileSync, mkdtempSync, readFileSync, readdirSync, mkdirSync } from 
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { findChromium, serve, launch, openPage, download, choose, openExample, renderChosen } from './browser_support.mjs';
+import { loadPuppeteer, findChromium, serve, launch, openPage, download, choose, openExample, openFile, renderChosen } from './browser_support.mjs';
 
 const SkipCode = 77;
 const chromium = findChromium();
-let puppeteer = null;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  puppeteer = null;
-}
+const puppeteer = await loadPuppeteer();
 if (!chromium || !puppeteer) {
   console.log(`skipped: ${!chromium ? 'no chromium on PATH nor in VELKARESONYTH_CHROMIUM' : 'puppeteer-core is not installed (npm ci in web/)'}`);
   process.exit(SkipCode);
@@ -67,7 +62,8 @@ function nativeWav(words, noteList, fromMidi = null) {
 }
 
 async function expectDownloadsAsNative(one, piece, settings, fromMidi = null) {
-  await openExample(one.page, piece);
+  if (fromMidi) await openFile(one.page, fromMidi);
+  else await openExample(one.page, piece);
   await choose(one.page, settings);
   const status = await renderChosen(one.page);
   assert.match(status, /^Rendered/);
@@ -101,7 +97,7 @@ test('the chorale in three temperaments and two tones downloads as the native by
   }
 });
 
-test('the chorale from its MIDI file, through the companion, downloads as the native bytes', async () => {
+test('the chorale\'s MIDI file, opened from the disk and read by the companion, downloads as the native bytes', async () => {
   const one = await pageAt(`${served.origin}/index.html`);
   for (const tone of ['harpsichord', 'sine']) {
     await expectDownloadsAsNative(one, 'chorale.mid', { temperaments: ['W3', '', 'P'], tone, rate: 48000, seed: Seed + 1 },
