@@ -5,7 +5,9 @@
 #include <limits>
 #include <span>
 
+#include "synth/floor.h"
 #include "synth/placed_tones.h"
+#include "synth/render.h"
 
 namespace {
 
@@ -112,24 +114,25 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 
 }  // namespace
 
-std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> placed, ChannelTable& room,
-                                               std::uint64_t totalSamples, const SoundSettings& sound,
-                                               const NoiseStream& seeded, const FinishedBlock& finished) {
+RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> placed, const SoundSettings& sound,
+                         const NoiseStream& seeded, const FinishedBlock& finished) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     SharedTable shared;
     shareValues(tones, shared);
     const FloorTable floor = buildFloorTable(sound.sampleRate);
+    const std::size_t channels = rendering.room.size();
     std::vector<NoiseStream> streams;
-    std::vector<ChannelCursor> cursors = streamChannels(tones, room.size(), totalSamples, seeded, streams);
-    std::vector<std::array<std::int16_t, BlockSamples>> blocks(room.size());
-    std::vector<const std::int16_t*> frames(room.size());
+    std::vector<ChannelCursor> cursors = streamChannels(tones, channels, rendering.size.samples, seeded, streams);
+    const std::uint64_t totalSamples = rendering.size.samples;
+    std::vector<std::array<std::int16_t, BlockSamples>> blocks(channels);
+    std::vector<const std::int16_t*> frames(channels);
     for (std::uint64_t start = 0; start < totalSamples; start += BlockSamples) {
         const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, totalSamples);
-        for (std::size_t channel = 0; channel < room.size(); ++channel) {
+        for (std::size_t channel = 0; channel < channels; ++channel) {
             sumBlock(floor, cursors[channel], start, end, blocks[channel].data());
             frames[channel] = blocks[channel].data();
         }
         if (!finished(start, static_cast<std::size_t>(end - start), frames.data())) break;
     }
-    return clippedCounts(cursors);
+    return {clippedCounts(cursors)};
 }

@@ -1,7 +1,7 @@
 // The floor's noise draws: exactly the values of glibc's rand() after srand(seed), drawn in blocks.
 #include <algorithm>
 
-#include "synth/synth.h"
+#include "synth/noise.h"
 
 namespace {
 

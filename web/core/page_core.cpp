@@ -12,7 +12,8 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "notes/note_list.h"
-#include "synth/synth.h"
+#include "synth/placement.h"
+#include "synth/sound.h"
 #include "tuning/pitch.h"
 
 // The programs' entry points, compiled from their own main.cpp under these names.
@@ -195,10 +196,16 @@ char* vk_tables() {
         temperaments += (i ? "," : "") + std::string("{\"name\":") + quoted(row.name) + ",\"word\":" +
                         quoted(row.code ? row.code : "") + ",\"title\":" + quoted(row.title) + "}";
     }
-    const auto writeRate = [](int rate) { return std::to_string(rate); };
+    std::vector<std::string> rates;
+    std::vector<std::string> tones;
+    for (const OptionListing& option : listOptions()) {
+        if (option.name == "--rate") rates = option.values;
+        if (option.name == "--tone") tones = option.values;
+    }
+    const auto writeRate = [](const std::string& rate) { return rate; };
     const auto writeTone = [](const std::string& tone) { return quoted(tone); };
-    return handedOut("{\"temperaments\":" + temperaments + "],\"rates\":" + list(sampleRates(), writeRate) +
-                     ",\"tones\":" + list(toneNames(), writeTone) + "}");
+    return handedOut("{\"temperaments\":" + temperaments + "],\"rates\":" + list(rates, writeRate) +
+                     ",\"tones\":" + list(tones, writeTone) + "}");
 }
 
 // What the command line makes of the words (the last one the note list): the one error that
