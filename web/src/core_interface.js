@@ -25,6 +25,7 @@ export async function loadCore(createCore) {
     printErr: (line) => lines.err.push(line),
   });
   core.FS.mkdir(PieceDir);
+  core.FS.chdir(PieceDir);  // the files that options name lie beside the piece
   growFilesByDoubling(core);
   return { core, lines };
 }
@@ -90,12 +91,14 @@ export function runSynthesiser({ core, lines }, words, noteBytes, name = 'notes.
   return { status, report: said.out, diagnostics: said.err, wav, fileName };
 }
 
-// velkaresonyth-midi with these options on a MIDI file: its status, diagnostics and note list.
-export function runCompanion({ core, lines }, options, midiBytes, name = 'piece.mid') {
+// velkaresonyth-midi with these options on a MIDI file, with the files they name (Scala files)
+// beside it: its status, diagnostics and note list.
+export function runCompanion({ core, lines }, options, midiBytes, name = 'piece.mid', files = [], notesName = null) {
   clearPieceDir(core);
   const midi = `${PieceDir}/${name}`;
-  const notes = `${PieceDir}/${name.replace(/\.[^.]*$/, '')}.txt`;
+  const notes = `${PieceDir}/${notesName || `${name.replace(/\.[^.]*$/, '')}.txt`}`;
   core.FS.writeFile(midi, midiBytes);
+  for (const file of files) core.FS.writeFile(`${PieceDir}/${file.name}`, file.bytes);
   takeLines(lines);
   const status = withArguments(core, ['velkaresonyth-midi', ...options, '-o', notes, midi], core._vk_companion);
   const said = takeLines(lines);

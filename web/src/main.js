@@ -52,7 +52,7 @@ async function start() {
   master.connect(analyser).connect(context.destination);
   const player = createPlayer(context, master);
 
-  const page = { piece: null, renderings: [], order: [], blind: false };
+  const page = { piece: null, renderings: [], order: [], blind: false, scala: { scl: null, kbm: null } };
 
   const keyboardChoice = element('keyboard-temperament');
   tables.temperaments.forEach((row, i) => {
@@ -107,13 +107,47 @@ async function start() {
       noteBytes = run.notes;
       noteName = noteName.replace(/\.[^.]*$/, '') + '.txt';
     }
-    page.piece = { name, noteName, noteBytes };
+    page.piece = { name, noteName, noteBytes, midi, midiName: name.replace(/[^\w.+-]/g, '_'), midiBytes: midi ? bytes : null };
+    showScalaNote();
     const lines = decoder.decode(noteBytes).split('\n').filter((line) => line.trim() !== '').length;
     if (midi) showControlNotes('notes', [holdNotes(lines)].filter((note) => note !== ''));
     element('piece-status').textContent = `${name} open${midi ? ' (as its note list)' : ''}: ${lines} lines.`;
     element('render').disabled = false;
   }
   watchFiles(BundledExamples, openPiece);
+
+  // ---- A scale of the user's own, which the companion lays on a MIDI file's keys
+  function showScalaNote() {
+    const note = page.scala.scl && page.piece && !page.piece.midi
+      ? 'a scale of your own retunes MIDI files (velkaresonyth-midi --scl); a note list keeps the temperaments above'
+      : '';
+    element('scala-notes').textContent = note;
+  }
+  for (const kind of ['scl', 'kbm']) {
+    element(kind).addEventListener('change', async () => {
+      const file = element(kind).files[0];
+      page.scala[kind] = file ? { name: file.name.replace(/[^\w.+-]/g, '_'), bytes: new Uint8Array(await file.arrayBuffer()) } : null;
+      showScalaNote();
+    });
+  }
+
+  // The rendering in the user's scale: the MIDI file retuned into cents, sounded as written.
+  function scalaJob(words) {
+    const { scl, kbm } = page.scala;
+    const title = page.piece.midiName.replace(/\.[^.]*$/, '');
+    const options = ['--max-notes', '1048576', '--scl', scl.name, ...(kbm ? ['--kbm', kbm.name] : [])];
+    const notesName = `${title}_${scl.name.replace(/\.scl$/i, '')}.txt`;
+    return {
+      title: `Scala: ${scl.name}`,
+      job: {
+        label: `Scala: ${scl.name}`, words: commandWords(words, ''), chordWords: pitchWords(words, ''),
+        scala: { options, midiBytes: page.piece.midiBytes, midiName: page.piece.midiName,
+          files: [scl, ...(kbm ? [kbm] : [])], notesName },
+      },
+      companion: ['velkaresonyth-midi', ...options, '-o', notesName, page.piece.midiName].join(' '),
+      noteName: notesName,
+    };
+  }
 
   // ---- Rendering every chosen temperament at one gain
   function showDiagnostics(results) {
@@ -166,7 +200,7 @@ async function start() {
   async function renderPiece() {
     if (!page.piece) return;
     const temperaments = chosenTemperaments(tables);
-    if (temperaments.length === 0) {
+    if (temperaments.length === 0 && !(page.scala.scl && page.piece.midi)) {
       element('render-status').textContent = 'Choose at least one temperament.';
       return;
     }
@@ -174,6 +208,16 @@ async function start() {
     const jobs = temperaments.map((t) => ({
       label: t.title, words: commandWords(words, t.word), chordWords: pitchWords(words, t.word),
     }));
+    const companion = page.piece.midi
+      ? ['velkaresonyth-midi', '--max-notes', '1048576', '-o', page.piece.noteName, page.piece.midiName].join(' ') : null;
+    const commands = jobs.map((job) => [companion, ['velkaresonyth', ...job.words, page.piece.noteName].join(' ')]);
+    const titles = temperaments.map((t) => t.title);
+    if (page.scala.scl && page.piece.midi) {
+      const scala = scalaJob(words);
+      jobs.push(scala.job);
+      titles.push(scala.title);
+      commands.push([scala.companion, ['velkaresonyth', ...scala.job.words, scala.noteName].join(' ')]);
+    }
     element('render').disabled = true;
     element('progress').value = 0;
     element('render-status').textContent = `Rendering ${jobs.length} temperaments…`;
@@ -189,9 +233,9 @@ async function start() {
         return;
       }
       page.renderings = results.map((result, i) => ({
-        title: temperaments[i].title, wav: result.wav, fileName: result.fileName,
+        title: titles[i], wav: result.wav, fileName: result.fileName,
         chords: result.chords && !result.chords.error ? result.chords.chords : [],
-        command: ['velkaresonyth', ...jobs[i].words, page.piece.noteName].join(' '),
+        command: commands[i].filter((line) => line !== null).join(' && '),
       }));
       page.order = page.blind ? shuffled(page.renderings.length) : [...page.renderings.keys()];
       player.load(page.renderings.map((r) => audioBufferOf(context, readWav(r.wav))), true);

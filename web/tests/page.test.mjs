@@ -105,6 +105,25 @@ test('the chorale\'s MIDI file, opened from the disk and read by the companion, 
   }
 });
 
+test('a MIDI file in a Scala scale of the user\'s own downloads as the companion\'s retuning renders natively', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  const scl = path.join(path.dirname(examples), 'docs', 'scl', 'WerckmeisterIII-1691.scl');
+  await (await one.page.$('#scl')).uploadFile(scl);
+  await openFile(one.page, path.join(examples, 'chorale.mid'));
+  await choose(one.page, { temperaments: [], tone: 'organ', rate: 44100, seed: Seed + 2 });
+  assert.match(await renderChosen(one.page), /^Rendered 1 /);
+  const got = await download(one, '#downloads a:nth-of-type(1)');
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-native-'));
+  copyFileSync(path.join(examples, 'chorale.mid'), path.join(scratch, 'chorale.mid'));
+  copyFileSync(scl, path.join(scratch, 'WerckmeisterIII-1691.scl'));
+  execFileSync(companion, ['--scl', 'WerckmeisterIII-1691.scl', '-o', 'chorale_WerckmeisterIII-1691.txt', 'chorale.mid'],
+    { cwd: scratch, stdio: 'pipe' });
+  execFileSync(synthesiser, ['-q', `--seed=${Seed + 2}`, '--gain=auto', '--rate=44100', '--tone=organ',
+    'chorale_WerckmeisterIII-1691.txt'], { cwd: scratch, stdio: 'pipe' });
+  assert.equal(got.name, 'chorale_WerckmeisterIII-1691_Equal-Temperament.wav');
+  assert.ok(got.bytes.equals(readFileSync(path.join(scratch, got.name))), `${got.name} differs from the native bytes`);
+});
+
 test('a page opened from file:// renders and downloads the native bytes', async () => {
   const one = await pageAt(pathToFileURL(path.join(pageDir, 'index.html')).href);
   await expectDownloadsAsNative(one, 'chorale.txt', { temperaments: ['W3'], tone: 'organ', rate: 22050, gain: '-6', seed: 7 });
