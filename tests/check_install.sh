@@ -39,7 +39,8 @@ rm "$prefix/cadence_c.txt" "$prefix/cadence_c_PietroAaron(1523).wav" "$prefix/ch
 page="not built"
 if [ -d "$1/page" ]; then
   for file in index.html style.css page.js; do
-    test -s "$prefix/share/velkaresonyth/web/$file" || { echo "not installed: share/velkaresonyth/web/$file"; exit 1; }
+    cmp -s "$1/page/$file" "$prefix/share/velkaresonyth/web/$file" ||
+      { echo "not installed as built: share/velkaresonyth/web/$file"; exit 1; }
   done
   page="installed under share/velkaresonyth/web"
 fi
