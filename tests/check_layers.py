@@ -18,9 +18,9 @@ ALLOWED = {
     "tuning": {"notes", "numeric"},
     "synth": {"tuning", "notes", "numeric"},
     "wav": {"files", "numeric"},
-    "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages"},
+    "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages", "scala"},
     "midi": {"scala", "files", "messages", "numeric", "notes"},
-    "scala": {"notes", "numeric"},
+    "scala": {"notes", "numeric", "messages"},
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
 COMPANION_ROOMS = {"midi", "scala"}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "notes/note_list_contract.h"
+#include "scala/scala.h"
 
 #include "midi/byte_cursor.h"
 
@@ -346,7 +347,7 @@ int selectionFromOptions(const Options& options, std::size_t trackCount, Selecti
 // ---- Files ---------------------------------------------------------------------
 
 inline constexpr std::size_t MaxInputBytes = std::size_t{64} << 20;
-inline constexpr std::size_t MaxScalaBytes = std::size_t{1} << 20;  // far beyond any scale or mapping
+inline constexpr std::size_t MaxScalaBytes = MaxScalaFileBytes;
 
 enum class InputResult : std::uint8_t { Read, Failed, TooLarge };
 
