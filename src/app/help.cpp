@@ -9,6 +9,7 @@
 #include "app/arguments.h"
 #include "app/help.h"
 #include "app/options.h"
+#include "app/temperament_choice.h"
 #include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
 #include "version.h"
@@ -114,6 +115,15 @@ bool PrintHelpOrVersion(const char* word) {
     }
     return false;
 }
+
+bool PrintTemperamentListAlone(int argc, const char* const* argv) {
+    const bool alone = (argc == 2 && std::string_view(argv[1]) == "--temperament=list") ||
+                       (argc == 3 && std::string_view(argv[1]) == "--temperament" && std::string_view(argv[2]) == "list");
+    if (alone) PrintTemperamentList();
+    return alone;
+}
+
+void PrintTemperamentList() { std::fputs(temperamentList().c_str(), stdout); }
 
 std::string describeUnopenedLastWord(int wordCount, const char* lastWord) {
     const std::string word = quotedText(lastWord);
