@@ -19,8 +19,9 @@ namespace {
 constexpr const char* HelpTextBeforeTemperaments =
     "Usage: velkaresonyth [OPTION ...] [WORD ...] NOTES.txt\n"
     "\n"
-    "Renders a note list in one of twelve temperaments, as sine tones unless --tone\n"
-    "says otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
+    "Renders a note list in one of twelve temperaments, or one of the library's\n"
+    "(--temperament), or a Scala scale (--scl), as sine tones unless --tone says\n"
+    "otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
     "samples per second unless --rate says otherwise). The terminal shows every\n"
     "note's pitch in cents and Hz.\n"
     "\n"

@@ -34,9 +34,9 @@ constexpr std::array<OptionWord, 11> OptionWords{{
     {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: 4000 (default) to 96000"}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", "sine (default), organ or harpsichord"}},
     {"--temperament", "", OptionId::Temperament, true,
-     {"--temperament=NAME", "the temperament: a code, a name of the library or a .scl file; list names them all"}},
+     {"--temperament=NAME", "a code, a library name or a .scl file; list: every name"}},
     {"--scl", "", OptionId::Scale, true, {"--scl=FILE", "tune the MIDI notes by a Scala scale"}},
-    {"--kbm", "", OptionId::Map, true, {"--kbm=FILE", "lay the --scl scale on the keys by a Scala keyboard mapping"}},
+    {"--kbm", "", OptionId::Map, true, {"--kbm=FILE", "lay the --scl scale on the keys by a keyboard mapping"}},
 }};
 
 constexpr std::array<int, 10> SampleRates{4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
