@@ -61,14 +61,15 @@ def tuning_table(binary):
 def library_entry(fields):
     """A temperament of the library: its name, description, the step of each pitch class C to B,
     and every step of its scale as (cents, ratio or None), the octave last."""
-    name, description, degrees = fields[1], fields[2], [int(d) for d in fields[3].split(",")]
+    name, description, degrees = fields[1], fields[2], [int(d) for d in fields[6].split(",")]
     steps = []
-    for field in fields[4:]:
+    for field in fields[7:]:
         cents, _, ratio = field.partition("=")
         steps.append((float(cents), Fraction(ratio) if ratio else None))
     if len(degrees) != 12 or not steps or steps[-1][0] != 1200:
         raise SystemExit(f"unexpected library line for {name}")
-    return {"name": name, "description": description, "degrees": degrees, "steps": steps}
+    return {"name": name, "description": description, "title": fields[3], "construction": fields[4],
+            "source": fields[5], "degrees": degrees, "steps": steps}
 
 
 def library_cents(entry):
@@ -193,6 +194,59 @@ KBM_TEXT = """! a4-440.kbm
 """ + "".join(f"{degree}\n" for degree in range(12))
 
 
+def pure_thirds(cents):
+    """The notes whose major and minor thirds above are pure, to a thousandth of a cent."""
+    told = []
+    for kind in ("major third", "minor third"):
+        on = [PITCH_CLASSES[p] for p in CIRCLE_OF_FIFTHS
+              if abs(interval(cents, p, SEMITONES[kind]) - PURE[kind]) < 0.001]
+        told.append(f"{kind.split()[0]} on {', '.join(on)}" if on else f"no {kind}")
+    return "; ".join(told)
+
+
+def dashed(text, dash):
+    """Fifths named by their notes, C-G, with the dash the document writes between notes."""
+    return re.sub(r"\b([A-G][#b]?)-([A-G][#b]?)\b", lambda m: m.group(1) + dash + m.group(2), text)
+
+
+# The library's table in the README and in the manual lies between these lines, made from the
+# tuning code.
+README_MARKS = ("<!-- the library's table, made by docs/make_tuning_files.py -->\n", "<!-- end of the library's table -->\n")
+MANUAL_MARKS = ('.\\" the library\'s table, made from the tuning code\n', '.\\" end of the library\'s table\n')
+
+
+def readme_table(library):
+    lines = ["| Name | Temperament | Construction, on C | Source and date | Pure thirds |",
+             "|---|---|---|---|---|"]
+    for entry in library:
+        lines.append(f"| `{entry['name']}` | {entry['title']} | {dashed(entry['construction'], '–')} | "
+                     f"{entry['source']} | {pure_thirds(library_cents(entry))} |")
+    return "\n".join(lines) + "\n"
+
+
+def troff_text(text):
+    return text.replace("\\", "\\e").replace("-", "\\-")
+
+
+def manual_table(library):
+    lines = [".TS", "tab(\t);", "lb lb", "l lx.", "Name\tTemperament"]
+    for entry in library:
+        construction = troff_text(dashed(entry["construction"], "\0")).replace("\0", "\\(en")
+        lines.append(f"{troff_text(entry['name'])}\tT{{\n{troff_text(entry['title'])}: {construction}. "
+                     f"Source and date: {troff_text(entry['source'])}. Pure thirds: "
+                     f"{troff_text(pure_thirds(library_cents(entry)))}.\nT}}")
+    return "\n".join(lines + [".TE"]) + "\n"
+
+
+def with_table(path, marks, table):
+    """The document's text with the table between its marks."""
+    text = open(path, encoding="utf-8").read()
+    start, end = text.find(marks[0]), text.find(marks[1])
+    if start < 0 or end < start:
+        raise SystemExit(f"{path}: no marks for the library's table")
+    return text[:start + len(marks[0])] + table + text[end:]
+
+
 def deviations(cents):
     """Cents of each pitch class from equal temperament; A is 0, as it stays at the pitch standard."""
     return [c - 100 * (60 + i) for i, c in enumerate(cents)]
@@ -229,6 +283,9 @@ def expected_files(rows, library):
         files[os.path.join("scl", entry["name"] + ".scl")] = library_scala_text(entry)
         if len(entry["steps"]) != 12:
             files[os.path.join("scl", entry["name"] + ".kbm")] = library_kbm_text(entry)
+    files[os.path.join("..", "README.md")] = with_table(os.path.join(ROOT, "README.md"), README_MARKS,
+                                                        readme_table(library))
+    files["velkaresonyth.1"] = with_table(os.path.join(DOCS, "velkaresonyth.1"), MANUAL_MARKS, manual_table(library))
     every = rows + [(entry["name"], library_cents(entry)) for entry in library]
     files["temperament_deviations.csv"] = csv_text(every)
     files["temperament_intervals.csv"] = intervals_csv_text(every)
@@ -347,7 +404,7 @@ def main():
         differing = []
         for relative, text in files.items():
             path = os.path.join(DOCS, relative)
-            if not os.path.exists(path) or open(path).read() != text:
+            if not os.path.exists(path) or open(path, encoding="utf-8").read() != text:
                 differing.append(relative)
         if differing:
             print("differ from the tuning code:", ", ".join(differing))
@@ -356,7 +413,7 @@ def main():
         return 0
     os.makedirs(os.path.join(DOCS, "scl"), exist_ok=True)
     for relative, text in files.items():
-        with open(os.path.join(DOCS, relative), "w") as out:
+        with open(os.path.join(DOCS, relative), "w", encoding="utf-8") as out:
             out.write(text)
     draw_chart(rows, os.path.join(DOCS, "temperaments.png"), "the twelve temperaments")
     draw_intervals(rows, os.path.join(DOCS, "fifths_and_thirds.png"), "the twelve temperaments")

@@ -6,12 +6,14 @@
 
 namespace {
 
-// One line per temperament of the library: "library", its name, its description, the step each
-// pitch class C to B sounds (comma-separated), then every step of its scale up to the octave, in
-// cents, or as "cents=n/d" where the construction makes it an exact ratio.
+// One line per temperament of the library: "library", its name, its description, its title, its
+// construction in words, its source, the step each pitch class C to B sounds (comma-separated),
+// then every step of its scale up to the octave, in cents, or as "cents=n/d" where the
+// construction makes it an exact ratio.
 void printLibrary() {
     for (const LibraryTemperament& temperament : TemperamentLibrary) {
-        std::printf("library\t%s\t%s\t", temperament.name, describeTemperament(temperament).c_str());
+        std::printf("library\t%s\t%s\t%s\t%s\t%s\t", temperament.name, describeTemperament(temperament).c_str(),
+                    temperament.title, describeConstruction(temperament).c_str(), temperament.source);
         const std::array<int, 12> degrees = keyDegrees(temperament);
         for (std::size_t p = 0; p < degrees.size(); ++p) std::printf("%s%d", p == 0 ? "" : ",", degrees[p]);
         const std::vector<double> steps = scaleSteps(temperament);

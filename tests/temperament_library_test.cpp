@@ -287,7 +287,7 @@ TEST(TemperamentLibrary, DescriptionsNameTheTemperedFifthsAndTheSource) {
                          "associated with the organ builder Gottfried Silbermann, 18th century; the attribution is "
                          "uncertain"},
         {"equal-53", "53-tone equal temperament: 53 equal steps to the octave, the twelve keys spelt by fifths of 31 "
-                     "steps from Eb to G#; source and date uncertain"},
+                     "steps from Eb to G#; uncertain"},
     };
     for (const auto& [name, text] : described) {
         const LibraryTemperament* t = findLibraryTemperament(name);

@@ -32,7 +32,7 @@ constexpr LibraryTemperament Library[] = {
      Construction::Regular, Gs, {0, 1, 3, SC}},
     {"meantone-2-7", "2/7-comma meantone", "Gioseffo Zarlino, Le istitutioni harmoniche, 1558",
      Construction::Regular, Gs, {0, 2, 7, SC}},
-    {"meantone-1-5", "1/5-comma meantone", "source and date uncertain",
+    {"meantone-1-5", "1/5-comma meantone", "uncertain",
      Construction::Regular, Gs, {0, 1, 5, SC}},
     {"meantone-1-6", "1/6-comma meantone",
      "associated with the organ builder Gottfried Silbermann, 18th century; the attribution is uncertain",
@@ -57,11 +57,11 @@ constexpr LibraryTemperament Library[] = {
      Construction::Fifths, Gs, {}, Barnes},
     {"lehman", "Lehman", "Bradley Lehman, 2005, read from the title page of Bach's Well-Tempered Clavier (1722)",
      Construction::Fifths, Gs, {}, Lehman},
-    {"equal-19", "19-tone equal temperament", "source and date uncertain",
+    {"equal-19", "19-tone equal temperament", "uncertain",
      Construction::EqualDivision, Gs, {}, {}, {}, 19},
     {"equal-31", "31-tone equal temperament", "described by Christiaan Huygens, about 1691; the date is uncertain",
      Construction::EqualDivision, Gs, {}, {}, {}, 31},
-    {"equal-53", "53-tone equal temperament", "source and date uncertain",
+    {"equal-53", "53-tone equal temperament", "uncertain",
      Construction::EqualDivision, Gs, {}, {}, {}, 53},
 };
 // clang-format on
