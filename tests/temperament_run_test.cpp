@@ -232,6 +232,7 @@ TEST_F(TemperamentRuns, ScalaFaultsAreTheCompanionsWords) {
     writeFile("twelve.scl", "twelve\n 12\n 100.\n 200.\n 300.\n 400.\n 500.\n 600.\n 700.\n 800.\n 900.\n 1000.\n 1100.\n 2/1\n");
     writeFile("reversed.kbm", "12\n100\n20\n60\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
     writeFile("unmapped.kbm", "12\n0\n127\n60\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n");
+    writeFile("long.scl", "long\n 1\n 2/1\n" + std::string(std::size_t{1} << 20, '!'));
     const std::vector<std::string> faults[] = {
         {"--scl=short.scl"},
         {"--scl=comma.scl"},
@@ -240,6 +241,7 @@ TEST_F(TemperamentRuns, ScalaFaultsAreTheCompanionsWords) {
         {"--scl=twelve.scl", "--kbm=unmapped.kbm"},
         {"--scl=missing.scl"},
         {"--scl=."},
+        {"--scl=long.scl"},
     };
     for (const std::vector<std::string>& options : faults) {
         SCOPED_TRACE(testing::PrintToString(options));
@@ -248,7 +250,7 @@ TEST_F(TemperamentRuns, ScalaFaultsAreTheCompanionsWords) {
         const RunResult synthesiser = run(words);
         EXPECT_EQ(synthesiser.status, 1);
         EXPECT_EQ(synthesiser.out, "");
-        EXPECT_EQ(filesHere().size(), 6u) << "nothing written";
+        EXPECT_EQ(filesHere().size(), 7u) << "nothing written";
         std::vector<std::string> companionWords;
         for (const std::string& option : options) {
             companionWords.push_back(option.substr(0, 5));
