@@ -84,7 +84,7 @@ int runWithin(int argc, char* argv[]) {
         return runSteps(run, argc, argv);
     } catch (const std::bad_alloc&) {
         abandonReplacement(run.output);
-        run.room = {};
+        run.rendering = {};
         run.tones = {};
         run.reading.list.notes = {};
         return fail(RunFailure::MemoryRanOut, run);

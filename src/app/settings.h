@@ -8,7 +8,7 @@
 
 #include "app/temperament_choice.h"
 #include "notes/note_list_contract.h"
-#include "synth/synth.h"
+#include "synth/sound.h"
 #include "tuning/pitch.h"
 
 // How loud the notes are: at full amplitude, scaled by a number of decibels, or scaled so that

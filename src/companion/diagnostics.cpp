@@ -13,7 +13,7 @@
 namespace {
 
 // Arguments, in this order: path, byte offset, value, other; a format takes as many as it needs.
-inline constexpr std::array<const char*, 15> MidiFaultFormats{{
+inline constexpr std::array<const char*, MidiFaultCount> MidiFaultFormats{{
     "%s: byte %zu: not a MIDI file (no \"MThd\" header)",
     "%s: this is a WAV file, not MIDI",
     "%s: this looks like a note list: give it to velkaresonyth",
@@ -30,10 +30,10 @@ inline constexpr std::array<const char*, 15> MidiFaultFormats{{
     "%s: byte %zu: status byte 0x%02llX does not belong in a MIDI file",
     "%s: byte %zu: data byte 0x%02llX has its high bit set",
 }};
-static_assert(MidiFaultFormats.size() == static_cast<std::size_t>(MidiFault::HighDataByte) + 1);
+static_assert(static_cast<std::size_t>(MidiFault::HighDataByte) + 1 == MidiFaultCount);
 
 // Arguments, in this order: option, value; a word or value the user gave is quoted.
-inline constexpr std::array<const char*, 13> UsageFaultFormats{{
+inline constexpr std::array<const char*, UsageFaultCount> UsageFaultFormats{{
     "unknown option %s (see --help)",
     "%s needs a value (see --help)",
     "%s %s: not a list of track numbers from 1, such as 1,3-5",
@@ -48,7 +48,7 @@ inline constexpr std::array<const char*, 13> UsageFaultFormats{{
     "%s needs --scl",
     "%s %s: no such track in the file",
 }};
-static_assert(UsageFaultFormats.size() == static_cast<std::size_t>(UsageFault::TrackNotInFile) + 1);
+static_assert(static_cast<std::size_t>(UsageFault::TrackNotInFile) + 1 == UsageFaultCount);
 
 // Why notes were dropped; a "%llu" stands for the limit beside it.
 struct DropReasonText {
@@ -70,7 +70,7 @@ inline constexpr std::array<DropReasonText, DropReasonCount> DropReasonTexts{{
 
 std::string dropReason(std::size_t reason) {
     std::array<char, 128> text{};
-    std::snprintf(text.data(), text.size(), DropReasonTexts[reason].format, DropReasonTexts[reason].limit);
+    std::snprintf(text.data(), text.size(), dropReasonFormat(static_cast<DropReason>(reason)), DropReasonTexts[reason].limit);
     return text.data();
 }
 
@@ -189,6 +189,10 @@ std::string trackList(const std::vector<int>& tracks, const std::vector<std::uin
 
 }  // namespace
 
+const char* midiFaultFormat(MidiFault fault) { return MidiFaultFormats[static_cast<std::size_t>(fault)]; }
+const char* usageFaultFormat(UsageFault fault) { return UsageFaultFormats[static_cast<std::size_t>(fault)]; }
+const char* dropReasonFormat(DropReason reason) { return DropReasonTexts[reason].format; }
+
 std::string formatTime(std::uint64_t ms) {
     std::array<char, 48> text{};
     std::snprintf(text.data(), text.size(), "%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
@@ -208,7 +212,7 @@ std::string usageErrorText(const UsageError& error) {
     const std::string option = wordGiven ? quoted(error.option, PathBytesShown) : error.option;
     const std::string value = error.fault == UsageFault::TrackNotInFile ? error.value : quoted(error.value, ValueBytesShown);
     std::array<char, 2048> text{};  // room for a quoted word and value, each escaped at four bytes a byte
-    std::snprintf(text.data(), text.size(), UsageFaultFormats[static_cast<std::size_t>(error.fault)], option.c_str(),
+    std::snprintf(text.data(), text.size(), usageFaultFormat(error.fault), option.c_str(),
                   value.c_str());
     return text.data();
 }
@@ -237,7 +241,7 @@ void PrintNoMemory(const char* inputPath) {
 }
 
 void PrintMidiError(const char* path, const MidiError& error) {
-    printFromTable(MidiFaultFormats[static_cast<std::size_t>(error.fault)], quotedPath(path).c_str(), error.offset,
+    printFromTable(midiFaultFormat(error.fault), quotedPath(path).c_str(), error.offset,
                    static_cast<unsigned long long>(error.value), static_cast<unsigned long long>(error.other));
 }
 

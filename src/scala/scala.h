@@ -48,6 +48,7 @@ enum class ScalaFault {
     DecimalComma,
     KeyboardMapAsScale
 };
+inline constexpr std::size_t ScalaFaultCount = 17;
 
 // The fields of a .kbm file before its mapping, in file order.
 enum KeyboardMapField { MapSizeField, FirstKeyField, LastKeyField, MiddleKeyField, ReferenceKeyField,
@@ -60,6 +61,8 @@ struct ScalaError {
 };
 
 int readScale(std::string_view text, Scale& scale, ScalaError& error);
+// The text of a fault, a printf format taking the path, the line and the field concerned.
+const char* scalaFaultFormat(ScalaFault fault);
 // "PATH":LINE: what is wrong, as both programs say it; the path is quoted here.
 std::string describeScalaError(const char* path, const ScalaError& error);
 int readKeyboardMap(std::string_view text, KeyboardMap& map, ScalaError& error);

@@ -9,7 +9,7 @@
 namespace {
 
 // Arguments, in this order: path, line, the keyboard-mapping field concerned.
-constexpr std::array<const char*, 17> ScalaFaultFormats{{
+constexpr std::array<const char*, ScalaFaultCount> ScalaFaultFormats{{
     "%s:%d: the file is empty",
     "%s:%d: the file ends before the count of pitches",
     "%s:%d: the count of pitches is not a whole number",
@@ -28,7 +28,7 @@ constexpr std::array<const char*, 17> ScalaFaultFormats{{
     "%s:%d: a decimal comma: decimals are written with a point, such as 76.049",
     "%s:%d: this looks like a keyboard mapping: give it to --kbm",
 }};
-static_assert(ScalaFaultFormats.size() == static_cast<std::size_t>(ScalaFault::KeyboardMapAsScale) + 1);
+static_assert(static_cast<std::size_t>(ScalaFault::KeyboardMapAsScale) + 1 == ScalaFaultCount);
 
 constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
     "map size", "first key to retune", "last key to retune", "middle key", "reference key",
@@ -38,8 +38,10 @@ static_assert(KeyboardMapFieldNames.size() == MappingField + 1);
 
 }  // namespace
 
+const char* scalaFaultFormat(ScalaFault fault) { return ScalaFaultFormats[static_cast<std::size_t>(fault)]; }
+
 std::string describeScalaError(const char* path, const ScalaError& error) {
-    const char* format = ScalaFaultFormats[static_cast<std::size_t>(error.fault)];
+    const char* format = scalaFaultFormat(error.fault);
     const std::string shown = quotedText(path == nullptr ? "" : path, ScalaPathBytesShown);
     const char* field = KeyboardMapFieldNames[static_cast<std::size_t>(error.item)];
     // Each format takes what it needs of the arguments, in order.

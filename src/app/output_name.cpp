@@ -1,5 +1,5 @@
 // The title taken from the note list's path and the output file's name composed from it.
-#include "wav/output_name.h"
+#include "app/output_name.h"
 
 #include <cmath>
 #include <cstring>
