@@ -20,7 +20,7 @@ ALLOWED = {
     "wav": {"files", "numeric"},
     "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala"},
     "midi": {"scala", "notes", "numeric"},
-    "scala": {"notes", "numeric"},
+    "scala": {"notes", "numeric", "messages"},
     "companion": {"midi", "scala", "files", "messages", "numeric", "notes"},
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
