@@ -15,6 +15,7 @@
 #include "synth/placement.h"
 #include "synth/sound.h"
 #include "tuning/pitch.h"
+#include "tuning/temperament_library.h"
 
 // The programs' entry points, compiled from their own main.cpp under these names.
 int velkaresonyth_main(int argc, char* argv[]);
@@ -174,11 +175,14 @@ std::string chordsOf(const std::vector<PlacedTone>& tones, int sampleRate) {
     return out + "]";
 }
 
+// The command line read as the synthesiser reads it, its temperament options settled.
 int readLine(int argc, char** argv, CommandLine& line, std::string& error) {
     OptionError misused;
-    if (readCommandLine(argc, argv, line, misused) == 0) return 0;
-    error = describeOptionError(misused);
-    return -1;
+    if (readCommandLine(argc, argv, line, misused) != 0) {
+        error = describeOptionError(misused);
+        return -1;
+    }
+    return settleTemperament(line, error);
 }
 
 }  // namespace
@@ -188,13 +192,20 @@ extern "C" {
 int vk_synthesiser(int argc, char** argv) { return velkaresonyth_main(argc, argv); }
 int vk_companion(int argc, char** argv) { return velkaresonyth_midi_main(argc, argv); }
 
-// The rows the controls are built from: temperaments with the words that choose them, rates, tones.
+// The rows the controls are built from: the twelve temperaments with the words that choose them,
+// the library's with its names, rates, tones.
 char* vk_tables() {
     std::string temperaments = "[";
     for (std::size_t i = 0; i < Tunings.size(); ++i) {
         const TuningEntry& row = Tunings[i];
         temperaments += (i ? "," : "") + std::string("{\"name\":") + quoted(row.name) + ",\"word\":" +
                         quoted(row.code ? row.code : "") + ",\"title\":" + quoted(row.title) + "}";
+    }
+    std::string library = "[";
+    for (std::size_t i = 0; i < TemperamentLibrary.size(); ++i) {
+        const LibraryTemperament& entry = TemperamentLibrary[i];
+        library += (i ? "," : "") + std::string("{\"name\":") + quoted(entry.name) + ",\"title\":" + quoted(entry.title) +
+                   ",\"about\":" + quoted(describeTemperament(entry)) + "}";
     }
     std::vector<std::string> rates;
     std::vector<std::string> tones;
@@ -204,7 +215,7 @@ char* vk_tables() {
     }
     const auto writeRate = [](const std::string& rate) { return rate; };
     const auto writeTone = [](const std::string& tone) { return quoted(tone); };
-    return handedOut("{\"temperaments\":" + temperaments + "],\"rates\":" + list(rates, writeRate) +
+    return handedOut("{\"temperaments\":" + temperaments + "],\"library\":" + library + "],\"rates\":" + list(rates, writeRate) +
                      ",\"tones\":" + list(tones, writeTone) + "}");
 }
 

@@ -77,12 +77,18 @@ function clearPieceDir(core) {
   }
 }
 
-// velkaresonyth with these words (options and argument words) on a note list: its exit status,
-// its report and diagnostics, and the WAV file under the name the program gave it.
-export function runSynthesiser({ core, lines }, words, noteBytes, name = 'notes.txt') {
+function writeFiles(core, files) {
+  for (const file of files) core.FS.writeFile(`${PieceDir}/${file.name}`, file.bytes);
+}
+
+// velkaresonyth with these words (options and argument words) on a note list, with the files
+// they name (Scala files) beside it: its exit status, its report and diagnostics, and the WAV file
+// under the name the program gave it.
+export function runSynthesiser({ core, lines }, words, noteBytes, name = 'notes.txt', files = []) {
   clearPieceDir(core);
   const notes = `${PieceDir}/${name}`;
   core.FS.writeFile(notes, noteBytes);
+  writeFiles(core, files);
   takeLines(lines);
   const status = withArguments(core, ['velkaresonyth', ...words, notes], core._vk_synthesiser);
   const said = takeLines(lines);
@@ -91,14 +97,12 @@ export function runSynthesiser({ core, lines }, words, noteBytes, name = 'notes.
   return { status, report: said.out, diagnostics: said.err, wav, fileName };
 }
 
-// velkaresonyth-midi with these options on a MIDI file, with the files they name (Scala files)
-// beside it: its status, diagnostics and note list.
-export function runCompanion({ core, lines }, options, midiBytes, name = 'piece.mid', files = [], notesName = null) {
+// velkaresonyth-midi with these options on a MIDI file: its status, diagnostics and note list.
+export function runCompanion({ core, lines }, options, midiBytes, name = 'piece.mid') {
   clearPieceDir(core);
   const midi = `${PieceDir}/${name}`;
-  const notes = `${PieceDir}/${notesName || `${name.replace(/\.[^.]*$/, '')}.txt`}`;
+  const notes = `${PieceDir}/${name.replace(/\.[^.]*$/, '')}.txt`;
   core.FS.writeFile(midi, midiBytes);
-  for (const file of files) core.FS.writeFile(`${PieceDir}/${file.name}`, file.bytes);
   takeLines(lines);
   const status = withArguments(core, ['velkaresonyth-midi', ...options, '-o', notes, midi], core._vk_companion);
   const said = takeLines(lines);
@@ -110,11 +114,13 @@ export function coreTables({ core }) {
 }
 
 // What the command line makes of the words: an error, or the notes on words and the chart.
-export function checkWords({ core }, words) {
+export function checkWords({ core }, words, files = []) {
+  writeFiles(core, files);
   return answerOf(core, withArguments(core, ['velkaresonyth', ...words, 'notes.txt'], core._vk_check));
 }
 
-export function chordsOf({ core }, words, noteBytes) {
+export function chordsOf({ core }, words, noteBytes, files = []) {
+  writeFiles(core, files);
   const notes = `${PieceDir}/chords.txt`;
   core.FS.writeFile(notes, noteBytes);
   const answer = answerOf(core, withArguments(core, ['velkaresonyth', ...words, notes], core._vk_chords));

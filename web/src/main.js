@@ -2,7 +2,7 @@
 import { startRenderer } from './renderer.js';
 import { readWav, audioBufferOf } from './wav_samples.js';
 import { createPlayer } from './player.js';
-import { buildSettings, chosenTemperaments, controlWords, commandWords, pitchWords, showControlNotes, controlIds, holdNotes } from './settings.js';
+import { buildSettings, chosenTemperaments, keyboardChoices, watchScala, controlWords, commandWords, pitchWords, showControlNotes, controlIds, holdNotes } from './settings.js';
 import { watchFiles } from './files.js';
 import { drawChart } from './chart.js';
 import { chordAt, showChord } from './chord_view.js';
@@ -52,18 +52,18 @@ async function start() {
   master.connect(analyser).connect(context.destination);
   const player = createPlayer(context, master);
 
-  const page = { piece: null, renderings: [], order: [], blind: false, scala: { scl: null, kbm: null } };
+  const page = { piece: null, renderings: [], order: [], blind: false };
 
   const keyboardChoice = element('keyboard-temperament');
-  tables.temperaments.forEach((row, i) => {
+  keyboardChoices(tables).forEach((temperament) => {
     const choice = document.createElement('option');
-    choice.value = String(i);
-    choice.textContent = row.title;
+    choice.value = JSON.stringify(temperament.words);
+    choice.textContent = temperament.title;
     keyboardChoice.append(choice);
   });
   const keyboard = createKeyboard({
     context, output: master, renderer,
-    wordsOf: () => pitchWords(controlWords(), tables.temperaments[Number(keyboardChoice.value)].word),
+    wordsOf: () => pitchWords(controlWords(), JSON.parse(keyboardChoice.value)),
   });
 
   // ---- Settings: each control's words checked alone, the chart from the chosen temperaments
@@ -75,10 +75,13 @@ async function start() {
   async function redrawChart() {
     const words = controlWords();
     const rows = [];
+    const refused = [];
     for (const temperament of chosenTemperaments(tables)) {
-      const answer = await renderer.ask('check', { words: pitchWords(words, temperament.word) });
-      if (!answer.error) rows.push({ label: temperament.title, chart: answer.chart });
+      const answer = await renderer.ask('check', { words: pitchWords(words, temperament.words), files: temperament.files });
+      if (answer.error) refused.push(answer.error);
+      else rows.push({ label: temperament.title, chart: answer.chart });
     }
+    element('scala-notes').textContent = refused.join(' ');
     drawChart(element('chart-view'), rows);
   }
 
@@ -89,6 +92,8 @@ async function start() {
     });
   });
   element('temperaments').addEventListener('change', redrawChart);
+  element('library').addEventListener('change', redrawChart);
+  watchScala(redrawChart);
   redrawChart();
 
   // ---- The piece
@@ -107,47 +112,13 @@ async function start() {
       noteBytes = run.notes;
       noteName = noteName.replace(/\.[^.]*$/, '') + '.txt';
     }
-    page.piece = { name, noteName, noteBytes, midi, midiName: name.replace(/[^\w.+-]/g, '_'), midiBytes: midi ? bytes : null };
-    showScalaNote();
+    page.piece = { name, noteName, noteBytes, midi, midiName: name.replace(/[^\w.+-]/g, '_') };
     const lines = decoder.decode(noteBytes).split('\n').filter((line) => line.trim() !== '').length;
     if (midi) showControlNotes('notes', [holdNotes(lines)].filter((note) => note !== ''));
     element('piece-status').textContent = `${name} open${midi ? ' (as its note list)' : ''}: ${lines} lines.`;
     element('render').disabled = false;
   }
   watchFiles(BundledExamples, openPiece);
-
-  // ---- A scale of the user's own, which the companion lays on a MIDI file's keys
-  function showScalaNote() {
-    const note = page.scala.scl && page.piece && !page.piece.midi
-      ? 'a scale of your own retunes MIDI files (velkaresonyth-midi --scl); a note list keeps the temperaments above'
-      : '';
-    element('scala-notes').textContent = note;
-  }
-  for (const kind of ['scl', 'kbm']) {
-    element(kind).addEventListener('change', async () => {
-      const file = element(kind).files[0];
-      page.scala[kind] = file ? { name: file.name.replace(/[^\w.+-]/g, '_'), bytes: new Uint8Array(await file.arrayBuffer()) } : null;
-      showScalaNote();
-    });
-  }
-
-  // The rendering in the user's scale: the MIDI file retuned into cents, sounded as written.
-  function scalaJob(words) {
-    const { scl, kbm } = page.scala;
-    const title = page.piece.midiName.replace(/\.[^.]*$/, '');
-    const options = ['--max-notes', '1048576', '--scl', scl.name, ...(kbm ? ['--kbm', kbm.name] : [])];
-    const notesName = `${title}_${scl.name.replace(/\.scl$/i, '')}.txt`;
-    return {
-      title: `Scala: ${scl.name}`,
-      job: {
-        label: `Scala: ${scl.name}`, words: commandWords(words, ''), chordWords: pitchWords(words, ''),
-        scala: { options, midiBytes: page.piece.midiBytes, midiName: page.piece.midiName,
-          files: [scl, ...(kbm ? [kbm] : [])], notesName },
-      },
-      companion: ['velkaresonyth-midi', ...options, '-o', notesName, page.piece.midiName].join(' '),
-      noteName: notesName,
-    };
-  }
 
   // ---- Rendering every chosen temperament at one gain
   function showDiagnostics(results) {
@@ -200,24 +171,18 @@ async function start() {
   async function renderPiece() {
     if (!page.piece) return;
     const temperaments = chosenTemperaments(tables);
-    if (temperaments.length === 0 && !(page.scala.scl && page.piece.midi)) {
+    if (temperaments.length === 0) {
       element('render-status').textContent = 'Choose at least one temperament.';
       return;
     }
     const words = controlWords();
     const jobs = temperaments.map((t) => ({
-      label: t.title, words: commandWords(words, t.word), chordWords: pitchWords(words, t.word),
+      label: t.title, words: commandWords(words, t.words), chordWords: pitchWords(words, t.words), files: t.files,
     }));
     const companion = page.piece.midi
       ? ['velkaresonyth-midi', '--max-notes', '1048576', '-o', page.piece.noteName, page.piece.midiName].join(' ') : null;
     const commands = jobs.map((job) => [companion, ['velkaresonyth', ...job.words, page.piece.noteName].join(' ')]);
     const titles = temperaments.map((t) => t.title);
-    if (page.scala.scl && page.piece.midi) {
-      const scala = scalaJob(words);
-      jobs.push(scala.job);
-      titles.push(scala.title);
-      commands.push([scala.companion, ['velkaresonyth', ...scala.job.words, scala.noteName].join(' ')]);
-    }
     element('render').disabled = true;
     element('progress').value = 0;
     element('render-status').textContent = `Rendering ${jobs.length} temperaments…`;

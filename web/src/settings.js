@@ -1,6 +1,9 @@
 // The settings panel: controls built from the core's tables, read back as the command line's
 // words, each control's words checked by the core and what it says shown beside the control.
 
+// A Scala scale and keyboard mapping of the user's own, as their files were read.
+const scala = { scl: null, kbm: null };
+
 const Keys = ['C', 'C#', 'Db', 'D', 'D#', 'Eb', 'E', 'F', 'F#', 'Gb', 'G', 'G#', 'Ab', 'A', 'A#', 'Bb', 'B'];
 const DefaultChosen = ['', 'M', 'W3'];
 
@@ -16,7 +19,30 @@ function option(select, value, text, selected = false) {
   select.append(choice);
 }
 
+function fileNamed(file, bytes) {
+  return { name: file.name.replace(/[^\w.+-]/g, '_'), bytes };
+}
+
+// onChange runs once a chosen file has been read.
+export function watchScala(onChange) {
+  for (const kind of ['scl', 'kbm']) {
+    element(kind).addEventListener('change', async () => {
+      const file = element(kind).files[0];
+      scala[kind] = file ? fileNamed(file, new Uint8Array(await file.arrayBuffer())) : null;
+      onChange();
+    });
+  }
+}
+
 export function buildSettings(tables) {
+  const library = element('library');
+  tables.library.forEach((entry) => {
+    const choice = document.createElement('option');
+    choice.value = entry.name;
+    choice.textContent = entry.title;
+    choice.title = entry.about;
+    library.append(choice);
+  });
   const box = element('temperaments');
   tables.temperaments.forEach((row, i) => {
     const label = document.createElement('label');
@@ -43,11 +69,29 @@ export function newSeed() {
   element('seed').value = String(draw[0]);
 }
 
+// Each temperament chosen: its title, the words that choose it, and the files they name.
 export function chosenTemperaments(tables) {
-  return [...element('temperaments').querySelectorAll('input:checked')].map((check) => {
+  const rows = [...element('temperaments').querySelectorAll('input:checked')].map((check) => {
     const row = tables.temperaments[Number(check.value)];
-    return { index: Number(check.value), name: row.name, title: row.title, word: row.word };
+    return { title: row.title, words: row.word ? [row.word] : [], files: [] };
   });
+  const library = [...element('library').selectedOptions].map((choice) => ({
+    title: choice.textContent, words: [`--temperament=${choice.value}`], files: [],
+  }));
+  const own = scala.scl ? [{
+    title: `${scala.scl.name}${scala.kbm ? ` on ${scala.kbm.name}` : ''}`,
+    words: [`--scl=${scala.scl.name}`, ...(scala.kbm ? [`--kbm=${scala.kbm.name}`] : [])],
+    files: [scala.scl, ...(scala.kbm ? [scala.kbm] : [])],
+  }] : [];
+  return [...rows, ...library, ...own];
+}
+
+// What the keyboard can play in: every row and every temperament of the library, by its words.
+export function keyboardChoices(tables) {
+  return [
+    ...tables.temperaments.map((row) => ({ title: row.title, words: row.word ? [row.word] : [] })),
+    ...tables.library.map((entry) => ({ title: entry.title, words: [`--temperament=${entry.name}`] })),
+  ];
 }
 
 // Each control's words as the command line takes them; a default gives no word.
@@ -69,17 +113,17 @@ export function controlWords() {
   };
 }
 
-// The options first, then the argument words, then the temperament's word, as a user types them.
-export function commandWords(words, temperamentWord) {
+// The options first, then the argument words, then the temperament's words, as a user types them.
+export function commandWords(words, temperamentWords) {
   const options = [...words.seed, ...words.gain, ...words.rate, ...words.tone, ...words.notes];
   const argumentWords = [...words.pitch, ...words.key, ...words.stretch, ...words.tempo];
-  return [...options, ...argumentWords, ...(temperamentWord ? [temperamentWord] : [])];
+  return [...options, ...argumentWords, ...temperamentWords];
 }
 
 // The words the chords and the keyboard need: the pitch and the rate, not the seed or the gain.
-export function pitchWords(words, temperamentWord) {
+export function pitchWords(words, temperamentWords) {
   return [...words.rate, ...words.tone, ...words.notes, ...words.pitch, ...words.key, ...words.stretch, ...words.tempo,
-    ...(temperamentWord ? [temperamentWord] : [])];
+    ...temperamentWords];
 }
 
 // Room for a piece longer than the default: the note list's own count.

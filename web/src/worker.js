@@ -4,27 +4,15 @@ import { loadCore, runSynthesiser, runCompanion, coreTables, checkWords, chordsO
 const ready = loadCore(self.createVelkaresonythCore);
 const encoder = new TextEncoder();
 
-// A scale of the user's own: the companion retunes the MIDI file into a note list in cents.
-function retuned(core, scala) {
-  const run = runCompanion(core, scala.options, scala.midiBytes, scala.midiName, scala.files, scala.notesName);
-  return { run, noteBytes: run.notes, name: scala.notesName };
-}
-
 // One rendering per temperament of the same piece; progress after each.
 function renderAll(core, id, { jobs, noteBytes, name }) {
   const results = [];
   const transfers = [];
   jobs.forEach((job, i) => {
-    const piece = job.scala ? retuned(core, job.scala) : { noteBytes, name };
-    if (!piece.noteBytes) {
-      results.push({ status: piece.run.status, report: [], diagnostics: piece.run.diagnostics, wav: null, label: job.label });
-      self.postMessage({ id, progress: (i + 1) / jobs.length });
-      return;
-    }
     const started = performance.now();
-    const run = runSynthesiser(core, job.words, piece.noteBytes, piece.name);
+    const run = runSynthesiser(core, job.words, noteBytes, name, job.files);
     const milliseconds = performance.now() - started;
-    const chords = run.wav ? chordsOf(core, job.chordWords, piece.noteBytes) : null;
+    const chords = run.wav ? chordsOf(core, job.chordWords, noteBytes, job.files) : null;
     results.push({ ...run, label: job.label, milliseconds, chords });
     if (run.wav) transfers.push(run.wav.buffer);
     self.postMessage({ id, progress: (i + 1) / jobs.length });
@@ -40,7 +28,7 @@ function renderKey(core, { words, note }) {
 
 const Handlers = {
   tables: (core) => ({ result: coreTables(core) }),
-  check: (core, request) => ({ result: checkWords(core, request.words) }),
+  check: (core, request) => ({ result: checkWords(core, request.words, request.files) }),
   midi: (core, request) => ({ result: runCompanion(core, request.options, request.bytes, request.name) }),
   render: (core, request, id) => {
     const { results, transfers } = renderAll(core, id, request);

@@ -102,11 +102,17 @@ export async function listDownloads(opened) {
   return readdir(opened.downloads);
 }
 
-// Picks the temperaments by their words ("" for equal temperament) and sets the controls.
-export async function choose(page, { temperaments, tone, rate, gain = 'auto', seed }) {
+// Picks the temperaments by their words ("" for equal temperament) and names of the library, a
+// Scala scale and mapping from the disk, and sets the controls.
+export async function choose(page, { temperaments, library = [], scala = [], tone, rate, gain = 'auto', seed }) {
+  const inputs = { scl: await page.$('#scl'), kbm: await page.$('#kbm') };
+  for (const file of scala) await inputs[file.endsWith('.kbm') ? 'kbm' : 'scl'].uploadFile(file);
   await page.evaluate((wanted) => {
     document.querySelectorAll('#temperaments input').forEach((box) => {
       box.checked = wanted.temperaments.includes(box.dataset.word);
+    });
+    [...document.getElementById('library').options].forEach((choice) => {
+      choice.selected = wanted.library.includes(choice.value);
     });
     const set = (id, value) => {
       const control = document.getElementById(id);
@@ -117,7 +123,7 @@ export async function choose(page, { temperaments, tone, rate, gain = 'auto', se
     set('rate', String(wanted.rate));
     set('gain', wanted.gain);
     set('seed', String(wanted.seed));
-  }, { temperaments, tone, rate, gain, seed });
+  }, { temperaments, library, tone, rate, gain, seed });
 }
 
 export async function openExample(page, name) {

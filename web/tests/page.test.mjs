@@ -47,9 +47,11 @@ async function pageAt(url, viewport) {
   return one;
 }
 
-// The native program's WAV file for the same words, beside a copy of the note list.
-function nativeWav(words, noteList, fromMidi = null) {
+// The native program's WAV file for the same words, beside a copy of the note list and the files
+// they name.
+function nativeWav(words, noteList, fromMidi = null, files = []) {
   const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-native-'));
+  for (const file of files) copyFileSync(file, path.join(scratch, path.basename(file)));
   if (fromMidi) {
     copyFileSync(fromMidi, path.join(scratch, path.basename(fromMidi)));
     execFileSync(companion, ['-o', noteList, path.basename(fromMidi)], { cwd: scratch, stdio: 'pipe' });
@@ -69,13 +71,17 @@ async function expectDownloadsAsNative(one, piece, settings, fromMidi = null) {
   assert.match(status, /^Rendered/);
   assert.match(status, new RegExp(`seed ${settings.seed}`), 'the page shows the seed it used');
   const links = await one.page.$$eval('#downloads a', (all) => all.map((link) => link.download));
-  assert.equal(links.length, settings.temperaments.length);
+  const scala = settings.scala ?? [];
+  const choices = [...settings.temperaments.map((word) => (word ? [word] : [])),
+    ...(settings.library ?? []).map((name) => [`--temperament=${name}`]),
+    ...(scala.length ? [scala.map((file) => `--${file.endsWith('.kbm') ? 'kbm' : 'scl'}=${path.basename(file)}`)] : [])];
+  assert.equal(links.length, choices.length);
   const noteList = piece.replace(/\.mid$/, '.txt');
   const nativeByName = new Map();
-  for (const word of settings.temperaments) {
+  for (const choice of choices) {
     const words = [`--seed=${settings.seed}`, `--gain=${settings.gain ?? 'auto'}`, `--rate=${settings.rate}`,
-      `--tone=${settings.tone}`, ...(word ? [word] : [])];
-    const scratch = nativeWav(words, noteList, fromMidi);
+      `--tone=${settings.tone}`, ...choice];
+    const scratch = nativeWav(words, noteList, fromMidi, scala);
     for (const name of readdirSync(scratch).filter((file) => file.endsWith('.wav'))) {
       nativeByName.set(name, { bytes: readFileSync(path.join(scratch, name)), words });
     }
@@ -105,23 +111,13 @@ test('the chorale\'s MIDI file, opened from the disk and read by the companion, 
   }
 });
 
-test('a MIDI file in a Scala scale of the user\'s own downloads as the companion\'s retuning renders natively', async () => {
+test('temperaments of the library and a Scala scale of the user\'s own download as the native bytes', async () => {
   const one = await pageAt(`${served.origin}/index.html`);
-  const scl = path.join(path.dirname(examples), 'docs', 'scl', 'WerckmeisterIII-1691.scl');
-  await (await one.page.$('#scl')).uploadFile(scl);
-  await openFile(one.page, path.join(examples, 'chorale.mid'));
-  await choose(one.page, { temperaments: [], tone: 'organ', rate: 44100, seed: Seed + 2 });
-  assert.match(await renderChosen(one.page), /^Rendered 1 /);
-  const got = await download(one, '#downloads a:nth-of-type(1)');
-  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-native-'));
-  copyFileSync(path.join(examples, 'chorale.mid'), path.join(scratch, 'chorale.mid'));
-  copyFileSync(scl, path.join(scratch, 'WerckmeisterIII-1691.scl'));
-  execFileSync(companion, ['--scl', 'WerckmeisterIII-1691.scl', '-o', 'chorale_WerckmeisterIII-1691.txt', 'chorale.mid'],
-    { cwd: scratch, stdio: 'pipe' });
-  execFileSync(synthesiser, ['-q', `--seed=${Seed + 2}`, '--gain=auto', '--rate=44100', '--tone=organ',
-    'chorale_WerckmeisterIII-1691.txt'], { cwd: scratch, stdio: 'pipe' });
-  assert.equal(got.name, 'chorale_WerckmeisterIII-1691_Equal-Temperament.wav');
-  assert.ok(got.bytes.equals(readFileSync(path.join(scratch, got.name))), `${got.name} differs from the native bytes`);
+  const scl = path.join(path.dirname(examples), 'docs', 'scl');
+  await expectDownloadsAsNative(one, 'chorale.txt', {
+    temperaments: [], library: ['meantone-1-6', 'equal-19'], scala: [path.join(scl, 'Vallotti-1781.scl'), path.join(scl, 'a4-440.kbm')],
+    tone: 'organ', rate: 44100, seed: Seed + 2,
+  });
 });
 
 test('a page opened from file:// renders and downloads the native bytes', async () => {
@@ -210,10 +206,9 @@ test('a key of the on-screen keyboard sounds its temperament\'s frequency', asyn
   ];
   const heard = [];
   for (const c of cases) {
-    await one.page.evaluate((word) => {
-      const row = document.querySelector(`#temperaments input[data-word="${word}"]`).value;
-      document.getElementById('keyboard-temperament').value = row;
-    }, c.word);
+    await one.page.evaluate((words) => {
+      document.getElementById('keyboard-temperament').value = JSON.stringify(words);
+    }, c.word ? [c.word] : []);
     const key = await one.page.$(`#keys button[data-note="${c.note}"]`);
     await key.scrollIntoView();
     const box = await key.boundingBox();
