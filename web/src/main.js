@@ -7,6 +7,7 @@ import { watchFiles } from './files.js';
 import { drawChart } from './chart.js';
 import { chordAt, showChord } from './chord_view.js';
 import { createKeyboard } from './keyboard.js';
+import { createListenPanel } from './listen_panel.js';
 
 const element = (id) => document.getElementById(id);
 const decoder = new TextDecoder();
@@ -29,17 +30,6 @@ function clock(seconds) {
   return `${minutes}:${(seconds - 60 * minutes).toFixed(1).padStart(4, '0')}`;
 }
 
-function shuffled(count) {
-  const order = [...Array(count).keys()];
-  for (let i = count - 1; i > 0; i--) {
-    const draw = new Uint32Array(1);
-    crypto.getRandomValues(draw);
-    const j = draw[0] % (i + 1);
-    [order[i], order[j]] = [order[j], order[i]];
-  }
-  return order;
-}
-
 async function start() {
   const renderer = startRenderer(WorkerScript);
   const tables = await renderer.ask('tables');
@@ -52,7 +42,8 @@ async function start() {
   master.connect(analyser).connect(context.destination);
   const player = createPlayer(context, master);
 
-  const page = { piece: null, renderings: [], order: [], blind: false };
+  const listen = createListenPanel(player);
+  const page = { piece: null };
 
   const keyboardChoice = element('keyboard-temperament');
   keyboardChoices(tables).forEach((temperament) => {
@@ -134,40 +125,6 @@ async function start() {
     element('piece-notes').textContent = [...(byPlace.get('piece') || [])].join(' ');
   }
 
-  function showSwitches() {
-    const box = element('switches');
-    box.replaceChildren();
-    page.order.forEach((rendering, i) => {
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = `${i + 1}: ${page.blind ? String.fromCharCode(65 + i) : page.renderings[rendering].title}`;
-      button.setAttribute('aria-keyshortcuts', String(i + 1));
-      button.setAttribute('aria-pressed', String(player.active() === rendering));
-      button.addEventListener('click', () => choose(i));
-      box.append(button);
-    });
-  }
-
-  function choose(i) {
-    if (i >= page.order.length) return;
-    player.switchTo(page.order[i]);
-    showSwitches();
-  }
-
-  function showDownloads() {
-    const box = element('downloads');
-    box.querySelectorAll('a').forEach((link) => URL.revokeObjectURL(link.href));
-    box.replaceChildren();
-    page.renderings.forEach((rendering) => {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([rendering.wav], { type: 'audio/wav' }));
-      link.download = rendering.fileName;
-      link.textContent = page.blind ? 'hidden until revealed' : `Download ${rendering.fileName}`;
-      if (page.blind) link.removeAttribute('href');
-      box.append(link);
-    });
-  }
-
   async function renderPiece() {
     if (!page.piece) return;
     const temperaments = chosenTemperaments(tables);
@@ -197,19 +154,15 @@ async function start() {
         element('render-status').textContent = `The program refused the piece: ${failed[0].report.concat(failed[0].diagnostics).join(' ')}`;
         return;
       }
-      page.renderings = results.map((result, i) => ({
+      const renderings = results.map((result, i) => ({
         title: titles[i], wav: result.wav, fileName: result.fileName,
         chords: result.chords && !result.chords.error ? result.chords.chords : [],
         command: commands[i].filter((line) => line !== null).join(' && '),
       }));
-      page.order = page.blind ? shuffled(page.renderings.length) : [...page.renderings.keys()];
-      player.load(page.renderings.map((r) => audioBufferOf(context, readWav(r.wav))), true);
-      showSwitches();
-      showDownloads();
-      element('command').textContent = page.blind ? '' : page.renderings.map((r) => r.command).join('\n');
+      player.load(renderings.map((r) => audioBufferOf(context, readWav(r.wav))), true);
+      listen.present(renderings);
       element('play').disabled = false;
       element('seek').disabled = false;
-      element('reveal').disabled = !page.blind;
       const seconds = ((performance.now() - started) / 1000).toFixed(2);
       element('render-status').textContent = `Rendered ${results.length} in ${seconds} s with seed ${element('seed').value}.`;
     } catch (error) {
@@ -230,33 +183,11 @@ async function start() {
   element('seek').addEventListener('input', () => player.seek(Number(element('seek').value) * player.duration()));
   player.onChange(() => {
     element('play').textContent = player.playing() ? 'Pause' : 'Play';
-    showSwitches();
-  });
-  element('blind').addEventListener('change', () => {
-    page.blind = element('blind').checked;
-    element('blind-result').textContent = '';
-    if (page.renderings.length === 0) return;
-    page.order = page.blind ? shuffled(page.renderings.length) : [...page.renderings.keys()];
-    element('reveal').disabled = !page.blind;
-    showSwitches();
-    showDownloads();
-    element('command').textContent = page.blind ? '' : page.renderings.map((r) => r.command).join('\n');
-  });
-  element('reveal').addEventListener('click', () => {
-    const chosen = page.order.indexOf(player.active());
-    element('blind-result').textContent = `You chose ${String.fromCharCode(65 + chosen)}: ` +
-      page.order.map((rendering, i) => `${String.fromCharCode(65 + i)} was ${page.renderings[rendering].title}`).join(', ') + '.';
-    page.blind = false;
-    element('blind').checked = false;
-    element('reveal').disabled = true;
-    showSwitches();
-    showDownloads();
-    element('command').textContent = page.renderings.map((r) => r.command).join('\n');
   });
   window.addEventListener('keydown', (event) => {
     if ((event.target instanceof Element && event.target.closest('input, select, textarea')) || event.ctrlKey || event.metaKey || event.altKey) return;
-    if (/^[1-9]$/.test(event.key)) choose(Number(event.key) - 1);
-    if (event.key === ' ' && !(event.target instanceof Element && event.target.closest('button')) && page.renderings.length > 0) {
+    if (/^[1-9]$/.test(event.key)) listen.choose(Number(event.key) - 1);
+    if (event.key === ' ' && !(event.target instanceof Element && event.target.closest('button')) && listen.count() > 0) {
       event.preventDefault();
       togglePlay();
     }
@@ -268,12 +199,12 @@ async function start() {
     const position = player.position();
     element('time').textContent = `${clock(position)} / ${clock(duration)}`;
     if (duration > 0 && document.activeElement !== element('seek')) element('seek').value = String(position / duration);
-    const rendering = page.renderings[player.active()];
+    const rendering = listen.playing();
     if (rendering) {
       const chord = chordAt(rendering.chords, position);
       if (chord !== shownChord) {
         shownChord = chord;
-        showChord(element('chord-view'), chord, page.blind ? 'The rendering playing' : rendering.title);
+        showChord(element('chord-view'), chord, listen.blind() ? 'The rendering playing' : rendering.title);
       }
     }
     requestAnimationFrame(frame);
@@ -281,7 +212,7 @@ async function start() {
   requestAnimationFrame(frame);
 
   // For scripts and the browser tests: the page's audio graph and player.
-  window.velkaresonyth = { context, analyser, player, keyboard, renderer, choose, createPlayer };
+  window.velkaresonyth = { context, analyser, player, keyboard, renderer, choose: listen.choose, createPlayer };
   document.body.dataset.ready = 'true';
 }
 

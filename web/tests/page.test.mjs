@@ -149,6 +149,32 @@ test('switching during playback keeps the position within one audio block', asyn
   await one.page.click('#play');
 });
 
+test('blind mode hides which rendering is which until the listener has chosen', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  await openExample(one.page, 'chorale.txt');
+  await choose(one.page, { temperaments: ['W3', '', 'M'], tone: 'sine', rate: 8000, seed: Seed });
+  await one.page.click('#blind');
+  await renderChosen(one.page);
+  const hidden = await one.page.evaluate(() => ({
+    switches: [...document.querySelectorAll('#switches button')].map((b) => b.textContent),
+    links: [...document.querySelectorAll('#downloads a')].map((a) => a.hasAttribute('href') || /\.wav/.test(a.textContent)),
+    command: document.getElementById('command').textContent,
+    chord: document.getElementById('chord-view').textContent,
+  }));
+  assert.deepEqual(hidden.switches, ['1: A', '2: B', '3: C']);
+  assert.deepEqual(hidden.links, [false, false, false]);
+  assert.equal(hidden.command, '');
+  for (const title of ['equal', 'Pietro Aaron', 'Kirnberger III']) assert.ok(!hidden.chord.includes(title), hidden.chord);
+  await one.page.keyboard.press('2');
+  const playing = await one.page.evaluate(() => window.velkaresonyth.player.active());
+  await one.page.click('#reveal');
+  const told = await one.page.$eval('#blind-result', (result) => result.textContent);
+  const titles = ['equal', 'Pietro Aaron', 'Kirnberger III'];  // the order of the page's list
+  assert.match(told, new RegExp(`^You chose B: .*B was ${titles[playing]}`));
+  const shown = await one.page.$$eval('#switches button', (all) => all.map((b) => b.textContent));
+  assert.deepEqual(shown, titles.map((title, i) => `${i + 1}: ${title}`));
+});
+
 // The page's player in an OfflineAudioContext over two steady signals, 1 and 0.5: a switch at
 // 0.5 s goes from one to the other within 20 ms, and the sound never drops below the quieter.
 test('a switch crossfades within 20 ms, without a gap', async () => {
