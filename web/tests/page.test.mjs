@@ -5,7 +5,7 @@
 // VELKARESONYTH_EXAMPLES, VELKARESONYTH_SCREENSHOTS (where the screenshots go).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -147,6 +147,27 @@ test('switching during playback keeps the position within one audio block', asyn
   const pressed = await one.page.$$eval('#switches button', (all) => all.map((b) => b.getAttribute('aria-pressed')));
   assert.deepEqual(pressed, ['false', 'true']);
   await one.page.click('#play');
+});
+
+// A control's value outside the command line's limits: beside it, the words the program says of
+// the same word on standard error.
+test('a control beyond its limits shows the program\'s own warning beside it', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-words-'));
+  copyFileSync(path.join(examples, 'chorale.txt'), path.join(scratch, 'chorale.txt'));
+  const cases = [{ control: 'pitch', value: '900', words: ['900'] }, { control: 'stretch', value: '12', words: ['12'] }];
+  for (const c of cases) {
+    await one.page.evaluate(({ control, value }) => {
+      const input = document.getElementById(control);
+      input.value = value;
+      input.dispatchEvent(new Event('change'));
+    }, c);
+    await one.page.waitForFunction((id) => document.getElementById(id).textContent !== '', {}, `${c.control}-notes`);
+    const shown = await one.page.$eval(`#${c.control}-notes`, (notes) => notes.textContent);
+    const said = spawnSync(synthesiser, ['-q', '--seed=1', '-o', 'out.wav', ...c.words, 'chorale.txt'], { cwd: scratch })
+      .stderr.toString();
+    assert.ok(said.includes(`velkaresonyth: ${shown}`), `the page says "${shown}", the program "${said}"`);
+  }
 });
 
 test('blind mode hides which rendering is which until the listener has chosen', async () => {
