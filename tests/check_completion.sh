@@ -24,7 +24,7 @@ cp "$midi_file" chorale.mid
 if [ -z "$scala" ]; then
   scala="$scratch/installed"
   mkdir "$scala" && touch "$scala/Equal.scl" "$scala/Werckmeister.scl" "$scala/a4.kbm" "$scala/notes.txt"
-  _velkaresonyth_midi_scala=$scala
+  _velkaresonyth_scala=$scala _velkaresonyth_midi_scala=$scala
 fi
 installed_scl=$(echo "$scala"/*.scl)
 installed_kbm=$(echo "$scala"/*.kbm)
@@ -95,8 +95,11 @@ velkaresonyth f# w1 |$note_lists
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --voicing
-velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --voicing
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --voicing
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --voicing
+velkaresonyth --scl |folder werck3.scl $installed_scl
+velkaresonyth --scl werck3.scl --kbm |a4.kbm folder $installed_kbm
+velkaresonyth --temperament |list
 velkaresonyth --voicing |flat equal-loudness
 velkaresonyth --voicing e W |$(echo $keys $note_lists)
 velkaresonyth --tone |sine organ harpsichord

@@ -11,6 +11,7 @@
 #include "app/arguments.h"
 #include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "numeric/decimal_text.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct OptionHelp {
     const char* text;   // followed by the values the option takes, where they are a list
 };
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Voicing };
+enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Voicing };
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -30,7 +31,7 @@ struct OptionWord {
     OptionHelp help;
 };
 
-constexpr std::array<OptionWord, 9> OptionWords{{
+constexpr std::array<OptionWord, 12> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
     {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
@@ -40,6 +41,10 @@ constexpr std::array<OptionWord, 9> OptionWords{{
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
     {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: any from "}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
+    {"--temperament", "", OptionId::Temperament, true,
+     {"--temperament=NAME", "a code, a library name or a .scl file; list: every name"}},
+    {"--scl", "", OptionId::Scale, true, {"--scl=FILE", "tune the MIDI notes by a Scala scale"}},
+    {"--kbm", "", OptionId::Map, true, {"--kbm=FILE", "lay the --scl scale on the keys by a keyboard mapping"}},
     {"--voicing", "", OptionId::Voicing, true, {"--voicing=NAME", "loudness by pitch: "}},
 }};
 
@@ -73,8 +78,11 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a voicing of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
+    "%s %s: not a temperament code, a name of the library nor a .scl file (velkaresonyth --temperament=list lists them)",
+    "%s and --temperament both choose the temperament: give one of them",
+    "%s needs --scl, or --temperament with a .scl file",
 }};
-static_assert(static_cast<std::size_t>(OptionFault::StandardInputWithoutOutput) + 1 == OptionFaultCount);
+static_assert(static_cast<std::size_t>(OptionFault::MapWithoutScale) + 1 == OptionFaultCount);
 
 // "a, b or c"
 std::string listed(const std::vector<std::string>& items) {
@@ -86,10 +94,12 @@ std::string listed(const std::vector<std::string>& items) {
     return list;
 }
 
-// The values an option takes where they are a list, the default first.
+// The values an option takes where they are a list, or the usual ones of a range, the default first.
 std::vector<std::string> valueWords(OptionId id) {
     std::vector<std::string> words;
-    if (id == OptionId::Tone) {
+    if (id == OptionId::Rate) {
+        for (const int rate : UsualSampleRates) words.push_back(std::to_string(rate));
+    } else if (id == OptionId::Tone) {
         for (const ToneName& tone : ToneNames) words.emplace_back(tone.name);
     } else if (id == OptionId::Voicing) {
         for (const VoicingName& voicing : VoicingNames) words.emplace_back(voicing.name);
@@ -158,8 +168,8 @@ bool readGain(std::string_view text, GainChoice& gain) {
         return true;
     }
     double decibels = 0.0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (fault != std::errc{} || end != text.data() + text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
+    const DecimalScan scan = readLeadingDecimal(text, decibels);
+    if (scan.fault != std::errc{} || scan.used != text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
     gain = {GainChoice::Kind::Decibels, decibels};
     return true;
 }
@@ -208,24 +218,58 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
     case OptionId::Voicing:
         return readName(VoicingNames, value, &VoicingName::voicing, settings.voicing)
                    ? 0 : fail(error, OptionFault::BadVoicing, option, value);
+    case OptionId::Temperament:
+        if (kindOfTemperamentName(value) == TemperamentName::Unknown) return fail(error, OptionFault::BadTemperament, option, value);
+        settings.temperamentOption = value;
+        return 0;
+    case OptionId::Scale:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.scalePath = value;
+        return 0;
+    case OptionId::Map:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.mapPath = value;
+        return 0;
     }
     return 0;
 }
 
-// Whether the word sets the temperament, the key or the octave stretch.
-bool setsTuning(const char* word) {
+// What of the temperament, the key and the octave stretch the word sets.
+struct TuningSet {
+    bool temperament;
+    bool key;
+    bool stretch;
+};
+
+TuningSet tuningSetBy(const char* word) {
     Settings probe;
     probe.temperament = -1;
     probe.referencePitch = -1;
     probe.highSharp = NAN;
     applyArgumentWord(word, probe);
-    return probe.temperament != -1 || probe.referencePitch != -1 || !std::isnan(probe.highSharp);
+    return {probe.temperament != -1, probe.referencePitch != -1, !std::isnan(probe.highSharp)};
 }
 
 void applyWord(const char* word, CommandLine& line) {
     applyArgumentWord(word, line.settings);
     if (std::string note = describeArgumentWord(word); !note.empty()) line.wordNotes.push_back(std::move(note));
-    if (setsTuning(word)) line.tuningWords.emplace_back(word);
+    const TuningSet set = tuningSetBy(word);
+    if (set.temperament || set.key || set.stretch) line.tuningWords.emplace_back(word);
+    if (set.temperament) line.temperamentWords.emplace_back(word);
+    if (set.key) line.keyWords.emplace_back(word);
+}
+
+// The temperament options together: one of them chooses, and a mapping needs a scale file.
+int checkTemperamentOptions(CommandLine& line, OptionError& error) {
+    Settings& settings = line.settings;
+    line.listsTemperaments = settings.temperamentOption == "list";
+    if (!settings.scalePath.empty() && !settings.temperamentOption.empty()) {
+        return fail(error, OptionFault::TwoTemperaments, "--scl");
+    }
+    const bool fromFile = !settings.scalePath.empty() ||
+                          kindOfTemperamentName(settings.temperamentOption) == TemperamentName::ScalaFile;
+    if (!settings.mapPath.empty() && !fromFile) return fail(error, OptionFault::MapWithoutScale, "--kbm");
+    return 0;
 }
 
 }  // namespace
@@ -267,8 +311,10 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
         }
         if (applyOption(option->id, name, value, line.settings, error) != 0) return -1;
     }
+    if (checkTemperamentOptions(line, error) != 0) return -1;
     line.noteListPath = argc > 1 ? argv[last] : "";
     line.readsStandardInput = std::string_view(line.noteListPath) == "-";
+    if (line.listsTemperaments) return 0;
     if (line.readsStandardInput && line.settings.outputPath.empty()) {
         return fail(error, OptionFault::StandardInputWithoutOutput, "-");
     }

@@ -15,6 +15,9 @@ struct SampleRateRange {
     int highest;
 };
 inline constexpr SampleRateRange SampleRates{SampleRate, 96000};
+// The usual rates among them, the default first, that the completion and the page offer.
+inline constexpr std::array<int, 10> UsualSampleRates{4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
+static_assert(UsualSampleRates.front() == SampleRates.lowest && UsualSampleRates.back() == SampleRates.highest);
 
 // The timbre a note sounds with: a sine, or a table of partials (synth/partials.h).
 enum class Tone : unsigned char { Sine, Organ, Harpsichord };
