@@ -17,8 +17,9 @@ ALLOWED = {
     "notes": {"numeric"},
     "tuning": {"notes", "numeric"},
     "synth": {"tuning", "notes", "numeric"},
+    "analysis": {"synth", "tuning", "notes", "numeric"},
     "wav": {"files", "numeric"},
-    "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages"},
+    "app": {"analysis", "synth", "tuning", "notes", "numeric", "wav", "files", "messages"},
     "midi": {"scala", "files", "messages", "numeric", "notes"},
     "scala": {"notes", "numeric"},
 }
