@@ -80,14 +80,24 @@ std::string temperamentLines() {
     return codes + "\n" + wrappedUnderDescriptions(names);
 }
 
-// Each option's forms in the words' column, its description beside them or on the next line.
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t blank = std::min(text.find(' ', start), text.size());
+        if (blank > start) words.emplace_back(text.substr(start, blank - start));
+        start = blank + 1;
+    }
+    return words;
+}
+
+// Each option's forms in the words' column, its description beside them or on the next line,
+// and under itself where it is longer than a line.
 std::string optionLines() {
     std::string lines;
     for (const OptionHelp& option : optionHelp()) {
-        std::string line = std::string("  ") + option.forms;
-        line += line.size() + 1 < DescriptionColumn ? std::string(DescriptionColumn - line.size(), ' ')
-                                                   : "\n" + std::string(DescriptionColumn, ' ');
-        lines += line + option.text + "\n";
+        const std::string forms = std::string("  ") + option.forms;
+        const std::string described = wrappedUnderDescriptions(wordsOf(option.text));
+        lines += forms.size() + 1 < DescriptionColumn ? forms + described.substr(forms.size()) : forms + "\n" + described;
     }
     return lines;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone };
+enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Compare, Intervals };
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -21,11 +21,13 @@ struct OptionWord {
     OptionId id;
     bool takesValue;
     OptionHelp help;
+    bool valueAfterEquals = false;  // takes a value only as --name=value, and runs without one
 };
 
-constexpr std::array<OptionWord, 8> OptionWords{{
+constexpr std::array<OptionWord, 10> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
-     {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
+     {"--gain=auto|peak[:DB]|DB", "scale the notes: so that none clips, so that the loudest sample reaches DB "
+                                  "dBFS (default -1), or by DB dB (<= 0)"}},
     {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes (default 1024, at most 1048576)"}},
     {"--output", "-o", OptionId::Output, true, {"-o, --output=FILE", "write the WAV file to FILE"}},
     {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
@@ -33,6 +35,10 @@ constexpr std::array<OptionWord, 8> OptionWords{{
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
     {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: 4000 (default) to 96000"}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", "sine (default), organ or harpsichord"}},
+    {"--compare", "", OptionId::Compare, true,
+     {"--compare=LIST", "render in each temperament of LIST (ET,J,M,W,...) at one gain"}},
+    {"--intervals", "", OptionId::Intervals, false,
+     {"--intervals[=FILE]", "show the intervals and beats of every chord, or write them to FILE as CSV"}, true},
 }};
 
 constexpr std::array<int, 10> SampleRates{4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
@@ -55,8 +61,11 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a tone of sine, organ or harpsichord",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
+    "%s %s: peak takes the loudest sample's level in dBFS, at most 0, such as peak:-1",
+    "%s %s: not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
+    "separated by commas",
 }};
-static_assert(static_cast<std::size_t>(OptionFault::StandardInputWithoutOutput) + 1 == OptionFaultCount);
+static_assert(static_cast<std::size_t>(OptionFault::BadCompare) + 1 == OptionFaultCount);
 
 int fail(OptionError& error, OptionFault fault, std::string_view option, std::string_view value = {}) {
     error = {fault, std::string(option), std::string(value)};
@@ -82,15 +91,50 @@ bool wholeNumber(std::string_view text, Number low, Number high, Number& value) 
     return fault == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
 }
 
+bool readDecibels(std::string_view text, double& decibels) {
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
+    return fault == std::errc{} && end == text.data() + text.size() && std::isfinite(decibels) && decibels <= 0.0;
+}
+
 bool readGain(std::string_view text, GainChoice& gain) {
     if (text == "auto") {
         gain = {GainChoice::Kind::Automatic, 0.0};
         return true;
     }
     double decibels = 0.0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (fault != std::errc{} || end != text.data() + text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
+    if (!readDecibels(text, decibels)) return false;
     gain = {GainChoice::Kind::Decibels, decibels};
+    return true;
+}
+
+constexpr std::string_view PeakWord = "peak";
+
+// peak, or peak:DB with DB in dBFS.
+bool readPeakGain(std::string_view text, GainChoice& gain) {
+    double decibels = DefaultPeakDecibels;
+    if (text != PeakWord && (!text.starts_with("peak:") || !readDecibels(text.substr(PeakWord.size() + 1), decibels))) {
+        return false;
+    }
+    gain = {GainChoice::Kind::Peak, decibels};
+    return true;
+}
+
+// Temperaments separated by commas, each one ET or a code.
+bool readCompared(std::string_view text, std::vector<std::string>& compared, std::string& wrong) {
+    std::vector<std::string> entries;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view entry = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        Settings probe;
+        if (!applyComparedTemperament(entry, probe)) {
+            wrong = entry;
+            return false;
+        }
+        entries.emplace_back(entry);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    compared = std::move(entries);
     return true;
 }
 
@@ -116,6 +160,9 @@ bool readTone(std::string_view text, Tone& tone) {
 int applyOption(OptionId id, std::string_view option, std::string_view value, Settings& settings, OptionError& error) {
     switch (id) {
     case OptionId::Gain:
+        if (value.starts_with(PeakWord)) {
+            return readPeakGain(value, settings.gain) ? 0 : fail(error, OptionFault::BadPeakGain, option, value);
+        }
         return readGain(value, settings.gain) ? 0 : fail(error, OptionFault::BadGain, option, value);
     case OptionId::MaxNotes:
         return wholeNumber<std::size_t>(value, 1, LargestNoteCapacity, settings.noteCapacity)
@@ -137,9 +184,19 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         settings.strict = true;
         return 0;
     case OptionId::Rate:
+        settings.soundNamed = true;
         return readRate(value, settings.sampleRate) ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
+        settings.soundNamed = true;
         return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+    case OptionId::Compare: {
+        std::string wrong;
+        return readCompared(value, settings.compared, wrong) ? 0 : fail(error, OptionFault::BadCompare, option, wrong);
+    }
+    case OptionId::Intervals:
+        settings.intervals = true;
+        settings.intervalsPath = value;
+        return 0;
     }
     return 0;
 }
@@ -161,6 +218,13 @@ void applyWord(const char* word, CommandLine& line) {
 }
 
 }  // namespace
+
+const char* toneName(Tone tone) {
+    for (const ToneName& known : ToneNames) {
+        if (known.tone == tone) return known.name.data();
+    }
+    return "";
+}
 
 std::vector<OptionHelp> optionHelp() {
     std::vector<OptionHelp> help;
@@ -186,10 +250,12 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
         const std::string_view name = word.substr(0, equals);
         const OptionWord* option = findOption(name);
         if (option == nullptr) return fail(error, OptionFault::UnknownOption, quotedText(name));
-        if (!option->takesValue && equals != std::string_view::npos) return fail(error, OptionFault::FlagWithValue, name);
+        const bool equalsTaken = option->takesValue || option->valueAfterEquals;
+        if (!equalsTaken && equals != std::string_view::npos) return fail(error, OptionFault::FlagWithValue, name);
         std::string_view value;
-        if (option->takesValue && equals != std::string_view::npos) {
+        if (equalsTaken && equals != std::string_view::npos) {
             value = word.substr(equals + 1);
+            if (option->valueAfterEquals && value.empty()) return fail(error, OptionFault::EmptyOutput, name);
         } else if (option->takesValue) {
             if (i + 1 >= last) return fail(error, OptionFault::MissingValue, name);
             value = argv[++i];

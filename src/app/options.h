@@ -19,8 +19,10 @@ enum class OptionFault : unsigned char {
     BadTone,
     EmptyOutput,
     StandardInputWithoutOutput,
+    BadPeakGain,
+    BadCompare,
 };
-inline constexpr std::size_t OptionFaultCount = 10;
+inline constexpr std::size_t OptionFaultCount = 12;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
@@ -47,3 +49,5 @@ struct CommandLine {
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
 // The one line that says what is wrong with the command line.
 std::string describeOptionError(const OptionError& error);
+// The tone's name as --tone takes it.
+const char* toneName(Tone tone);

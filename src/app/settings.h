@@ -5,17 +5,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "notes/note_list_contract.h"
 #include "synth/synth.h"
 #include "tuning/pitch.h"
 
-// How loud the notes are: at full amplitude, scaled by a number of decibels, or scaled so that
-// none can clip.
+// How loud the notes are: at full amplitude, scaled by a number of decibels, scaled so that none
+// can clip, or scaled so that the loudest sample reaches a level.
 struct GainChoice {
-    enum class Kind : unsigned char { Full, Decibels, Automatic } kind = Kind::Full;
-    double decibels = 0.0;  // at most 0, for Decibels
+    enum class Kind : unsigned char { Full, Decibels, Automatic, Peak } kind = Kind::Full;
+    double decibels = 0.0;  // at most 0: the scale for Decibels, the loudest sample's dBFS for Peak
 };
+inline constexpr double DefaultPeakDecibels = -1.0;
 
 struct Settings {
     // The words before the note list.
@@ -33,9 +36,22 @@ struct Settings {
     bool strict = false;                 // any warning ends the run without a file
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
+    bool soundNamed = false;             // --tone or --rate given: the output name carries both
+    bool intervals = false;              // the intervals of every chord, and the verdict
+    std::string intervalsPath;           // empty: the table on standard output, else CSV in this file
+    std::vector<std::string> compared;   // the temperaments of --compare, as written
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.
 PitchRules pitchRulesOf(const Settings& settings);
 // The name of the temperament in force, as the summary and the output file show it.
 const char* temperamentName(const Settings& settings);
+// The names of every temperament a run renders, in order, separated by ", ".
+std::string temperamentNames(const Settings& settings);
+// The WAV file's name made from the title: with the tone and the rate when either was given.
+std::string outputNameOf(const Settings& settings, const std::string& title);
+// An entry of --compare, ET or a temperament code in either case, laid on the settings; false
+// for anything else, with the settings untouched.
+bool applyComparedTemperament(std::string_view entry, Settings& settings);
+// The settings of each render: one per temperament of --compare, else the settings themselves.
+std::vector<Settings> settingsOfEachRender(const Settings& settings);

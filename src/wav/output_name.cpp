@@ -19,12 +19,13 @@ int getTitleFromFileName(const char* path, std::string& title) {
     return 0;
 }
 
-std::string composeOutputName(const std::string& title, const char* temperamentName, float highSharp) {
+std::string composeOutputName(const std::string& title, const char* temperamentName, float highSharp,
+                              std::string_view soundSuffix) {
     if (title.empty() || title.size() > MaxTitleBytesInName) return {};
     std::string name = title + "_" + temperamentName;
     if (highSharp != 0.0f) {
         const int digit = truncateToInt32(std::fabs(static_cast<double>(highSharp))) % 10;
         name += std::string("HS") + (highSharp < 0.0f ? "-" : "") + std::to_string(digit);
     }
-    return name + ".wav";
+    return name.append(soundSuffix) + ".wav";
 }
