@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string>
 
-#include "midi/midi.h"
+#include "companion/console.h"
 #include "scala/scala.h"
 
 namespace {

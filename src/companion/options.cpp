@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "midi/midi.h"
+#include "companion/options.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "midi/midi.h"
+#include "companion/standard_output.h"
 
 void PrintOut(const char* format, ...) {
     std::va_list arguments;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "midi/midi.h"
+#include "companion/console.h"
 #include "messages/diagnostic_line.h"
 #include "notes/note_list_contract.h"
 #include "scala/scala.h"

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "midi/midi.h"
+#include "companion/output_file.h"
+#include "companion/note_list_text.h"
+#include "companion/standard_output.h"
 #include "files/replacement_file.h"
 
 namespace {

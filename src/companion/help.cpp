@@ -1,7 +1,9 @@
 // The companion's --help and --version texts.
 #include <cstdio>
 
-#include "midi/midi.h"
+#include "companion/help.h"
+#include "companion/console.h"
+#include "companion/standard_output.h"
 #include "version.h"
 
 void PrintHelp() {

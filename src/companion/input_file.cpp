@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "midi/midi.h"
+#include "companion/input_file.h"
 
 namespace {
 

@@ -1,7 +1,17 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
 #include <new>
 
-#include "midi/midi.h"
+#include "companion/console.h"
+#include "companion/help.h"
+#include "companion/input_file.h"
+#include "companion/note_limit.h"
+#include "companion/options.h"
+#include "companion/output_file.h"
+#include "companion/standard_output.h"
+#include "midi/midi_file.h"
+#include "midi/note_pairing.h"
+#include "midi/note_selection.h"
+#include "midi/track_summary.h"
 #include "scala/scala.h"
 #include "notes/note_list_contract.h"
 

@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "midi/midi.h"
+#include "companion/console.h"
+#include "companion/standard_output.h"
 
 namespace {
 
@@ -39,21 +40,6 @@ std::string timebaseText(const Timebase& timebase) {
 std::uint64_t roundToMs(std::uint64_t us) { return (us + 500) / 1000; }
 
 }  // namespace
-
-TrackListing listTracks(const MidiFile& file, bool holdWithPedal) {
-    TrackListing listing;
-    listing.tracks.resize(file.tracks.size());
-    NotePairing pairing = startPairing(file, holdWithPedal);
-    PairedNote note{};
-    while (nextPairedNote(pairing, note)) {
-        TrackSummary& track = listing.tracks[note.track];
-        ++track.notes;
-        track.channels |= 1u << note.channel;
-        track.endUs = std::max(track.endUs, note.endUs);
-    }
-    listing.endUs = pairing.endUs;
-    return listing;
-}
 
 void PrintTrackListing(const MidiFile& file, const TrackListing& listing) {
     PrintOut("format %d, %zu %s, %s, %s long\n", file.format, file.tracks.size(),
