@@ -85,6 +85,46 @@ TEST(Options, ValuesReachTheSettings) {
          [](const CommandLine& l) { EXPECT_EQ(l.wordNotes.size(), 1u); }},
         {"- reads standard input with -o", {"-o", "out.wav", "-"},
          [](const CommandLine& l) { EXPECT_TRUE(l.readsStandardInput); }},
+        {"--tone or --rate names the output by both", {"--tone=sine", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_TRUE(l.settings.soundNamed); }},
+        {"without them it does not", {"--gain=auto", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_FALSE(l.settings.soundNamed); }},
+        {"the peak at its default level and at one given", {"--gain=peak", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Peak);
+             EXPECT_EQ(l.settings.gain.decibels, -1.0);
+         }},
+        {"peak:DB", {"--gain", "peak:-0.5", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Peak);
+             EXPECT_EQ(l.settings.gain.decibels, -0.5);
+         }},
+        {"compared temperaments, codes in either case", {"--compare", "ET,j,W3,m", "W", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.compared, (std::vector<std::string>{"ET", "j", "W3", "m"}));
+             std::vector<int> rows;
+             for (const Settings& render : settingsOfEachRender(l.settings)) rows.push_back(render.temperament);
+             EXPECT_EQ(rows, (std::vector<int>{0, 1, 11, 5}));
+         }},
+        {"one render without --compare", {"W", "notes.txt"},
+         [](const CommandLine& l) {
+             ASSERT_EQ(settingsOfEachRender(l.settings).size(), 1u);
+             EXPECT_EQ(settingsOfEachRender(l.settings)[0].temperament, 8);
+         }},
+        {"--intervals alone and with a file", {"--intervals", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_TRUE(l.settings.intervals);
+             EXPECT_EQ(l.settings.intervalsPath, "");
+             EXPECT_TRUE(l.wordNotes.empty());
+         }},
+        {"--intervals=FILE", {"--intervals=table.csv", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_EQ(l.settings.intervalsPath, "table.csv"); }},
+        // A value only after "=": the next word stays a word.
+        {"--intervals takes no second word", {"--intervals", "W", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.intervalsPath, "");
+             EXPECT_EQ(l.settings.temperament, 8);
+         }},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +162,22 @@ TEST(Options, MisusedOptionsSayWhatIsWrong) {
          "--rate \"44101\": not a sample rate of 4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200 or 96000"},
         {{"--tone=piano", "notes.txt"}, OptionFault::BadTone, "--tone \"piano\": not a tone of sine, organ or harpsichord"},
         {{"--output=", "notes.txt"}, OptionFault::EmptyOutput, "--output needs a file name"},
+        {{"--intervals=", "notes.txt"}, OptionFault::EmptyOutput, "--intervals needs a file name"},
+        {{"--gain=peak:1", "notes.txt"}, OptionFault::BadPeakGain,
+         "--gain \"peak:1\": peak takes the loudest sample's level in dBFS, at most 0, such as peak:-1"},
+        {{"--gain=peak:", "notes.txt"}, OptionFault::BadPeakGain,
+         "--gain \"peak:\": peak takes the loudest sample's level in dBFS, at most 0, such as peak:-1"},
+        {{"--gain=peaks", "notes.txt"}, OptionFault::BadPeakGain,
+         "--gain \"peaks\": peak takes the loudest sample's level in dBFS, at most 0, such as peak:-1"},
+        {{"--compare=ET,X,W", "notes.txt"}, OptionFault::BadCompare,
+         "--compare \"X\": not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
+         "separated by commas"},
+        {{"--compare=ET,", "notes.txt"}, OptionFault::BadCompare,
+         "--compare \"\": not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
+         "separated by commas"},
+        {{"--compare=W3x", "notes.txt"}, OptionFault::BadCompare,
+         "--compare \"W3x\": not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
+         "separated by commas"},
         {{"W", "-"}, OptionFault::StandardInputWithoutOutput,
          "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE"},
     };
