@@ -1,15 +1,13 @@
 // The steps of a run between the command line and the written file.
 #include "app/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-#include <unistd.h>
-
 #include "app/console.h"
-#include "app/progress.h"
 #include "app/run_diagnostics.h"
 #include "messages/diagnostic_line.h"
 #include "wav/output_name.h"
@@ -47,73 +45,6 @@ void holdCentsOnlyNote(Run& run) {
     for (const std::string& word : run.line.tuningWords) words += (words.empty() ? "" : ", ") + quotedText(word);
     run.held.hold("every note is given in cents, which neither the temperament, the key nor the octave stretch "
                   "changes: " + words + (run.line.tuningWords.size() == 1 ? " changes" : " change") + " nothing");
-}
-
-double gainFactor(const Run& run, LoudestMoment& loudest) {
-    const GainChoice& gain = settingsOf(run).gain;
-    switch (gain.kind) {
-    case GainChoice::Kind::Full: return 1.0;
-    case GainChoice::Kind::Decibels: return std::pow(10.0, gain.decibels / 20.0);
-    case GainChoice::Kind::Automatic:
-        loudest = loudestMoment(run.reading.list, settingsOf(run).highSharp, run.sound.sampleRate);
-        return automaticGain(loudest);
-    }
-    return 1.0;
-}
-
-void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
-    const GainChoice& gain = settingsOf(run).gain;
-    if (gain.kind == GainChoice::Kind::Full) return;
-    const double decibels = factor == 1.0 ? 0.0 : 20.0 * std::log10(factor);
-    if (gain.kind == GainChoice::Kind::Decibels) {
-        diagnose("gain %+.2f dB", decibels);
-        return;
-    }
-    diagnose("gain %+.2f dB (--gain=auto: at most %.2f notes at full amplitude can meet at one sample, in the %s channel)",
-             decibels, loudest.amplitudes, loudest.channel == 0 ? "left" : "right");
-}
-
-// Header, then every block of frames as it is rendered; a failed write stops the rendering.
-bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
-    // Blocks of a few thousand samples reach the file in writes of this size.
-    std::vector<char> streamBuffer(std::size_t{1} << 18);
-    std::FILE* file = run.output.stream;
-    std::setvbuf(file, streamBuffer.data(), _IOFBF, streamBuffer.size());
-    const int channelCount = run.reading.list.channelCount;
-    // The reason is taken at the failing write, before the progress line or the cleanup can
-    // change errno.
-    int writeError = 0;
-    bool written = writeWavHeader(file, run.sound.sampleRate, channelCount, 16,
-                                  static_cast<std::uint32_t>(run.dataBytes)) == 0;
-    if (!written) writeError = errno;
-    NoiseStream noise = seedNoiseDraws(seed);
-    run.clipped = renderFloorAndNotes(run.tones, run.room, run.totalSamples, run.sound, noise,
-                                      [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
-                                          if (written && !writeFrames(file, channelCount, count, frames)) {
-                                              written = false;
-                                              writeError = errno;
-                                          }
-                                          showProgress(progress, first + count);
-                                          return written;
-                                      });
-    if (!written) {
-        run.output.failedStep = ReplacementStep::Write;
-        run.output.error = writeError;
-    }
-    const bool clippedUnderStrict = settingsOf(run).strict && !describeClipping(run.clipped).empty();
-    const bool committed = written && !clippedUnderStrict && commitReplacement(run.output) == 0;
-    abandonReplacement(run.output);  // closes the stream before its buffer goes
-    return committed;
-}
-
-// What the notes' pitches give to warn of: notes above half the sample rate, silent notes.
-std::vector<std::string> pitchWarnings(const Run& run) {
-    std::vector<std::string> warnings;
-    for (std::string warning : {describeFolding(run.tones, run.reading.trace, run.sound.sampleRate),
-                                describeSilentNotes(run.tones, run.reading.trace)}) {
-        if (!warning.empty()) warnings.push_back(std::move(warning));
-    }
-    return warnings;
 }
 
 }  // namespace
@@ -170,68 +101,50 @@ Outcome prepareOutput(Run& run) {
     run.sound.sampleRate = settings.sampleRate;
     run.sound.tone = settings.tone;
     run.totalSamples = list.endTime * static_cast<std::uint64_t>(settings.sampleRate) / 1000;
-    run.outputName = !settings.outputPath.empty()
-                         ? settings.outputPath
-                         : composeOutputName(run.failure.title, temperamentName(settings), settings.highSharp);
-    run.dataBytes = run.totalSamples * static_cast<std::uint64_t>(list.channelCount) * 2;
+    for (const Settings& take : settingsOfEachRender(settings)) {
+        run.takes.push_back({take, {}, {}, outputNameOf(take, run.failure.title), {}});
+    }
+    run.joined = run.takes.size() > 1 && !settings.outputPath.empty();
+    run.outputName = !settings.outputPath.empty() ? settings.outputPath : run.takes[0].outputName;
+    run.dataBytes = fileFrames(run) * static_cast<std::uint64_t>(list.channelCount) * 2;
     run.failure.outputName = run.outputName;
-    run.failure.endTime = list.endTime;
+    run.failure.endTime = run.joined ? fileFrames(run) * 1000 / static_cast<std::uint64_t>(settings.sampleRate) : list.endTime;
     run.failure.channelCount = list.channelCount;
     run.failure.sampleRate = settings.sampleRate;
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
-    // A name the user gives may be a device, a pipe or a link to follow; the program's own is a
-    // file beside the note list. Neither may be the note list itself.
-    const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
-    const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
-    if (openReplacement(run.outputName.c_str(), run.output, origin, input) != 0) {
-        run.failure.error = errno;
-        if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
-        if (run.output.failedStep == ReplacementStep::Input) return RunFailure::OutputIsTheInput;
-        run.failure.outputDirectory = replacementDirectory(run.output);
-        if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
-        return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
-    }
-    if (reserveChannels(run.room, list.channelCount, run.totalSamples) != 0) return RunFailure::NotEnoughMemory;
+    if (const Outcome failed = openOutput(run)) return failed;
+    const std::uint64_t longest = run.joined ? std::max<std::uint64_t>(run.totalSamples, gapFrames(run)) : run.totalSamples;
+    if (reserveChannels(run.room, list.channelCount, longest) != 0) return RunFailure::NotEnoughMemory;
     return std::nullopt;
 }
 
-Outcome placeNotes(Run& run) {
-    LoudestMoment loudest;
-    const double factor = gainFactor(run, loudest);
-    run.sound.amplitude = NoteAmplitude * factor;
-    run.tones = placeTones(run.reading.list, pitchRulesOf(settingsOf(run)), run.totalSamples, run.sound);
-    if (!settingsOf(run).quiet) {
-        PrintNoteTableHeader();
-        for (std::size_t i = 0; i < run.tones.size(); ++i) PrintNoteLine(run.reading.list.notes[i], run.tones[i]);
-    }
-    sayGain(run, factor, loudest);
-    const std::vector<std::string> warnings = pitchWarnings(run);
-    if (!settingsOf(run).strict || warnings.empty()) return std::nullopt;
-    for (const std::string& warning : warnings) diagnose("%s", warning.c_str());
-    return RunFailure::RefusedByStrict;
+// A name the user gives may be a device, a pipe or a link to follow; the program's own is a file
+// beside the note list. Neither may be the note list itself.
+Outcome openOutput(Run& run) {
+    const Settings& settings = settingsOf(run);
+    run.failure.outputName = run.outputName;
+    const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
+    const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
+    if (openReplacement(run.outputName.c_str(), run.output, origin, input) == 0) return std::nullopt;
+    run.failure.error = errno;
+    if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
+    if (run.output.failedStep == ReplacementStep::Input) return RunFailure::OutputIsTheInput;
+    run.failure.outputDirectory = replacementDirectory(run.output);
+    if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
+    return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
 }
 
-Outcome writeSoundFile(Run& run, std::uint32_t seed) {
-    Progress progress = startProgress(isatty(STDERR_FILENO) == 1 && !settingsOf(run).quiet, run.totalSamples);
-    const bool committed = renderIntoFile(run, seed, progress);
-    endProgress(progress);
-    if (committed) {
-        if (!settingsOf(run).quiet) PrintWrittenReport(run.outputName.c_str());
-        return std::nullopt;
-    }
-    if (run.output.failedStep == ReplacementStep::None) {  // written, but refused for its clipped samples
-        reportRendering(run);
-        return RunFailure::RefusedByStrict;
-    }
-    run.failure.error = run.output.error;
-    return replacementFailure(run.output.failedStep);
+std::int64_t peakLevel(double decibels) {
+    return static_cast<std::int64_t>(std::floor(32767.0 * std::pow(10.0, decibels / 20.0)));
 }
 
-void reportRendering(const Run& run) {
-    const std::string clipping = describeClipping(run.clipped);
-    if (!clipping.empty()) diagnose("%s", clipping.c_str());
-    for (const std::string& warning : pitchWarnings(run)) diagnose("%s", warning.c_str());
+std::uint64_t gapFrames(const Run& run) { return static_cast<std::uint64_t>(settingsOf(run).sampleRate); }
+
+std::uint64_t fileFrames(const Run& run) {
+    if (!run.joined) return run.totalSamples;
+    const std::uint64_t takes = run.takes.size();
+    return takes * run.totalSamples + (takes - 1) * gapFrames(run);
 }
 
 int fail(RunFailure failure, const Run& run) {

@@ -1,6 +1,7 @@
 // Each channel summed block by block: the floor and every sounding note, each sum saturated
 // once; the frames handed on as they are finished.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <span>
@@ -11,8 +12,7 @@ namespace {
 
 // Every note contributes at most twice its amplitude to a sample (where its attack and release
 // meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
-constexpr double LargestNoteContribution = 2.0 * NoteAmplitude;
-static_assert(DefaultNoteCapacity * LargestNoteContribution + LargestFloor < 2147483647.0);
+static_assert(DefaultNoteCapacity * 2.0 * MaxPeakGain * NoteAmplitude + LargestFloor < 2147483647.0);
 constexpr std::size_t BlockSamples = 4096;
 
 // Stores each sum saturated to 16 bits; returns how many were saturated.
@@ -35,33 +35,34 @@ struct ChannelCursor {
     NoiseStream* noise = nullptr;             // where its floor draws come from
     std::uint64_t clipped = 0;                // samples saturated so far
     bool wideSums = false;                    // its notes at once can pass 32-bit sums
+    std::size_t channel = 0;
+    const BlockSums* seen = nullptr;          // shown each block's sums, where asked
 };
 
-// The most notes of the channel that sound at one sample; waiting is by onset.
-std::size_t mostAtOnce(const std::vector<const PlacedTone*>& waiting) {
-    std::vector<std::uint64_t> ends;
-    ends.reserve(waiting.size());
-    for (const PlacedTone* tone : waiting) ends.push_back(tone->offset + tone->n);
-    std::sort(ends.begin(), ends.end());
-    std::size_t most = 0;
-    std::size_t ended = 0;
-    for (std::size_t started = 0; started < waiting.size(); ++started) {
-        while (ends[ended] <= waiting[started]->offset) ++ended;
-        most = std::max(most, started + 1 - ended);
-    }
-    return most;
-}
-
-ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise) {
+ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise,
+                            const BlockSums* seen) {
     ChannelCursor cursor;
+    double loudest = 0.0;
     for (const PlacedTone& tone : tones) {
-        if (tone.channel == channel && tone.n > 0) cursor.waiting.push_back(&tone);
+        if (tone.channel != channel || tone.n == 0) continue;
+        cursor.waiting.push_back(&tone);
+        loudest = std::max(loudest, std::fabs(tone.amplitude));
     }
     std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
     cursor.noise = noise;
-    const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * LargestNoteContribution + LargestFloor;
+    cursor.channel = channel;
+    cursor.seen = seen;
+    const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * 2.0 * loudest + LargestFloor;
     cursor.wideSums = largest > static_cast<double>(std::numeric_limits<std::int32_t>::max());
     return cursor;
+}
+
+template <typename Sum>
+void showSums(const ChannelCursor& cursor, std::uint64_t start, std::span<const Sum> block) {
+    if (cursor.seen == nullptr) return;
+    std::array<std::int64_t, BlockSamples> wide;
+    std::copy(block.begin(), block.end(), wide.begin());
+    (*cursor.seen)(cursor.channel, start, std::span<const std::int64_t>(wide.data(), block.size()));
 }
 
 template <typename Sum>
@@ -70,6 +71,7 @@ void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t s
     const std::span<Sum> block(sums.data(), n);
     fillFloorSamples(floor, *cursor.noise, block.data(), start, n);
     for (const PlacedTone* tone : cursor.sounding) addToneToBlock(block, start, *tone);
+    showSums<Sum>(cursor, start, block);
     cursor.clipped += storeSaturated<Sum>(block, out);
 }
 
@@ -104,7 +106,8 @@ void sumChannelIntoBuffer(const FloorTable& floor, ChannelCursor& cursor, std::u
 // last is summed whole into its buffer first, drawing in order.
 std::vector<ChannelCursor> streamChannels(const FloorTable& floor, std::span<const PlacedTone> tones,
                                           ChannelTable& room, std::uint64_t samples, NoiseStream& seeded,
-                                          std::vector<NoiseStream>& streams, std::vector<bool>& held) {
+                                          std::vector<NoiseStream>& streams, std::vector<bool>& held,
+                                          const BlockSums* seen) {
     const std::size_t count = room.size();
     streams.resize(count);
     held.assign(count, false);
@@ -115,7 +118,7 @@ std::vector<ChannelCursor> streamChannels(const FloorTable& floor, std::span<con
     std::vector<ChannelCursor> cursors;
     for (std::size_t channel = 0; channel < count; ++channel) {
         const bool fromSeeded = !split || channel == 0;
-        cursors.push_back(channelCursor(tones, channel, fromSeeded ? &seeded : &streams[channel]));
+        cursors.push_back(channelCursor(tones, channel, fromSeeded ? &seeded : &streams[channel], seen));
         if (split || channel + 1 == count) continue;
         held[channel] = true;
         room[channel].resize(samples);  // within the room reserved for it
@@ -134,14 +137,15 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 
 std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> placed, ChannelTable& room,
                                                std::uint64_t totalSamples, const SoundSettings& sound,
-                                               NoiseStream& seeded, const FinishedBlock& finished) {
+                                               NoiseStream& seeded, const FinishedBlock& finished,
+                                               const BlockSums* sums) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     SharedTable shared;
     shareValues(tones, shared);
     const FloorTable floor = buildFloorTable(sound.sampleRate);
     std::vector<NoiseStream> streams;
     std::vector<bool> held;
-    std::vector<ChannelCursor> cursors = streamChannels(floor, tones, room, totalSamples, seeded, streams, held);
+    std::vector<ChannelCursor> cursors = streamChannels(floor, tones, room, totalSamples, seeded, streams, held, sums);
     std::vector<std::array<std::int16_t, BlockSamples>> blocks(room.size());
     std::vector<const std::int16_t*> frames(room.size());
     for (std::uint64_t start = 0; start < totalSamples; start += BlockSamples) {

@@ -26,6 +26,8 @@ static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits
 // Computes the shared values of each frequency while they fit the cap and memory lasts, and
 // hands them to its tones; the other tones compute theirs directly.
 void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared);
+// The most of the tones that sound at one sample; they are sorted by offset.
+std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset);
 // Adds the tone's samples that fall in the block starting at blockStart.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone);
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone);

@@ -141,10 +141,27 @@ int reserveChannels(ChannelTable& room, int channelCount, std::uint64_t totalSam
 // samples lie. Answers false to stop the rendering.
 using FinishedBlock = std::function<bool(std::uint64_t first, std::size_t count, const std::int16_t* const* channels)>;
 
+// Sees the sums of a block of one channel before they are saturated: the channel, the block's first
+// sample and its sums. A block in which no note sounds holds the floor alone and is not shown.
+using BlockSums = std::function<void(std::size_t channel, std::uint64_t first, std::span<const std::int64_t> sums)>;
+
 // The floor and the notes in one pass, every sample of every channel, each channel's floor taking
 // the draws that the seeded noise gives it, channel 0 first. The frames go block by block to
 // finished; where the draws cannot be split, the channels before the last are first held whole in
 // the room reserveChannels left. Returns, per channel, how many samples were saturated.
 std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> tones, ChannelTable& room,
                                                std::uint64_t totalSamples, const SoundSettings& sound,
-                                               NoiseStream& seeded, const FinishedBlock& finished);
+                                               NoiseStream& seeded, const FinishedBlock& finished,
+                                               const BlockSums* sums = nullptr);
+
+// ---- A gain found from the piece's own loudest sample -------------------------------------
+
+// The most a gain may raise a note: its amplitude stays within 16 bits.
+inline constexpr double MaxPeakGain = 32767.0 / NoteAmplitude;
+
+// The largest gain, at most MaxPeakGain, at which no sample of the piece, floor included, passes
+// level: each tone's amplitude NoteAmplitude times the gain, the noise seeded as for the rendering
+// that follows. The piece is rendered once at MaxPeakGain, without saturation, and the gain found on
+// its loudest samples, with a bound on the others.
+double gainForPeak(std::span<const PlacedTone> tones, ChannelTable& room, std::uint64_t totalSamples,
+                   const SoundSettings& sound, unsigned seed, std::int64_t level);

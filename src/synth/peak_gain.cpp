@@ -1,0 +1,173 @@
+// The gain that brings a piece's own loudest sample to a level: the piece rendered once at the
+// largest gain, its loudest samples kept, and the gain found on those samples alone.
+#include <algorithm>
+#include <cmath>
+#include <queue>
+
+#include "synth/placed_tones.h"
+
+namespace {
+
+// Samples kept from the measuring pass: the loudest of the piece, by the size of their sums.
+constexpr std::size_t KeptSamples = 1024;
+// Kept samples this close in one channel are summed again as one stretch.
+constexpr std::uint64_t StretchGap = 32;
+constexpr int Halvings = 64;
+
+struct Kept {
+    std::int64_t size;  // |sum| at the measuring gain
+    std::size_t channel;
+    std::uint64_t k;
+    std::int64_t sum;
+    std::int64_t floor = 0;  // the floor's part of the sum, the same at every gain
+};
+
+struct Smaller {
+    bool operator()(const Kept& a, const Kept& b) const { return a.size > b.size; }
+};
+
+// The loudest samples seen, and the size of the loudest one left out.
+struct Loudest {
+    std::priority_queue<Kept, std::vector<Kept>, Smaller> kept;
+    std::int64_t leftOut = LargestFloor;  // blocks of the floor alone are never seen
+
+    void see(std::size_t channel, std::uint64_t first, std::span<const std::int64_t> sums) {
+        for (std::size_t j = 0; j < sums.size(); ++j) {
+            const std::int64_t size = sums[j] < 0 ? -sums[j] : sums[j];
+            if (kept.size() == KeptSamples && size <= kept.top().size) {
+                leftOut = std::max(leftOut, size);
+                continue;
+            }
+            kept.push({size, channel, first + j, sums[j]});
+            if (kept.size() <= KeptSamples) continue;
+            leftOut = std::max(leftOut, kept.top().size);
+            kept.pop();
+        }
+    }
+};
+
+// Kept samples of one channel close together, with every tone that sounds in their stretch.
+struct Stretch {
+    std::size_t channel;
+    std::uint64_t first;
+    std::uint64_t last;
+    std::vector<std::size_t> samples;  // of the kept ones
+    std::vector<const PlacedTone*> tones;
+};
+
+// The kept samples are in order of channel and sample.
+std::vector<Stretch> stretchesOf(const std::vector<Kept>& kept, std::span<const PlacedTone> tones) {
+    std::vector<Stretch> stretches;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const Kept& sample = kept[i];
+        if (stretches.empty() || stretches.back().channel != sample.channel || sample.k > stretches.back().last + StretchGap) {
+            stretches.push_back({sample.channel, sample.k, sample.k, {}, {}});
+        }
+        stretches.back().last = sample.k;
+        stretches.back().samples.push_back(i);
+    }
+    for (Stretch& stretch : stretches) {
+        for (const PlacedTone& tone : tones) {
+            if (tone.channel == stretch.channel && tone.offset <= stretch.last && tone.offset + tone.n > stretch.first) {
+                stretch.tones.push_back(&tone);
+            }
+        }
+    }
+    return stretches;
+}
+
+// The notes' part of every sample of the stretch with each tone at the amplitude, as the
+// renderer sums them.
+std::vector<std::int64_t> notesAt(const Stretch& stretch, double amplitude) {
+    std::vector<std::int64_t> sums(stretch.last - stretch.first + 1, 0);
+    for (const PlacedTone* placed : stretch.tones) {
+        PlacedTone tone = *placed;
+        tone.amplitude = amplitude;
+        tone.shared = nullptr;
+        addToneToBlock(std::span<std::int64_t>(sums), stretch.first, tone);
+    }
+    return sums;
+}
+
+std::int64_t loudestAt(const std::vector<Stretch>& stretches, const std::vector<Kept>& kept, double gain) {
+    std::int64_t loudest = 0;
+    for (const Stretch& stretch : stretches) {
+        const std::vector<std::int64_t> notes = notesAt(stretch, NoteAmplitude * gain);
+        for (const std::size_t i : stretch.samples) {
+            const std::int64_t sum = kept[i].floor + notes[kept[i].k - stretch.first];
+            loudest = std::max(loudest, sum < 0 ? -sum : sum);
+        }
+    }
+    return loudest;
+}
+
+// What the kept samples hold besides the notes: the floor, the same at every gain.
+void takeFloors(const std::vector<Stretch>& stretches, std::vector<Kept>& kept) {
+    for (const Stretch& stretch : stretches) {
+        const std::vector<std::int64_t> notes = notesAt(stretch, NoteAmplitude * MaxPeakGain);
+        for (const std::size_t i : stretch.samples) kept[i].floor = kept[i].sum - notes[kept[i].k - stretch.first];
+    }
+}
+
+// Every sample left out was at most leftOut at the measuring gain. At r times that gain each of
+// its at most twice m truncated contributions moves by less than 1 + r from r times its share,
+// and the floor's part, at most 3, stays: its size stays within this bound.
+double leftOutBound(std::int64_t leftOut, double r, std::size_t m) {
+    return r * static_cast<double>(leftOut) + LargestFloor * (1.0 - r) + 2.0 * static_cast<double>(m) * (1.0 + r) + 1.0;
+}
+
+std::size_t mostTonesAtOnce(std::span<const PlacedTone> tones) {
+    std::size_t most = 0;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        std::vector<const PlacedTone*> byOffset;
+        for (const PlacedTone& tone : tones) {
+            if (tone.channel == channel && tone.n > 0) byOffset.push_back(&tone);
+        }
+        std::stable_sort(byOffset.begin(), byOffset.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
+        most = std::max(most, mostAtOnce(byOffset));
+    }
+    return most;
+}
+
+}  // namespace
+
+double gainForPeak(std::span<const PlacedTone> placed, ChannelTable& room, std::uint64_t totalSamples,
+                   const SoundSettings& sound, unsigned seed, std::int64_t level) {
+    std::vector<PlacedTone> tones(placed.begin(), placed.end());
+    for (PlacedTone& tone : tones) tone.amplitude = NoteAmplitude * MaxPeakGain;
+    Loudest loudest;
+    const BlockSums see = [&loudest](std::size_t channel, std::uint64_t first, std::span<const std::int64_t> sums) {
+        loudest.see(channel, first, sums);
+    };
+    NoiseStream noise = seedNoiseDraws(seed);
+    renderFloorAndNotes(tones, room, totalSamples, sound, noise,
+                        [](std::uint64_t, std::size_t, const std::int16_t* const*) { return true; }, &see);
+    std::vector<Kept> kept;
+    for (; !loudest.kept.empty(); loudest.kept.pop()) kept.push_back(loudest.kept.top());
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.channel != b.channel ? a.channel < b.channel : a.k < b.k; });
+    const std::vector<Stretch> stretches = stretchesOf(kept, tones);
+    takeFloors(stretches, kept);
+    // Where the bound on the samples left out cannot hold even for silent notes, the kept ones decide.
+    const std::size_t m = mostTonesAtOnce(tones);
+    const bool bounded = leftOutBound(loudest.leftOut, 0.0, m) <= static_cast<double>(level);
+    std::int64_t loudestKept = 0;
+    const auto fits = [&](double gain) {
+        loudestKept = loudestAt(stretches, kept, gain);
+        const bool leftOutFit = !bounded || leftOutBound(loudest.leftOut, gain / MaxPeakGain, m) <= static_cast<double>(level);
+        return loudestKept <= level && leftOutFit;
+    };
+    if (fits(MaxPeakGain)) return MaxPeakGain;
+    double fitting = 0.0;
+    double too = MaxPeakGain;
+    for (int i = 0; i < Halvings; ++i) {
+        const double gain = (fitting + too) / 2.0;
+        if (!fits(gain)) {
+            too = gain;
+            continue;
+        }
+        fitting = gain;
+        if (loudestKept == level) break;
+    }
+    return fitting;
+}
