@@ -1,8 +1,11 @@
 // Whole runs of --compare, --gain=peak and --intervals: the files against separate runs, the
 // joined file's parts, the level reached and the figures of the intervals.
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <regex>
+#include <sstream>
 
 #include "reference_renderer.h"
 #include "run_support.h"
@@ -207,6 +210,129 @@ TEST_F(CompareRuns, IntervalsOfTheBeatsExample) {
     EXPECT_LT(r.out.find("Verdict on Just-Intonation"), r.out.find("WAV file written"));
     const RunResult quiet = run({"-q", "--intervals", "--compare=ET,J", "beats.txt"});
     EXPECT_EQ(quiet.out, "");
+}
+
+// ---- The verdict on the chorale, from the note list and each temperament's fifths ----------
+
+constexpr double PureFifth = 701.955000865;
+constexpr double SyntonicComma = 21.506289597;
+constexpr double PythagoreanComma = 23.460010385;
+
+// The cents above C of each pitch class, from the fifths by their lower note's pitch class; the
+// circle is broken between G# and Eb.
+std::array<double, 12> pitchesAboveC(const std::array<double, 12>& fifths) {
+    std::array<double, 12> above{};
+    double up = 0.0;
+    for (int i = 1, low = 0; i <= 8; ++i, low = (low + 7) % 12) {
+        up += fifths[static_cast<std::size_t>(low)];
+        above[static_cast<std::size_t>(7 * i % 12)] = std::fmod(up, 1200.0);
+    }
+    double down = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+        const int low = (12 - 7 * i % 12) % 12;
+        down -= fifths[static_cast<std::size_t>(low)];
+        above[static_cast<std::size_t>(low)] = std::fmod(down + 2400.0, 1200.0);
+    }
+    return above;
+}
+
+struct ChordNote {
+    std::uint32_t onset, duration;
+    int note;
+};
+
+std::vector<ChordNote> notesOfText(const std::string& text) {
+    std::vector<ChordNote> notes;
+    std::istringstream in(text);
+    for (ChordNote n{}; in >> n.onset >> n.note >> n.duration;) notes.push_back({n.onset, n.duration, std::abs(n.note)});
+    return notes;
+}
+
+enum Kind { MajorThird, MinorThird, Fifth, Sixth, OtherKind };
+
+struct Sums {
+    double weight = 0, deviation = 0, distance = 0, beat = 0;
+};
+
+// Each chord's pairs against the nearest of the small just ratios, and the beat of the lowest
+// organ partials less than a quarter tone apart, weighted by the chord's length.
+std::array<Sums, 4> chordVerdict(const std::vector<ChordNote>& notes, const std::array<double, 12>& above) {
+    struct Just {
+        double ratio;
+        Kind kind;
+    };
+    const Just table[] = {{1, OtherKind},        {16.0 / 15, OtherKind}, {9.0 / 8, OtherKind}, {6.0 / 5, MinorThird},
+                          {5.0 / 4, MajorThird}, {4.0 / 3, OtherKind},   {45.0 / 32, OtherKind}, {3.0 / 2, Fifth},
+                          {8.0 / 5, Sixth},      {5.0 / 3, Sixth},       {9.0 / 5, OtherKind}, {15.0 / 8, OtherKind},
+                          {2, OtherKind}};
+    const auto centsOf = [&above](int n) { return 100.0 * (n - n % 12) + above[static_cast<std::size_t>(n % 12)] - above[9] + 900.0; };
+    std::map<std::uint32_t, std::vector<ChordNote>> chords;
+    for (const ChordNote& note : notes) chords[note.onset].push_back(note);
+    std::array<Sums, 4> sums{};
+    for (auto& [onset, chord] : chords) {
+        std::sort(chord.begin(), chord.end(), [&](const ChordNote& a, const ChordNote& b) { return centsOf(a.note) < centsOf(b.note); });
+        for (std::size_t i = 0; i < chord.size(); ++i) {
+            for (std::size_t j = i + 1; j < chord.size(); ++j) {
+                const double c = centsOf(chord[j].note) - centsOf(chord[i].note);
+                const double octaves = std::floor(c / 1200.0);
+                const Just* nearest = &table[0];
+                for (const Just& just : table) {
+                    if (std::fabs(c - 1200 * octaves - cents(just.ratio)) < std::fabs(c - 1200 * octaves - cents(nearest->ratio))) nearest = &just;
+                }
+                if (nearest->kind == OtherKind) continue;
+                const double deviation = c - 1200 * octaves - cents(nearest->ratio);
+                const double f1 = 440.0 * std::pow(2.0, (centsOf(chord[i].note) - 6900.0) / 1200.0);
+                const double f2 = 440.0 * std::pow(2.0, (centsOf(chord[j].note) - 6900.0) / 1200.0);
+                double beat = -1.0;
+                for (int p = 1; p <= 8 && beat < 0; ++p) {
+                    for (int q = 1; q <= 8; ++q) {
+                        if (std::fabs(cents(p * f1 / (q * f2))) < 50.0) beat = std::fabs(p * f1 - q * f2);
+                    }
+                }
+                Sums& kind = sums[nearest->kind];
+                const double w = chord[i].duration;
+                kind.weight += w;
+                kind.deviation += w * deviation;
+                kind.distance += w * std::fabs(deviation);
+                kind.beat += w * beat;
+            }
+        }
+    }
+    return sums;
+}
+
+TEST_F(CompareRuns, VerdictOnTheChoraleFromTheTemperamentsConstructions) {
+    writeFile("chorale.txt", Chorale);
+    const RunResult r = run({"--seed=1", "--tone=organ", "--rate=44100", "--compare=ET,M,W", "chorale.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::array<double, 12> equal, meantone, werckmeister;
+    equal.fill(700.0);
+    meantone.fill(PureFifth - SyntonicComma / 4);
+    werckmeister.fill(PureFifth);
+    for (const int low : {0, 7, 2, 11}) werckmeister[static_cast<std::size_t>(low)] = PureFifth - PythagoreanComma / 4;
+    const struct {
+        const char* name;
+        std::array<double, 12> fifths;
+    } temperaments[] = {{"Equal-Temperament", equal}, {"PietroAaron(1523)", meantone}, {"WerckmeisterIII(1691)", werckmeister}};
+    const char* kinds[] = {"major thirds", "minor thirds", "fifths", "sixths"};
+    for (const auto& t : temperaments) {
+        SCOPED_TRACE(t.name);
+        const std::array<Sums, 4> sums = chordVerdict(notesOfText(Chorale), pitchesAboveC(t.fifths));
+        const std::size_t verdict = r.out.find(std::string("Verdict on ") + t.name + "\n");
+        ASSERT_NE(verdict, std::string::npos) << r.out;
+        for (std::size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(kinds[k]);
+            ASSERT_GT(sums[k].weight, 0.0) << "every kind sounds in the chorale";
+            std::smatch line;
+            const std::string rest = r.out.substr(verdict);
+            ASSERT_TRUE(std::regex_search(rest, line, std::regex(std::string("\n   ") + kinds[k] +
+                                                                  " +([-+]?[0-9.]+) c +([0-9.]+) c +([0-9.]+) Hz\n")));
+            // The table's offsets keep three decimals of the constructions' cents.
+            EXPECT_NEAR(std::stod(line[1]), sums[k].deviation / sums[k].weight, 0.01);
+            EXPECT_NEAR(std::stod(line[2]), sums[k].distance / sums[k].weight, 0.01);
+            EXPECT_NEAR(std::stod(line[3]), sums[k].beat / sums[k].weight, 0.01);
+        }
+    }
 }
 
 TEST_F(CompareRuns, IntervalsFileFailsTheRunWithItsReason) {
