@@ -4,15 +4,17 @@
 #include <cmath>
 #include <queue>
 
+#include "synth/partials.h"
 #include "synth/placed_tones.h"
 
 namespace {
 
 // Samples kept from the measuring pass: the loudest of the piece, by the size of their sums.
-constexpr std::size_t KeptSamples = 1024;
-// Kept samples this close in one channel are summed again as one stretch.
-constexpr std::uint64_t StretchGap = 32;
-constexpr int Halvings = 64;
+constexpr std::size_t KeptSamples = 16384;
+// Kept samples this close in one channel are summed again as one stretch: a tone of partials is
+// summed from the restart before its first sample.
+constexpr std::uint64_t StretchGap = RestartSamples / 2;
+constexpr int Halvings = 48;
 
 struct Kept {
     std::int64_t size;  // |sum| at the measuring gain
@@ -157,17 +159,29 @@ double gainForPeak(std::span<const PlacedTone> placed, ChannelTable& room, std::
         const bool leftOutFit = !bounded || leftOutBound(loudest.leftOut, gain / MaxPeakGain, m) <= static_cast<double>(level);
         return loudestKept <= level && leftOutFit;
     };
-    if (fits(MaxPeakGain)) return MaxPeakGain;
+    if (kept.empty() || fits(MaxPeakGain)) return MaxPeakGain;
+    // The gain in proportion to the loudest sample is near the one sought; steps of a few units of
+    // the level away from it, doubling, bracket that one, and halving the bracket finds it.
+    std::int64_t largest = 0;
+    for (const Kept& sample : kept) largest = std::max(largest, sample.size);
+    const double start = MaxPeakGain * static_cast<double>(level) / static_cast<double>(largest);
     double fitting = 0.0;
     double too = MaxPeakGain;
-    for (int i = 0; i < Halvings; ++i) {
-        const double gain = (fitting + too) / 2.0;
+    std::int64_t fittingLoudest = 0;
+    const auto tryGain = [&](double gain) {
         if (!fits(gain)) {
             too = gain;
-            continue;
+            return false;
         }
         fitting = gain;
-        if (loudestKept == level) break;
+        fittingLoudest = loudestKept;
+        return true;
+    };
+    const bool upward = tryGain(start);
+    for (double step = 4.0 * start / static_cast<double>(level); fittingLoudest != level; step *= 2.0) {
+        const double at = upward ? fitting + step : too - step;
+        if (!(at > fitting && at < too) || tryGain(at) != upward) break;
     }
+    for (int i = 0; i < Halvings && fittingLoudest != level; ++i) tryGain((fitting + too) / 2.0);
     return fitting;
 }
