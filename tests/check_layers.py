@@ -69,6 +69,33 @@ def check_prints_nothing(path, text):
             failures.append(f"{path}:{number} prints ({word}): only the drivers print")
 
 
+def check_unit_cycles(source):
+    """Within a room, a file and its header are one unit; no unit may reach itself by includes."""
+    for room in sorted(os.listdir(os.path.join(source, "src"))):
+        folder = os.path.join(source, "src", room)
+        uses = {}
+        for name in sorted(os.listdir(folder)):
+            unit = os.path.splitext(name)[0]
+            text = open(os.path.join(folder, name), encoding="utf-8").read()
+            for header in re.findall(r'^#include "' + re.escape(room) + r'/([^"]+)\.h"', text, re.M):
+                if header != unit:
+                    uses.setdefault(unit, set()).add(header)
+        found = set()
+
+        def reach(start, unit, path):
+            for used in sorted(uses.get(unit, ())):
+                if used == start:
+                    if frozenset(path) not in found:
+                        found.add(frozenset(path))
+                        failures.append(f"src/{room}: the units {' -> '.join(path + [used])} include each other")
+                    return True
+                if used not in path and reach(start, used, path + [used]):
+                    return True
+            return False
+        for unit in sorted(uses):
+            reach(unit, unit, [unit])
+
+
 def symbols(library, *flags):
     out = subprocess.run(["nm", "-C", "--format=posix", *flags, library], capture_output=True, text=True, check=True)
     return [line.split(" ") for line in out.stdout.splitlines() if line and not line.endswith(":")]
@@ -108,6 +135,7 @@ def main():
     source = sys.argv[1]
     libraries = dict(argument.split("=", 1) for argument in sys.argv[2:])
     check_includes(source)
+    check_unit_cycles(source)
     check_links(libraries)
     check_writable_globals(libraries)
     for failure in failures:

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layer check catches what it is there for: on a small tree of rooms, built into libraries of
 their own, it passes while every room keeps to its place, and fails, naming the fault, for a call
-or an include against the layers and for a room that prints where only the drivers may.
+or an include against the layers, for a room that prints where only the drivers may, and for units
+of one room that include each other.
 
 usage: check_layers_faults.py CHECK_LAYERS CXX AR"""
 import os
@@ -53,6 +54,13 @@ CASES = [
      {"src/midi/reader.h": '#pragma once\n#include <cstdio>\nint readBytes(int n);\n'
                            'inline void showBytes(int n) { std::printf("%d\\n", n); }\n'},
      "src/midi/reader.h:4 prints (printf): only the drivers print"),
+    ("two units of the synthesiser's driver include each other",
+     {"src/app/help.h": "#pragma once\nint helpText(int n);\n",
+      "src/app/help.cpp": '#include "app/help.h"\n#include "app/run.h"\nint helpText(int n) { return n; }\n',
+      "src/app/run.cpp": '#include <cstdio>\n#include "app/run.h"\n#include "app/help.h"\n#include "midi/reader.h"\n'
+                         '#include "synth/render.h"\n'
+                         'int appRun(int n) { std::printf("%d\\n", renderBlock(readBytes(helpText(n)))); return 0; }\n'},
+     "src/app: the units help -> run -> help include each other"),
 ]
 
 

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/wav_output.h"
 #include "render_support.h"
+#include "synth/floor.h"
 #include "synth/placed_tones.h"
-#include "wav/wav_writer.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(WholePiece, RenderedLikeTheDirectFormulas) {
     selectTuning(11, 4, rules.temperament);
     rules.highSharp = 1.5f;
     const NoteList list = readNoteText(text).list;
-    const RenderedPiece piece = renderPiece(list, rules, 1766381234u);
+    const RenderedPiece piece = renderedPiece(list, rules, 1766381234u);
     expectTonesAsTheReference(list, rules, piece.tones);
     ASSERT_EQ(piece.channels.size(), 2u);
     EXPECT_TRUE(piece.channels == referencePiece(list, rules, 1766381234u));
@@ -122,7 +123,7 @@ TEST(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
     for (const char* pitch : {"69", "72"}) text.append("0 ").append(pitch).append(" ").append(duration).append("\n");
     text.append("1000 64 500\n");
     const NoteList list = readNoteText(text).list;
-    const RenderedPiece piece = renderPiece(list, PitchRules{}, 7);
+    const RenderedPiece piece = renderedPiece(list, PitchRules{}, 7);
     EXPECT_TRUE(piece.channels == referencePiece(list, PitchRules{}, 7));
 }
 
@@ -174,9 +175,9 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
     for (const Tone tone : {Tone::Sine, Tone::Organ, Tone::Harpsichord}) {
         SCOPED_TRACE(static_cast<int>(tone));
         const SoundSettings sound{48000, tone};
-        const RenderedPiece piece = renderPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound);
+        const RenderedPiece piece = renderedPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound);
         const auto expected = referencePiece(list, PitchRules{}, Seed, nullptr, sound);
-        const auto floor = referenceChannels({}, 1, pieceSamples(list, sound), Seed, nullptr, referenceSound(sound));
+        const auto floor = referenceChannels({}, 1, referenceSamples(list, sound), Seed, nullptr, referenceSound(sound));
         Differences whole;
         Differences alone;
         for (const PlacedTone& placed : piece.tones) {
@@ -236,24 +237,23 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
             SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's") << " draws");
             const NoteList list = readNoteText(c.notes).list;
             const SoundSettings sound{c.rate};
-            const std::uint64_t samples = pieceSamples(list, sound);
-            const std::uint64_t dataBytes = samples * static_cast<std::uint64_t>(list.channelCount) * 2;
-            char* bytes = nullptr;
-            std::size_t size = 0;
-            std::FILE* file = open_memstream(&bytes, &size);
-            ASSERT_EQ(writeWavHeader(file, c.rate, list.channelCount, 16, static_cast<std::uint32_t>(dataBytes)), 0);
-            ChannelTable room;
-            ASSERT_EQ(reserveChannels(room, list.channelCount, samples), 0);
+            Rendering rendering;
+            ASSERT_EQ(prepareRendering(pieceSize(list, c.rate), rendering), 0);
             NoiseStream noise = seedNoiseDraws(++seed, source);
-            const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples, sound);
-            renderFloorAndNotes(tones, room, samples, sound, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
-                return writeFrames(file, list.channelCount, count, frames);
-            });
-            ASSERT_EQ(std::fclose(file), 0);
-            const std::string written(bytes, size);
-            std::free(bytes);
+            const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
+            std::string written;
+            std::uint64_t done = 0;
+            const WavRendering wav = renderWav(
+                rendering, tones, sound, noise,
+                [&written](const void* bytes, std::size_t size) {
+                    written.append(static_cast<const char*>(bytes), size);
+                    return true;
+                },
+                [&done](std::uint64_t frames) { done = frames; });
+            EXPECT_TRUE(wav.written);
+            EXPECT_EQ(done, referenceSamples(list, sound));
             EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed, nullptr, sound), c.rate))
-                << size << " bytes";
+                << written.size() << " bytes";
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "render_support.h"
+#include "synth/peak_gain.h"
 
 namespace {
 
@@ -17,14 +18,13 @@ Found renderedAtPeakGain(const std::string& text, const SoundSettings& sound, un
     const NoteReading reading = readNoteText(text);
     PitchRules rules;
     selectTuning(sound.tone == Tone::Organ ? 1 : 8, 0, rules.temperament);
-    const std::uint64_t samples = pieceSamples(reading.list, sound);
-    ChannelTable room;
-    EXPECT_EQ(reserveChannels(room, reading.list.channelCount, samples), 0);
-    const std::vector<PlacedTone> tones = placeTones(reading.list, rules, samples, sound);
-    Found found{gainForPeak(tones, room, samples, sound, seed, level), 0, 0};
+    Rendering rendering;
+    EXPECT_EQ(prepareRendering(pieceSize(reading.list, sound.sampleRate), rendering), 0);
+    const std::vector<PlacedTone> tones = placeTones(reading.list, rules, rendering.size.samples, sound);
+    Found found{gainForPeak(tones, rendering, sound, seed, level), 0, 0};
     SoundSettings atGain = sound;
-    atGain.amplitude = NoteAmplitude * found.gain;
-    const RenderedPiece piece = renderPiece(reading.list, rules, seed, NoiseSource::Own, atGain);
+    atGain.gain = found.gain;
+    const RenderedPiece piece = renderedPiece(reading.list, rules, seed, NoiseSource::Own, atGain);
     for (const auto& channel : piece.channels) {
         for (const std::int16_t s : channel) found.loudest = std::max(found.loudest, std::abs(static_cast<int>(s)));
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "notes/note_list.h"
-#include "synth/synth.h"
+#include "synth/placement.h"
 
 // ---- Just intervals -------------------------------------------------------------------
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -20,17 +20,16 @@ namespace {
 const Settings& settingsOf(const Run& run) { return run.line.settings; }
 
 // Blocks of a few thousand samples reach the file in writes of this size.
-constexpr std::size_t StreamBufferBytes = std::size_t{1} << 18;
+constexpr std::size_t FileWriteBytes = std::size_t{1} << 18;
 
-// Where the frames of one file go; the reason is taken at the failing write, before the
-// progress line or the cleanup can change errno.
+// Where the frames of one file go, through the replacement file, which keeps the reason of a
+// failed write for the commit.
 struct Writing {
-    std::FILE* file;
+    ByteSink sink;
     int channelCount;
     Progress& progress;
-    std::uint64_t framesBefore = 0;  // written to the file by the pieces before
+    std::uint64_t framesBefore = 0;   // written by the pieces before, into this file or the files before
     bool written = true;
-    int writeError = 0;
     std::int64_t* loudest = nullptr;  // the largest sample's size, where it is asked for
 };
 
@@ -40,27 +39,22 @@ void measureFrames(std::int64_t& loudest, int channelCount, std::size_t count, c
     }
 }
 
-// The floor and the tones over samples frames, from a noise seeded afresh, into the file.
-std::vector<std::uint64_t> renderInto(Run& run, Writing& writing, std::span<const PlacedTone> tones,
-                                      std::uint64_t samples) {
+// The floor and the tones over the rendering's frames, from a noise seeded afresh, into the file.
+std::vector<std::uint64_t> renderInto(Run& run, Writing& writing, Rendering& rendering, std::span<const PlacedTone> tones) {
     NoiseStream noise = seedNoiseDraws(run.seed);
-    std::vector<std::uint64_t> clipped =
-        renderFloorAndNotes(tones, run.room, samples, run.sound, noise,
-                            [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
-                                if (writing.written && !writeFrames(writing.file, writing.channelCount, count, frames)) {
-                                    writing.written = false;
-                                    writing.writeError = errno;
-                                }
-                                if (writing.loudest != nullptr) measureFrames(*writing.loudest, writing.channelCount, count, frames);
-                                showProgress(writing.progress, writing.framesBefore + first + count);
-                                return writing.written;
-                            });
-    writing.framesBefore += samples;
+    const FinishedBlock finished = [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
+        writing.written = writing.written && writeFrames(writing.sink, writing.channelCount, count, frames);
+        if (writing.loudest != nullptr) measureFrames(*writing.loudest, writing.channelCount, count, frames);
+        showProgress(writing.progress, writing.framesBefore + first + count);
+        return writing.written;
+    };
+    std::vector<std::uint64_t> clipped = renderPiece(rendering, tones, run.sound, noise, finished).clipped;
+    writing.framesBefore += rendering.size.samples;
     return clipped;
 }
 
-bool anyClipped(const Run& run) {
-    for (const Take& take : run.takes) {
+bool anyClipped(std::span<const Take> takes) {
+    for (const Take& take : takes) {
         if (!describeClipping(take.clipped).empty()) return true;
     }
     return false;
@@ -69,24 +63,19 @@ bool anyClipped(const Run& run) {
 // Header, then the takes given, a second of floor between them, each block as it is rendered; a
 // failed write stops the rendering. Renamed into place unless --strict refuses clipped samples.
 bool renderIntoFile(Run& run, std::span<Take> takes, Progress& progress, std::uint64_t framesBefore) {
-    std::vector<char> streamBuffer(StreamBufferBytes);
-    std::FILE* file = run.output.stream;
-    std::setvbuf(file, streamBuffer.data(), _IOFBF, streamBuffer.size());
-    Writing writing{file, run.reading.list.channelCount, progress, framesBefore};
+    bufferReplacement(run.output, FileWriteBytes);
+    Writing writing{[&run](const void* bytes, std::size_t size) { return writeReplacement(run.output, bytes, size) == 0; },
+                    run.rendering.size.channelCount, progress, framesBefore};
     if (settingsOf(run).gain.kind == GainChoice::Kind::Peak) writing.loudest = &run.loudestWritten;
-    writing.written = writeWavHeader(file, run.sound.sampleRate, writing.channelCount, 16,
-                                     static_cast<std::uint32_t>(run.dataBytes)) == 0;
-    if (!writing.written) writing.writeError = errno;
+    writing.written = writeWavHeader(writing.sink, run.sound.sampleRate, writing.channelCount, 16,
+                                     static_cast<std::uint32_t>(run.dataBytes));
     for (std::size_t i = 0; i < takes.size() && writing.written; ++i) {
-        if (i > 0) renderInto(run, writing, {}, gapFrames(run));
-        takes[i].clipped = renderInto(run, writing, takes[i].tones, run.totalSamples);
+        if (i > 0) renderInto(run, writing, run.gap, {});
+        takes[i].clipped = renderInto(run, writing, run.rendering, takes[i].tones);
     }
-    if (!writing.written) {
-        run.output.failedStep = ReplacementStep::Write;
-        run.output.error = writing.writeError;
-    }
-    const bool committed = writing.written && !(settingsOf(run).strict && anyClipped(run)) && commitReplacement(run.output) == 0;
-    abandonReplacement(run.output);  // closes the stream before its buffer goes
+    const bool refusedWhenStrict = writing.written && settingsOf(run).strict && anyClipped(takes);
+    const bool committed = !refusedWhenStrict && commitReplacement(run.output) == 0;
+    abandonReplacement(run.output);
     return committed;
 }
 
@@ -95,10 +84,11 @@ bool renderIntoFile(Run& run, std::span<Take> takes, Progress& progress, std::ui
 bool clippedInSomeTake(Run& run) {
     for (Take& take : run.takes) {
         NoiseStream noise = seedNoiseDraws(run.seed);
-        take.clipped = renderFloorAndNotes(take.tones, run.room, run.totalSamples, run.sound, noise,
-                                           [](std::uint64_t, std::size_t, const std::int16_t* const*) { return true; });
+        take.clipped = renderPiece(run.rendering, take.tones, run.sound, noise,
+                                   [](std::uint64_t, std::size_t, const std::int16_t* const*) { return true; })
+                           .clipped;
     }
-    return anyClipped(run);
+    return anyClipped(run.takes);
 }
 
 // The seconds at which each take begins in the joined file.
@@ -106,7 +96,7 @@ std::vector<double> takeStarts(const Run& run) {
     std::vector<double> starts;
     const auto rate = static_cast<double>(run.sound.sampleRate);
     for (std::size_t i = 0; i < run.takes.size(); ++i) {
-        starts.push_back(static_cast<double>(i * (run.totalSamples + gapFrames(run))) / rate);
+        starts.push_back(static_cast<double>(i * (run.rendering.size.samples + run.gap.size.samples)) / rate);
     }
     return starts;
 }
@@ -140,7 +130,8 @@ Outcome writeEachTake(Run& run, Progress& progress) {
             run.outputName = run.takes[i].outputName;
             if (const Outcome failed = openOutput(run)) return failed;
         }
-        if (!renderIntoFile(run, std::span<Take>(&run.takes[i], 1), progress, i * run.totalSamples)) return failedWrite(run);
+        const std::uint64_t before = i * run.rendering.size.samples;
+        if (!renderIntoFile(run, std::span<Take>(&run.takes[i], 1), progress, before)) return failedWrite(run);
         if (!settingsOf(run).quiet) PrintWrittenReport(run.outputName.c_str());
     }
     return std::nullopt;
@@ -148,11 +139,11 @@ Outcome writeEachTake(Run& run, Progress& progress) {
 
 // The gain, and the loudest sample it gave; below the level only where the notes are at their largest.
 void sayPeakGain(const Run& run) {
-    const double decibels = 20.0 * std::log10(run.gain);
+    const double decibels = 20.0 * std::log10(run.sound.gain);
     const double reached = 20.0 * std::log10(static_cast<double>(run.loudestWritten) / 32767.0);
     diagnose("gain %+.2f dB (--gain=peak: the loudest sample %lld, %.2f dBFS%s)", decibels,
              static_cast<long long>(run.loudestWritten), reached,
-             run.gain == MaxPeakGain ? ", with every note at the largest amplitude a sample holds" : "");
+             run.sound.gain == MaxPeakGain ? ", with every note at the largest amplitude a sample holds" : "");
 }
 
 // The rows of every take in one text; the header first.
@@ -167,7 +158,7 @@ std::string intervalsCsv(const Run& run) {
 }  // namespace
 
 Outcome writeSoundFile(Run& run) {
-    const std::uint64_t frames = run.joined ? fileFrames(run) : run.takes.size() * run.totalSamples;
+    const std::uint64_t frames = run.joined ? fileFrames(run) : run.takes.size() * run.rendering.size.samples;
     Progress progress = startProgress(isatty(STDERR_FILENO) == 1 && !settingsOf(run).quiet, frames);
     const Outcome outcome = run.joined ? writeJoined(run, progress) : writeEachTake(run, progress);
     endProgress(progress);

@@ -8,6 +8,7 @@
 
 #include "app/arguments.h"
 #include "app/help.h"
+#include "app/help_words.h"
 #include "app/options.h"
 #include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr const char* HelpTextBeforeTemperaments =
+constexpr const char* HelpTextBeforeNumbers =
     "Usage: velkaresonyth [OPTION ...] [WORD ...] NOTES.txt\n"
     "\n"
     "Renders a note list in one of twelve temperaments, as sine tones unless --tone\n"
@@ -23,9 +24,9 @@ constexpr const char* HelpTextBeforeTemperaments =
     "samples per second unless --rate says otherwise). The terminal shows every\n"
     "note's pitch in cents and Hz.\n"
     "\n"
-    "Words before the note list, applied in order (the note list is always last):\n"
-    "  220 to 880          the pitch standard, A4 in Hz (default 440)\n"
-    "  over -10, below 10  the octave stretch in cents per octave (default 0)\n"
+    "Words before the note list, applied in order (the note list is always last):\n";
+
+constexpr const char* HelpTextAfterNumbers =
     "  A to G, b or #      the key the temperament is laid on (Eb, f#; default C)\n"
     "  1/9 to 9/1          the tempo factor on all onsets and durations (default 1/1)\n";
 
@@ -90,28 +91,34 @@ std::vector<std::string> wordsOf(std::string_view text) {
     return words;
 }
 
-// Each option's forms in the words' column, its description beside them or on the next line,
-// and under itself where it is longer than a line.
+// Forms in the words' column, their description beside them or on the next line, and under
+// itself where it is longer than a line.
+std::string describedLine(const std::string& forms, const std::string& text) {
+    const std::string line = "  " + forms;
+    const std::string described = wrappedUnderDescriptions(wordsOf(text));
+    return line.size() + 1 < DescriptionColumn ? line + described.substr(line.size()) : line + "\n" + described;
+}
+
+// The number words, their ranges from the ones the words are read by.
+std::string numberLines() {
+    return describedLine(pitchStandardRange(), "the pitch standard, A4 in Hz (default 440)") +
+           describedLine("over " + stretchBoundWord(-1.0) + ", below " + stretchBoundWord(1.0),
+                         "the octave stretch in cents per octave (default 0)");
+}
+
 std::string optionLines() {
     std::string lines;
-    for (const OptionHelp& option : optionHelp()) {
-        const std::string forms = std::string("  ") + option.forms;
-        const std::string described = wrappedUnderDescriptions(wordsOf(option.text));
-        lines += forms.size() + 1 < DescriptionColumn ? forms + described.substr(forms.size()) : forms + "\n" + described;
-    }
+    for (const OptionListing& option : listOptions()) lines += describedLine(option.forms, option.text);
     return lines;
 }
 
-bool isHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
-bool isVersionWord(std::string_view word) { return word == "--version"; }
-
 }  // namespace
-
-bool isHelpOrVersionWord(std::string_view word) { return isHelpWord(word) || isVersionWord(word); }
 
 bool PrintHelpOrVersion(const char* word) {
     if (isHelpWord(word)) {
-        std::fputs(HelpTextBeforeTemperaments, stdout);
+        std::fputs(HelpTextBeforeNumbers, stdout);
+        std::fputs(numberLines().c_str(), stdout);
+        std::fputs(HelpTextAfterNumbers, stdout);
         std::fputs(temperamentLines().c_str(), stdout);
         std::fputs(HelpTextAfterTemperaments, stdout);
         std::fputs(optionLines().c_str(), stdout);

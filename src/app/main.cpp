@@ -77,7 +77,8 @@ int runWithin(int argc, char* argv[]) {
         return runSteps(run, argc, argv);
     } catch (const std::bad_alloc&) {
         abandonReplacement(run.output);
-        run.room = {};
+        run.rendering = {};
+        run.gap = {};
         run.takes = {};
         run.reading.list.notes = {};
         return fail(RunFailure::MemoryRanOut, run);

@@ -6,12 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "app/arguments.h"
-#include "app/help.h"
+#include "app/help_words.h"
 #include "messages/diagnostic_line.h"
 
 namespace {
+
+// What --help says of each option: its forms and a line of description.
+struct OptionHelp {
+    const char* forms;  // as the user writes it, with its value
+    const char* text;   // followed by the values the option takes, where they are a list
+};
 
 enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Compare, Intervals };
 
@@ -28,37 +35,36 @@ constexpr std::array<OptionWord, 10> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|peak[:DB]|DB", "scale the notes: so that none clips, so that the loudest sample reaches DB "
                                   "dBFS (default -1), or by DB dB (<= 0)"}},
-    {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes (default 1024, at most 1048576)"}},
+    {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
     {"--output", "-o", OptionId::Output, true, {"-o, --output=FILE", "write the WAV file to FILE"}},
     {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
     {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "no report on standard output"}},
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
-    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: 4000 (default) to 96000"}},
-    {"--tone", "", OptionId::Tone, true, {"--tone=NAME", "sine (default), organ or harpsichord"}},
+    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: "}},
+    {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
     {"--compare", "", OptionId::Compare, true,
      {"--compare=LIST", "render in each temperament of LIST (ET,J,M,W,...) at one gain"}},
     {"--intervals", "", OptionId::Intervals, false,
      {"--intervals[=FILE]", "show the intervals and beats of every chord, or write them to FILE as CSV"}, true},
 }};
 
-constexpr std::array<int, 10> SampleRates{4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
-
 struct ToneName {
     std::string_view name;
     Tone tone;
 };
+// The default first.
 constexpr std::array<ToneName, 3> ToneNames{{{"sine", Tone::Sine}, {"organ", Tone::Organ}, {"harpsichord", Tone::Harpsichord}}};
 
-// Arguments, in this order: the option as written, its value.
+// Arguments, in this order: the option as written, its value, the values the option takes.
 constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "unknown option %s (see --help)",
     "%s needs a value (see --help)",
     "%s takes no value",
     "%s %s: not auto nor a number of decibels of at most 0",
-    "%s %s: not a whole number of notes from 1 to 1048576",
+    "%s %s: not a whole number of notes from 1 to %s",
     "%s %s: not a whole number from 0 to 4294967295",
-    "%s %s: not a sample rate of 4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200 or 96000",
-    "%s %s: not a tone of sine, organ or harpsichord",
+    "%s %s: not a sample rate of %s",
+    "%s %s: not a tone of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
     "%s %s: peak takes the loudest sample's level in dBFS, at most 0, such as peak:-1",
@@ -66,6 +72,51 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "separated by commas",
 }};
 static_assert(static_cast<std::size_t>(OptionFault::BadCompare) + 1 == OptionFaultCount);
+
+// "a, b or c"
+std::string listed(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) list += i + 1 == items.size() ? " or " : ", ";
+        list += items[i];
+    }
+    return list;
+}
+
+// The values an option takes where they are a list, the default first.
+std::vector<std::string> valueWords(OptionId id) {
+    std::vector<std::string> words;
+    if (id == OptionId::Rate) {
+        for (const int rate : SampleRates) words.push_back(std::to_string(rate));
+    } else if (id == OptionId::Tone) {
+        for (const ToneName& tone : ToneNames) words.emplace_back(tone.name);
+    }
+    return words;
+}
+
+// What the help adds to an option's own text: its values, from the tables the parser reads.
+std::string helpValues(OptionId id) {
+    std::vector<std::string> words = valueWords(id);
+    switch (id) {
+    case OptionId::MaxNotes:
+        return " (default " + std::to_string(DefaultNoteCapacity) + ", at most " + std::to_string(LargestNoteCapacity) + ")";
+    case OptionId::Rate: return words.front() + " (default) to " + words.back();
+    case OptionId::Tone:
+        words.front() += " (default)";
+        return listed(words);
+    default: return {};
+    }
+}
+
+// The values a fault's text names.
+std::string faultValues(OptionFault fault) {
+    switch (fault) {
+    case OptionFault::BadMaxNotes: return std::to_string(LargestNoteCapacity);
+    case OptionFault::BadRate: return listed(valueWords(OptionId::Rate));
+    case OptionFault::BadTone: return listed(valueWords(OptionId::Tone));
+    default: return {};
+    }
+}
 
 int fail(OptionError& error, OptionFault fault, std::string_view option, std::string_view value = {}) {
     error = {fault, std::string(option), std::string(value)};
@@ -226,10 +277,13 @@ const char* toneName(Tone tone) {
     return "";
 }
 
-std::vector<OptionHelp> optionHelp() {
-    std::vector<OptionHelp> help;
-    for (const OptionWord& option : OptionWords) help.push_back(option.help);
-    return help;
+std::vector<OptionListing> listOptions() {
+    std::vector<OptionListing> listing;
+    for (const OptionWord& option : OptionWords) {
+        listing.push_back({std::string(option.name), std::string(option.brief), option.takesValue, option.help.forms,
+                           option.help.text + helpValues(option.id), valueWords(option.id)});
+    }
+    return listing;
 }
 
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error) {
@@ -274,6 +328,6 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
 std::string describeOptionError(const OptionError& error) {
     std::array<char, 512> text{};
     std::snprintf(text.data(), text.size(), OptionFaultFormats[static_cast<std::size_t>(error.fault)],
-                  error.option.c_str(), quotedText(error.value).c_str());
+                  error.option.c_str(), quotedText(error.value).c_str(), faultValues(error.fault).c_str());
     return text.data();
 }

@@ -30,12 +30,16 @@ struct OptionError {
     std::string value;
 };
 
-// What --help says of each option: its forms and a line of description.
-struct OptionHelp {
-    const char* forms;  // as the user writes it, with its value
-    const char* text;
+// Each option as the help, the manual and the completions name it, from the table the parser reads.
+struct OptionListing {
+    std::string name;   // "--name"
+    std::string brief;  // "-o", or empty
+    bool takesValue;
+    std::string forms;  // as the user writes it, with its value
+    std::string text;   // the help's description, its values included
+    std::vector<std::string> values;  // the values it takes where they are a list, the default first
 };
-std::vector<OptionHelp> optionHelp();
+std::vector<OptionListing> listOptions();
 
 struct CommandLine {
     Settings settings;
@@ -49,5 +53,7 @@ struct CommandLine {
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
 // The one line that says what is wrong with the command line.
 std::string describeOptionError(const OptionError& error);
+// The tone's name as --tone takes it.
+const char* toneName(Tone tone);
 // The tone's name as --tone takes it.
 const char* toneName(Tone tone);

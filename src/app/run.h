@@ -11,7 +11,8 @@
 #include "app/options.h"
 #include "app/run_failures.h"
 #include "files/replacement_file.h"
-#include "synth/synth.h"
+#include "synth/placement.h"
+#include "synth/render.h"
 
 // The piece rendered in one temperament: one of --compare's, or the run's only one.
 struct Take {
@@ -28,15 +29,14 @@ struct Run {
     FailureDetails failure;
     NoteReading reading;
     std::vector<Take> takes;
-    bool joined = false;             // every take in one file, -o's, a second of floor between them
-    std::string outputName;          // of the file being written
-    std::uint64_t totalSamples = 0;  // of one take
-    std::uint64_t dataBytes = 0;     // of the file being written
-    ReplacementFile output;          // removed again on every way out short of the rename
-    ChannelTable room;
+    bool joined = false;      // every take in one file, -o's, a second of floor between them
+    std::string outputName;   // of the file being written
+    std::uint64_t dataBytes = 0;  // of the file being written
+    ReplacementFile output;   // removed again on every way out short of the rename
+    Rendering rendering;      // of one take, prepared before the notes are shown
+    Rendering gap;            // of the second of floor between joined takes
     SoundSettings sound;
-    std::uint32_t seed = 0;          // of the floor's noise, the same for every take
-    double gain = 1.0;               // on every note's amplitude
+    std::uint32_t seed = 0;   // of the floor's noise, the same for every take
     std::int64_t loudestWritten = 0;  // the largest sample's size in the files, under --gain=peak
 };
 
@@ -55,7 +55,6 @@ Outcome prepareOutput(Run& run);
 Outcome openOutput(Run& run);
 // Frames of the file being written: one take, or every take and a second of floor between them.
 std::uint64_t fileFrames(const Run& run);
-std::uint64_t gapFrames(const Run& run);
 // Every note's pitch and place in each take, its line in the report, the intervals, and how loud
 // they all sound.
 Outcome placeNotes(Run& run);

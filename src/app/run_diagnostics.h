@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "notes/note_list.h"
-#include "synth/synth.h"
+#include "synth/placement.h"
 
 std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count);  // more than white space left
 std::string describeEmptyReading(const NoteReading& reading);                  // no sounding length

@@ -1,17 +1,16 @@
 // The steps of a run between the command line and the written file.
 #include "app/run.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "app/console.h"
+#include "app/output_name.h"
 #include "app/run_diagnostics.h"
+#include "app/wav_output.h"
 #include "messages/diagnostic_line.h"
-#include "wav/output_name.h"
-#include "wav/wav_writer.h"
 
 namespace {
 
@@ -100,13 +99,15 @@ Outcome prepareOutput(Run& run) {
     const NoteList& list = run.reading.list;
     run.sound.sampleRate = settings.sampleRate;
     run.sound.tone = settings.tone;
-    run.totalSamples = list.endTime * static_cast<std::uint64_t>(settings.sampleRate) / 1000;
+    const PieceSize size = pieceSize(list, settings.sampleRate);
     for (const Settings& take : settingsOfEachRender(settings)) {
         run.takes.push_back({take, {}, {}, outputNameOf(take, run.failure.title), {}});
     }
     run.joined = run.takes.size() > 1 && !settings.outputPath.empty();
+    run.rendering.size = size;
+    run.gap.size = {size.channelCount, run.joined ? samplesBefore(1000, settings.sampleRate) : 0};
     run.outputName = !settings.outputPath.empty() ? settings.outputPath : run.takes[0].outputName;
-    run.dataBytes = fileFrames(run) * static_cast<std::uint64_t>(list.channelCount) * 2;
+    run.dataBytes = wavDataBytes({size.channelCount, fileFrames(run)});
     run.failure.outputName = run.outputName;
     run.failure.endTime = run.joined ? fileFrames(run) * 1000 / static_cast<std::uint64_t>(settings.sampleRate) : list.endTime;
     run.failure.channelCount = list.channelCount;
@@ -114,8 +115,9 @@ Outcome prepareOutput(Run& run) {
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
     if (const Outcome failed = openOutput(run)) return failed;
-    const std::uint64_t longest = run.joined ? std::max<std::uint64_t>(run.totalSamples, gapFrames(run)) : run.totalSamples;
-    if (reserveChannels(run.room, list.channelCount, longest) != 0) return RunFailure::NotEnoughMemory;
+    if (prepareRendering(size, run.rendering) != 0 || prepareRendering(run.gap.size, run.gap) != 0) {
+        return RunFailure::NotEnoughMemory;
+    }
     return std::nullopt;
 }
 
@@ -135,16 +137,13 @@ Outcome openOutput(Run& run) {
     return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
 }
 
-std::int64_t peakLevel(double decibels) {
-    return static_cast<std::int64_t>(std::floor(32767.0 * std::pow(10.0, decibels / 20.0)));
+std::uint64_t fileFrames(const Run& run) {
+    const std::uint64_t takes = run.joined ? run.takes.size() : 1;
+    return takes * run.rendering.size.samples + (takes - 1) * run.gap.size.samples;
 }
 
-std::uint64_t gapFrames(const Run& run) { return static_cast<std::uint64_t>(settingsOf(run).sampleRate); }
-
-std::uint64_t fileFrames(const Run& run) {
-    if (!run.joined) return run.totalSamples;
-    const std::uint64_t takes = run.takes.size();
-    return takes * run.totalSamples + (takes - 1) * gapFrames(run);
+std::int64_t peakLevel(double decibels) {
+    return static_cast<std::int64_t>(std::floor(32767.0 * std::pow(10.0, decibels / 20.0)));
 }
 
 int fail(RunFailure failure, const Run& run) {

@@ -3,9 +3,6 @@
 
 #include <cctype>
 
-#include "app/options.h"
-#include "wav/output_name.h"
-
 PitchRules pitchRulesOf(const Settings& settings) {
     PitchRules rules;
     selectTuning(settings.temperament, settings.referencePitch, rules.temperament);
@@ -22,12 +19,6 @@ std::string temperamentNames(const Settings& settings) {
     std::string names;
     for (const Settings& render : settingsOfEachRender(settings)) names += (names.empty() ? "" : ", ") + std::string(temperamentName(render));
     return names;
-}
-
-std::string outputNameOf(const Settings& settings, const std::string& title) {
-    std::string sound;
-    if (settings.soundNamed) sound = std::string("_") + toneName(settings.tone) + "_" + std::to_string(settings.sampleRate);
-    return composeOutputName(title, temperamentName(settings), settings.highSharp, sound);
 }
 
 namespace {

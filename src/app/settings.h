@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "notes/note_list_contract.h"
-#include "synth/synth.h"
+#include "synth/sound.h"
 #include "tuning/pitch.h"
 
 // How loud the notes are: at full amplitude, scaled by a number of decibels, scaled so that none
@@ -48,8 +48,6 @@ PitchRules pitchRulesOf(const Settings& settings);
 const char* temperamentName(const Settings& settings);
 // The names of every temperament a run renders, in order, separated by ", ".
 std::string temperamentNames(const Settings& settings);
-// The WAV file's name made from the title: with the tone and the rate when either was given.
-std::string outputNameOf(const Settings& settings, const std::string& title);
 // An entry of --compare, ET or a temperament code in either case, laid on the settings; false
 // for anything else, with the settings untouched.
 bool applyComparedTemperament(std::string_view entry, Settings& settings);

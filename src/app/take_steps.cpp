@@ -7,6 +7,8 @@
 #include "app/interval_report.h"
 #include "app/run.h"
 #include "app/run_diagnostics.h"
+#include "synth/loudness.h"
+#include "synth/peak_gain.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ double peakFactor(Run& run) {
     const std::int64_t level = peakLevel(settingsOf(run).gain.decibels);
     double factor = MaxPeakGain;
     for (const Take& take : run.takes) {
-        factor = std::min(factor, gainForPeak(take.tones, run.room, run.totalSamples, run.sound, run.seed, level));
+        factor = std::min(factor, gainForPeak(take.tones, run.rendering, run.sound, run.seed, level));
     }
     return factor;
 }
@@ -49,10 +51,9 @@ void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
 }
 
 void placeEveryTake(Run& run, double factor) {
-    run.gain = factor;
-    run.sound.amplitude = NoteAmplitude * factor;
+    run.sound.gain = factor;
     for (Take& take : run.takes) {
-        take.tones = placeTones(run.reading.list, pitchRulesOf(take.settings), run.totalSamples, run.sound);
+        take.tones = placeTones(run.reading.list, pitchRulesOf(take.settings), run.rendering.size.samples, run.sound);
     }
 }
 

@@ -13,11 +13,15 @@
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
 #include "midi/track_summary.h"
-
-struct Retuning;
-struct ScalaError;
+#include "scala/scala.h"
 
 inline constexpr const char* ProgramName = "velkaresonyth-midi";
+
+// The text each fault or reason is said by, from its table: a printf format, null for one without.
+const char* midiFaultFormat(MidiFault fault);
+const char* scalaFaultFormat(ScalaFault fault);
+const char* usageFaultFormat(UsageFault fault);
+const char* dropReasonFormat(DropReason reason);  // a "%llu" stands for the limit beside it
 
 std::string formatTime(std::uint64_t ms);  // m:ss.sss
 void PrintDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));

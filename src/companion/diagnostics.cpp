@@ -13,7 +13,7 @@
 namespace {
 
 // Arguments, in this order: path, byte offset, value, other; a format takes as many as it needs.
-inline constexpr std::array<const char*, 15> MidiFaultFormats{{
+inline constexpr std::array<const char*, MidiFaultCount> MidiFaultFormats{{
     "%s: byte %zu: not a MIDI file (no \"MThd\" header)",
     "%s: this is a WAV file, not MIDI",
     "%s: this looks like a note list: give it to velkaresonyth",
@@ -30,10 +30,10 @@ inline constexpr std::array<const char*, 15> MidiFaultFormats{{
     "%s: byte %zu: status byte 0x%02llX does not belong in a MIDI file",
     "%s: byte %zu: data byte 0x%02llX has its high bit set",
 }};
-static_assert(MidiFaultFormats.size() == static_cast<std::size_t>(MidiFault::HighDataByte) + 1);
+static_assert(static_cast<std::size_t>(MidiFault::HighDataByte) + 1 == MidiFaultCount);
 
 // Arguments, in this order: path, line, the keyboard-mapping field concerned.
-inline constexpr std::array<const char*, 17> ScalaFaultFormats{{
+inline constexpr std::array<const char*, ScalaFaultCount> ScalaFaultFormats{{
     "%s:%d: the file is empty",
     "%s:%d: the file ends before the count of pitches",
     "%s:%d: the count of pitches is not a whole number",
@@ -52,7 +52,7 @@ inline constexpr std::array<const char*, 17> ScalaFaultFormats{{
     "%s:%d: a decimal comma: decimals are written with a point, such as 76.049",
     "%s:%d: this looks like a keyboard mapping: give it to --kbm",
 }};
-static_assert(ScalaFaultFormats.size() == static_cast<std::size_t>(ScalaFault::KeyboardMapAsScale) + 1);
+static_assert(static_cast<std::size_t>(ScalaFault::KeyboardMapAsScale) + 1 == ScalaFaultCount);
 
 inline constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
     "map size", "first key to retune", "last key to retune", "middle key", "reference key",
@@ -61,7 +61,7 @@ inline constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
 static_assert(KeyboardMapFieldNames.size() == MappingField + 1);
 
 // Arguments, in this order: option, value; a word or value the user gave is quoted.
-inline constexpr std::array<const char*, 13> UsageFaultFormats{{
+inline constexpr std::array<const char*, UsageFaultCount> UsageFaultFormats{{
     "unknown option %s (see --help)",
     "%s needs a value (see --help)",
     "%s %s: not a list of track numbers from 1, such as 1,3-5",
@@ -76,7 +76,7 @@ inline constexpr std::array<const char*, 13> UsageFaultFormats{{
     "%s needs --scl",
     "%s %s: no such track in the file",
 }};
-static_assert(UsageFaultFormats.size() == static_cast<std::size_t>(UsageFault::TrackNotInFile) + 1);
+static_assert(static_cast<std::size_t>(UsageFault::TrackNotInFile) + 1 == UsageFaultCount);
 
 // Why notes were dropped; a "%llu" stands for the limit beside it.
 struct DropReasonText {
@@ -98,7 +98,7 @@ inline constexpr std::array<DropReasonText, DropReasonCount> DropReasonTexts{{
 
 std::string dropReason(std::size_t reason) {
     std::array<char, 128> text{};
-    std::snprintf(text.data(), text.size(), DropReasonTexts[reason].format, DropReasonTexts[reason].limit);
+    std::snprintf(text.data(), text.size(), dropReasonFormat(static_cast<DropReason>(reason)), DropReasonTexts[reason].limit);
     return text.data();
 }
 
@@ -217,6 +217,11 @@ std::string trackList(const std::vector<int>& tracks, const std::vector<std::uin
 
 }  // namespace
 
+const char* midiFaultFormat(MidiFault fault) { return MidiFaultFormats[static_cast<std::size_t>(fault)]; }
+const char* scalaFaultFormat(ScalaFault fault) { return ScalaFaultFormats[static_cast<std::size_t>(fault)]; }
+const char* usageFaultFormat(UsageFault fault) { return UsageFaultFormats[static_cast<std::size_t>(fault)]; }
+const char* dropReasonFormat(DropReason reason) { return DropReasonTexts[reason].format; }
+
 std::string formatTime(std::uint64_t ms) {
     std::array<char, 48> text{};
     std::snprintf(text.data(), text.size(), "%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
@@ -236,7 +241,7 @@ std::string usageErrorText(const UsageError& error) {
     const std::string option = wordGiven ? quoted(error.option, PathBytesShown) : error.option;
     const std::string value = error.fault == UsageFault::TrackNotInFile ? error.value : quoted(error.value, ValueBytesShown);
     std::array<char, 2048> text{};  // room for a quoted word and value, each escaped at four bytes a byte
-    std::snprintf(text.data(), text.size(), UsageFaultFormats[static_cast<std::size_t>(error.fault)], option.c_str(),
+    std::snprintf(text.data(), text.size(), usageFaultFormat(error.fault), option.c_str(),
                   value.c_str());
     return text.data();
 }
@@ -265,7 +270,7 @@ void PrintNoMemory(const char* inputPath) {
 }
 
 void PrintMidiError(const char* path, const MidiError& error) {
-    printFromTable(MidiFaultFormats[static_cast<std::size_t>(error.fault)], quotedPath(path).c_str(), error.offset,
+    printFromTable(midiFaultFormat(error.fault), quotedPath(path).c_str(), error.offset,
                    static_cast<unsigned long long>(error.value), static_cast<unsigned long long>(error.other));
 }
 
@@ -310,7 +315,7 @@ void PrintMidiWarnings(const char* path, const MidiFile& file) {
 }
 
 void PrintScalaError(const char* path, const ScalaError& error) {
-    printFromTable(ScalaFaultFormats[static_cast<std::size_t>(error.fault)], quotedPath(path).c_str(), error.line,
+    printFromTable(scalaFaultFormat(error.fault), quotedPath(path).c_str(), error.line,
                    KeyboardMapFieldNames[static_cast<std::size_t>(error.item)]);
 }
 

@@ -1,43 +1,46 @@
-// The companion's --help and --version texts.
-#include <cstdio>
-
+// The companion's --help and --version texts; the options' lines come from the option table.
 #include "companion/help.h"
-#include "companion/console.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "companion/options.h"
 #include "companion/standard_output.h"
 #include "version.h"
 
-void PrintHelp() {
-    PrintOut(
-        "Usage: velkaresonyth-midi [options] song.mid\n"
-        "Writes the notes of a Standard MIDI File as a note list for velkaresonyth,\n"
-        "on standard output.\n"
-        "\n"
-        "  -o FILE          write the note list to FILE, and only when the run succeeds\n"
-        "  --list           list the tracks with their names, channels, note counts\n"
-        "                   and length; convert nothing\n"
-        "  --tracks LIST    keep these tracks, numbered from 1 as --list shows them\n"
-        "                   (1,3-5)\n"
-        "  --channels LIST  keep these channels, 1 to 16 (naming 10 keeps the drums)\n"
-        "  --right LIST     send tracks (t2,3) or channels (c2) to the right channel\n"
-        "  --drums          keep channel 10, which is left out by default\n"
-        "  --pedal          hold notes while the sustain pedal (controller 64) is down\n"
-        "  --from TIME      start at TIME, in seconds or m:ss.s; the note list starts\n"
-        "                   at 0 there\n"
-        "  --to TIME        end at TIME; notes still sounding then are cut there\n"
-        "  --transpose N    move every key by N semitones, before any retuning\n"
-        "  --scl FILE       retune by a Scala scale and write each pitch in cents\n"
-        "  --kbm FILE       lay the scale on the keys by a Scala keyboard mapping\n"
-        "                   (default: degree 0 on key 60, key 69 at 440 Hz)\n"
-        "  --max-notes N    let the note list hold N notes (default 1024, at most\n"
-        "                   1048576); give velkaresonyth the same --max-notes\n"
-        "  --truncate       keep the first notes the note list holds when there are more\n"
-        "  -h, --help       show this help\n"
-        "  --version        show the version\n"
-        "\n"
-        "Exit status: 0 written, 1 usage error, 2 a file that cannot be read or is\n"
-        "malformed, 3 more notes than the note list holds (nothing is written).\n"
-        "\n"
-        "The manuals: man velkaresonyth-midi, man velkaresonyth\n");
+namespace {
+
+constexpr const char* HelpTextBeforeOptions =
+    "Usage: velkaresonyth-midi [options] song.mid\n"
+    "Writes the notes of a Standard MIDI File as a note list for velkaresonyth,\n"
+    "on standard output.\n"
+    "\n";
+
+constexpr const char* HelpTextAfterOptions =
+    "\n"
+    "Exit status: 0 written, 1 usage error, 2 a file that cannot be read or is\n"
+    "malformed, 3 more notes than the note list holds (nothing is written).\n"
+    "\n"
+    "The manuals: man velkaresonyth-midi, man velkaresonyth\n";
+
+constexpr std::size_t DescriptionColumn = 19;
+
+// Each option's forms, then its description from the column on, beside them or on the next line.
+std::string optionLines() {
+    const std::string indent(DescriptionColumn, ' ');
+    std::string lines;
+    for (const CompanionOptionHelp& option : companionOptionHelp()) {
+        std::string line = std::string("  ") + option.forms;
+        line += line.size() + 1 < DescriptionColumn ? std::string(DescriptionColumn - line.size(), ' ') : "\n" + indent;
+        for (const char c : std::string_view(option.text)) line += c == '\n' ? "\n" + indent : std::string(1, c);
+        lines += line + "\n";
+    }
+    return lines;
 }
+
+}  // namespace
+
+void PrintHelp() { PrintOut("%s%s%s", HelpTextBeforeOptions, optionLines().c_str(), HelpTextAfterOptions); }
 
 void PrintVersion() { PrintOut("velkaresonyth-midi %s\n", ProgramVersion); }

@@ -14,28 +14,40 @@ enum class OptionId : std::uint8_t {
 
 struct OptionWord {
     std::string_view word;
+    std::string_view brief;  // another word for it, or empty
     OptionId id;
     bool takesValue;
+    CompanionOptionHelp help;
 };
 
-inline constexpr std::array<OptionWord, 17> OptionWords{{
-    {"-o",          OptionId::Output,    true},
-    {"--list",      OptionId::List,      false},
-    {"--tracks",    OptionId::Tracks,    true},
-    {"--channels",  OptionId::Channels,  true},
-    {"--right",     OptionId::Right,     true},
-    {"--drums",     OptionId::Drums,     false},
-    {"--pedal",     OptionId::Pedal,     false},
-    {"--from",      OptionId::From,      true},
-    {"--to",        OptionId::To,        true},
-    {"--transpose", OptionId::Transpose, true},
-    {"--scl",       OptionId::Scale,     true},
-    {"--kbm",       OptionId::Map,       true},
-    {"--truncate",  OptionId::Truncate,  false},
-    {"--max-notes", OptionId::MaxNotes,  true},
-    {"-h",          OptionId::Help,      false},
-    {"--help",      OptionId::Help,      false},
-    {"--version",   OptionId::Version,   false},
+// In the order --help shows them; a description's lines are broken where the help breaks them.
+inline constexpr std::array<OptionWord, 16> OptionWords{{
+    {"-o", "", OptionId::Output, true, {"-o FILE", "write the note list to FILE, and only when the run succeeds"}},
+    {"--list", "", OptionId::List, false,
+     {"--list", "list the tracks with their names, channels, note counts\nand length; convert nothing"}},
+    {"--tracks", "", OptionId::Tracks, true,
+     {"--tracks LIST", "keep these tracks, numbered from 1 as --list shows them\n(1,3-5)"}},
+    {"--channels", "", OptionId::Channels, true,
+     {"--channels LIST", "keep these channels, 1 to 16 (naming 10 keeps the drums)"}},
+    {"--right", "", OptionId::Right, true,
+     {"--right LIST", "send tracks (t2,3) or channels (c2) to the right channel"}},
+    {"--drums", "", OptionId::Drums, false, {"--drums", "keep channel 10, which is left out by default"}},
+    {"--pedal", "", OptionId::Pedal, false,
+     {"--pedal", "hold notes while the sustain pedal (controller 64) is down"}},
+    {"--from", "", OptionId::From, true,
+     {"--from TIME", "start at TIME, in seconds or m:ss.s; the note list starts\nat 0 there"}},
+    {"--to", "", OptionId::To, true, {"--to TIME", "end at TIME; notes still sounding then are cut there"}},
+    {"--transpose", "", OptionId::Transpose, true,
+     {"--transpose N", "move every key by N semitones, before any retuning"}},
+    {"--scl", "", OptionId::Scale, true, {"--scl FILE", "retune by a Scala scale and write each pitch in cents"}},
+    {"--kbm", "", OptionId::Map, true,
+     {"--kbm FILE", "lay the scale on the keys by a Scala keyboard mapping\n(default: degree 0 on key 60, key 69 at 440 Hz)"}},
+    {"--max-notes", "", OptionId::MaxNotes, true,
+     {"--max-notes N", "let the note list hold N notes (default 1024, at most\n1048576); give velkaresonyth the same --max-notes"}},
+    {"--truncate", "", OptionId::Truncate, false,
+     {"--truncate", "keep the first notes the note list holds when there are more"}},
+    {"--help", "-h", OptionId::Help, false, {"-h, --help", "show this help"}},
+    {"--version", "", OptionId::Version, false, {"--version", "show the version"}},
 }};
 
 constexpr int HighestTrack = 65535;
@@ -186,7 +198,7 @@ void applyFlag(OptionId id, Options& options) {
 
 const OptionWord* findOption(std::string_view word) {
     for (const OptionWord& option : OptionWords) {
-        if (option.word == word) return &option;
+        if (option.word == word || (!option.brief.empty() && option.brief == word)) return &option;
     }
     return nullptr;
 }
@@ -206,6 +218,12 @@ int checkTracks(const NumberSet& chosen, std::size_t trackCount, std::string_vie
 }
 
 }  // namespace
+
+std::vector<CompanionOptionHelp> companionOptionHelp() {
+    std::vector<CompanionOptionHelp> help;
+    for (const OptionWord& option : OptionWords) help.push_back(option.help);
+    return help;
+}
 
 int parseOptions(int argc, const char* const* argv, Options& options, UsageError& error) {
     bool optionsEnded = false;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "midi/note_selection.h"
 #include "midi/number_set.h"
@@ -47,12 +48,21 @@ enum class UsageFault : std::uint8_t {
     MapWithoutScale,
     TrackNotInFile
 };
+inline constexpr std::size_t UsageFaultCount = 13;
 
 struct UsageError {
     UsageFault fault = UsageFault::NoInput;
     std::string option;  // the option or word concerned
     std::string value;
 };
+
+// What --help says of each option: its forms, with its value, and its description, whose lines
+// are separated by "\n".
+struct CompanionOptionHelp {
+    const char* forms;
+    const char* text;
+};
+std::vector<CompanionOptionHelp> companionOptionHelp();
 
 int parseOptions(int argc, const char* const* argv, Options& options, UsageError& error);
 // The selection the options ask for in a file of trackCount tracks; -1 for a track it lacks.

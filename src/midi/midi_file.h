@@ -85,6 +85,7 @@ enum class MidiFault : std::uint8_t {
     UnknownStatus,      // value: the status byte
     HighDataByte        // value: the data byte
 };
+inline constexpr std::size_t MidiFaultCount = 15;
 
 struct MidiError {
     MidiFault fault = MidiFault::NotMidi;

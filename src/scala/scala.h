@@ -1,6 +1,7 @@
 // Scala scales (.scl) and keyboard mappings (.kbm), and the retuning of MIDI keys by them.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,7 @@ enum class ScalaFault {
     DecimalComma,
     KeyboardMapAsScale
 };
+inline constexpr std::size_t ScalaFaultCount = 17;
 
 // The fields of a .kbm file before its mapping, in file order.
 enum KeyboardMapField { MapSizeField, FirstKeyField, LastKeyField, MiddleKeyField, ReferenceKeyField,

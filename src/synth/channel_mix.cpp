@@ -6,7 +6,9 @@
 #include <limits>
 #include <span>
 
+#include "synth/floor.h"
 #include "synth/placed_tones.h"
+#include "synth/render.h"
 
 namespace {
 
@@ -105,10 +107,11 @@ void sumChannelIntoBuffer(const FloorTable& floor, ChannelCursor& cursor, std::u
 // be split, every channel gets its own stream and none is held; elsewhere every channel but the
 // last is summed whole into its buffer first, drawing in order.
 std::vector<ChannelCursor> streamChannels(const FloorTable& floor, std::span<const PlacedTone> tones,
-                                          ChannelTable& room, std::uint64_t samples, NoiseStream& seeded,
+                                          Rendering& rendering, NoiseStream& seeded,
                                           std::vector<NoiseStream>& streams, std::vector<bool>& held,
                                           const BlockSums* seen) {
-    const std::size_t count = room.size();
+    const std::size_t count = rendering.room.size();
+    const std::uint64_t samples = rendering.size.samples;
     streams.resize(count);
     held.assign(count, false);
     bool split = true;
@@ -121,8 +124,8 @@ std::vector<ChannelCursor> streamChannels(const FloorTable& floor, std::span<con
         cursors.push_back(channelCursor(tones, channel, fromSeeded ? &seeded : &streams[channel], seen));
         if (split || channel + 1 == count) continue;
         held[channel] = true;
-        room[channel].resize(samples);  // within the room reserved for it
-        sumChannelIntoBuffer(floor, cursors.back(), samples, room[channel].data());
+        rendering.room[channel].resize(samples);  // within the room reserved for it
+        sumChannelIntoBuffer(floor, cursors.back(), samples, rendering.room[channel].data());
     }
     return cursors;
 }
@@ -135,24 +138,24 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 
 }  // namespace
 
-std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> placed, ChannelTable& room,
-                                               std::uint64_t totalSamples, const SoundSettings& sound,
-                                               NoiseStream& seeded, const FinishedBlock& finished,
-                                               const BlockSums* sums) {
+RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> placed, const SoundSettings& sound,
+                         NoiseStream& seeded, const FinishedBlock& finished, const BlockSums* sums) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     SharedTable shared;
     shareValues(tones, shared);
     const FloorTable floor = buildFloorTable(sound.sampleRate);
     std::vector<NoiseStream> streams;
     std::vector<bool> held;
-    std::vector<ChannelCursor> cursors = streamChannels(floor, tones, room, totalSamples, seeded, streams, held, sums);
-    std::vector<std::array<std::int16_t, BlockSamples>> blocks(room.size());
-    std::vector<const std::int16_t*> frames(room.size());
+    std::vector<ChannelCursor> cursors = streamChannels(floor, tones, rendering, seeded, streams, held, sums);
+    const std::size_t channels = rendering.room.size();
+    const std::uint64_t totalSamples = rendering.size.samples;
+    std::vector<std::array<std::int16_t, BlockSamples>> blocks(channels);
+    std::vector<const std::int16_t*> frames(channels);
     for (std::uint64_t start = 0; start < totalSamples; start += BlockSamples) {
         const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, totalSamples);
-        for (std::size_t channel = 0; channel < room.size(); ++channel) {
+        for (std::size_t channel = 0; channel < channels; ++channel) {
             if (held[channel]) {
-                frames[channel] = room[channel].data() + start;
+                frames[channel] = rendering.room[channel].data() + start;
                 continue;
             }
             sumBlock(floor, cursors[channel], start, end, blocks[channel].data());
@@ -160,5 +163,5 @@ std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> place
         }
         if (!finished(start, static_cast<std::size_t>(end - start), frames.data())) break;
     }
-    return clippedCounts(cursors);
+    return {clippedCounts(cursors)};
 }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "synth/synth.h"
+#include "synth/noise.h"
 
 namespace {
 

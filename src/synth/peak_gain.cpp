@@ -4,6 +4,9 @@
 #include <cmath>
 #include <queue>
 
+#include "synth/peak_gain.h"
+
+#include "synth/floor.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
 
@@ -133,8 +136,8 @@ std::size_t mostTonesAtOnce(std::span<const PlacedTone> tones) {
 
 }  // namespace
 
-double gainForPeak(std::span<const PlacedTone> placed, ChannelTable& room, std::uint64_t totalSamples,
-                   const SoundSettings& sound, unsigned seed, std::int64_t level) {
+double gainForPeak(std::span<const PlacedTone> placed, Rendering& rendering, const SoundSettings& sound, unsigned seed,
+                   std::int64_t level) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     for (PlacedTone& tone : tones) tone.amplitude = NoteAmplitude * MaxPeakGain;
     Loudest loudest;
@@ -142,8 +145,8 @@ double gainForPeak(std::span<const PlacedTone> placed, ChannelTable& room, std::
         loudest.see(channel, first, sums);
     };
     NoiseStream noise = seedNoiseDraws(seed);
-    renderFloorAndNotes(tones, room, totalSamples, sound, noise,
-                        [](std::uint64_t, std::size_t, const std::int16_t* const*) { return true; }, &see);
+    renderPiece(rendering, tones, sound, noise, [](std::uint64_t, std::size_t, const std::int16_t* const*) { return true; },
+                &see);
     std::vector<Kept> kept;
     for (; !loudest.kept.empty(); loudest.kept.pop()) kept.push_back(loudest.kept.top());
     std::sort(kept.begin(), kept.end(),

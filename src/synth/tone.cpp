@@ -160,17 +160,17 @@ double angularStep(double frequency, int sampleRate) {
 
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound) {
-    const auto rate = static_cast<std::uint64_t>(sound.sampleRate);
+    const double amplitude = noteAmplitude(sound);
     std::vector<PlacedTone> tones;
     tones.reserve(noteList.notes.size());
     for (const NoteEvent& note : noteList.notes) {
         const double cents = centsOf(note.note, rules);
         const double frequency = f(cents, rules.pitchStandard);
-        const std::uint64_t offset = std::min<std::uint64_t>(std::uint64_t{note.onset} * rate / 1000, totalSamples);
-        const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t{note.duration} * rate / 1000, totalSamples - offset);
+        const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), totalSamples);
+        const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), totalSamples - offset);
         tones.push_back({cents, frequency, periodInSamples(frequency, sound.sampleRate),
                          angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
-                         sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
+                         amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
                          sound.sampleRate});
     }
     return tones;

@@ -1,9 +1,10 @@
 // The title taken from the note list's path and the output file's name composed from it.
-#include "wav/output_name.h"
+#include "app/output_name.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "app/options.h"
 #include "numeric/conversions.h"
 
 // Cuts the extension at the last "." of the file's own name, so that the sound file
@@ -28,4 +29,10 @@ std::string composeOutputName(const std::string& title, const char* temperamentN
         name += std::string("HS") + (highSharp < 0.0f ? "-" : "") + std::to_string(digit);
     }
     return name.append(soundSuffix) + ".wav";
+}
+
+std::string outputNameOf(const Settings& settings, const std::string& title) {
+    std::string sound;
+    if (settings.soundNamed) sound = std::string("_") + toneName(settings.tone) + "_" + std::to_string(settings.sampleRate);
+    return composeOutputName(title, temperamentName(settings), settings.highSharp, sound);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings.h"
+
 inline constexpr std::size_t TitleBufferSize = 520;      // holds a path of at most 519 bytes
 inline constexpr std::size_t MaxTitleBytesInName = 199;  // longer titles give no name
 
@@ -15,3 +17,6 @@ int getTitleFromFileName(const char* path, std::string& title);
 // or too long.
 std::string composeOutputName(const std::string& title, const char* temperamentName, float highSharp,
                               std::string_view soundSuffix = {});
+// The WAV file's name made from the title under the settings: with the tone and the rate when
+// either was given.
+std::string outputNameOf(const Settings& settings, const std::string& title);
