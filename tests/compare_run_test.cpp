@@ -139,6 +139,7 @@ TEST_F(CompareRuns, PeakGainBringsTheLoudestSampleToItsLevel) {
         {{"--tone=organ", "--rate=44100"}, -1.0},
         {{"--tone=harpsichord", "--rate=22050", "W"}, -1.0},
         {{"--gain=peak:-0"}, 0.0},
+        {{"--gain=peak:-60"}, -60.0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words{"--seed=2", "--gain=peak", "-q", "-o", "peak.wav"};

@@ -67,7 +67,7 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a tone of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
-    "%s %s: peak takes the loudest sample's level in dBFS, at most 0, such as peak:-1",
+    "%s %s: peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1",
     "%s %s: not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
     "separated by commas",
 }};
@@ -163,7 +163,8 @@ constexpr std::string_view PeakWord = "peak";
 // peak, or peak:DB with DB in dBFS.
 bool readPeakGain(std::string_view text, GainChoice& gain) {
     double decibels = DefaultPeakDecibels;
-    if (text != PeakWord && (!text.starts_with("peak:") || !readDecibels(text.substr(PeakWord.size() + 1), decibels))) {
+    if (text != PeakWord && (!text.starts_with("peak:") || !readDecibels(text.substr(PeakWord.size() + 1), decibels) ||
+                             decibels < QuietestPeakDecibels)) {
         return false;
     }
     gain = {GainChoice::Kind::Peak, decibels};

@@ -19,6 +19,8 @@ struct GainChoice {
     double decibels = 0.0;  // at most 0: the scale for Decibels, the loudest sample's dBFS for Peak
 };
 inline constexpr double DefaultPeakDecibels = -1.0;
+// Below this the floor's 3 units and the notes' truncations weigh on the level: 32 of 32767.
+inline constexpr double QuietestPeakDecibels = -60.0;
 
 struct Settings {
     // The words before the note list.
