@@ -29,9 +29,11 @@ TEST(IntervalReport, TableAndVerdict) {
     const Piece organ = pieceOf(Triad, 1, Tone::Organ, 44100);
     const Piece sines = pieceOf(Sines, 0, Tone::Sine, 4000);
     const std::string text = printed([&] {
-        PrintIntervalTable("Just-Intonation", organ.reading.list, organ.tones, organ.spans);
+        PrintIntervalHeading("Just-Intonation");
+        PrintIntervalSpans(organ.reading.list, organ.tones, organ.spans);
         PrintVerdict("Just-Intonation", verdictOf(organ.spans), Tone::Organ);
-        PrintIntervalTable("Equal-Temperament", sines.reading.list, sines.tones, sines.spans);
+        PrintIntervalHeading("Equal-Temperament");
+        PrintIntervalSpans(sines.reading.list, sines.tones, sines.spans);
         PrintVerdict("Equal-Temperament", verdictOf(sines.spans), Tone::Sine);
     });
     EXPECT_EQ(text,

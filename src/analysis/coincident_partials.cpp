@@ -26,11 +26,14 @@ Beat coincidentPartials(const PlacedTone& lower, const PlacedTone& upper, double
     const std::size_t upperPartials = std::min<std::size_t>(upper.partials, table.rows.size());
     Beat beat;
     beat.kind = lower.tone == Tone::Sine ? BeatKind::SinesApart : BeatKind::PartialsApart;
+    // A quarter tone as a ratio, a little wider, to pass over the pairs far apart before the cents are taken.
+    const double widest = std::exp2(NearlyCoincidentCents / 1200.0) * 1.000001;
     for (std::size_t i = 0; i < lowerPartials; ++i) {
         const double pf1 = table.rows[i].h * lower.frequency;
         double nearest = NearlyCoincidentCents;
         for (std::size_t j = 0; j < upperPartials; ++j) {
             const double qf2 = table.rows[j].h * upper.frequency;
+            if (!(pf1 < qf2 * widest && qf2 < pf1 * widest)) continue;
             const double apart = std::fabs(centsApart(pf1, qf2));
             if (!(apart < nearest)) continue;
             nearest = apart;

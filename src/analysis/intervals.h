@@ -2,8 +2,10 @@
 // size against the nearest just interval, the beat of its partials, and a verdict per kind.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,9 +85,13 @@ struct SpanReading {
     std::vector<PairReading> pairs;  // each lower position with each higher one, in that order
 };
 
-// Every such span of the piece in time order. A note sounds from its onset to its end when it has
-// a duration, a frequency above 0 and a partial below half the sample rate; tones[i] is the note
-// list's note i as placed.
+// Every such span of the piece in time order, each shown to seen and gone once it returns, so that
+// a long piece is read in the room of its fullest chord. A note sounds from its onset to its end
+// when it has a duration, a frequency above 0 and a partial below half the sample rate; tones[i]
+// is the note list's note i as placed.
+using SpanSeen = std::function<void(const SpanReading& span)>;
+void readIntervals(const NoteList& noteList, std::span<const PlacedTone> tones, const SpanSeen& seen);
+// The same spans, all of them kept.
 std::vector<SpanReading> readIntervals(const NoteList& noteList, std::span<const PlacedTone> tones);
 
 // The note's name and octave: C4 for MIDI note 60, or for 6000 cents; a note given in cents is
@@ -102,5 +108,18 @@ struct KindVerdict {
     std::optional<double> meanBeatHz;  // over the pairs whose partials meet; none where none do
 };
 
-// The kinds that sound in the spans, in the order of IntervalKind.
+// What the verdict sums over the spans, per kind: ms of every pair of the kind, and the
+// deviations, distances and beat rates weighted by them.
+struct KindSums {
+    double weight = 0.0;
+    double deviation = 0.0;
+    double distance = 0.0;
+    double beatWeight = 0.0;  // of the pairs whose partials meet
+    double beatHz = 0.0;
+};
+using VerdictSums = std::array<KindSums, VerdictKindCount>;
+void addToVerdict(VerdictSums& sums, const SpanReading& span);
+
+// The kinds that sound, in the order of IntervalKind.
+std::vector<KindVerdict> verdictOf(const VerdictSums& sums);
 std::vector<KindVerdict> verdictOf(std::span<const SpanReading> spans);

@@ -1,4 +1,5 @@
 // The table of just intervals and the one nearest to a size.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -38,13 +39,20 @@ double ratioCents(const JustRatio& ratio) {
 
 }  // namespace
 
+// The nearest in cents is the one the size's ratio is the smallest factor away from.
 NearestJust nearestJustInterval(double intervalCents) {
     const double octaves = std::isfinite(intervalCents) && intervalCents > 0.0 ? std::floor(intervalCents / OctaveCents) : 0.0;
     const auto o = static_cast<std::uint32_t>(std::min(octaves, 4294967295.0));
-    const double within = intervalCents - OctaveCents * o;
+    const double within = std::exp2((intervalCents - OctaveCents * o) / OctaveCents);
     const JustRow* nearest = &JustTable[0];
+    double nearestFactor = std::numeric_limits<double>::infinity();
     for (const JustRow& row : JustTable) {
-        if (std::fabs(within - ratioCents(row.ratio)) < std::fabs(within - ratioCents(nearest->ratio))) nearest = &row;
+        const double apart = within * static_cast<double>(row.ratio.b) / static_cast<double>(row.ratio.a);
+        const double factor = apart < 1.0 ? 1.0 / apart : apart;
+        if (factor < nearestFactor) {
+            nearest = &row;
+            nearestFactor = factor;
+        }
     }
     return {nearest->ratio, o, ratioCents(nearest->ratio) + OctaveCents * o, nearest->kind};
 }

@@ -31,25 +31,6 @@ std::vector<Change> changesOf(const NoteList& noteList, std::span<const PlacedTo
     return changes;
 }
 
-// The notes between consecutive changes, while two or more sound. Every change alters the notes
-// that sound, as no note ends where it starts, so each stretch is a span of its own.
-std::vector<SpanReading> spansOf(const std::vector<Change>& changes) {
-    std::vector<SpanReading> spans;
-    std::vector<std::size_t> sounding;  // ascending
-    for (std::size_t k = 0; k < changes.size();) {
-        const std::uint64_t start = changes[k].ms;
-        for (; k < changes.size() && changes[k].ms == start; ++k) {
-            const auto at = std::lower_bound(sounding.begin(), sounding.end(), changes[k].note);
-            if (changes[k].starts) {
-                sounding.insert(at, changes[k].note);
-            } else {
-                sounding.erase(at);
-            }
-        }
-        if (sounding.size() >= 2 && k < changes.size()) spans.push_back({start, changes[k].ms, sounding, {}});
-    }
-    return spans;
-}
 
 void readPairs(SpanReading& span, const NoteList& noteList, std::span<const PlacedTone> tones) {
     std::stable_sort(span.notes.begin(), span.notes.end(),
@@ -74,9 +55,31 @@ constexpr std::array<const char*, 12> PitchClassNames{"C", "C#", "D", "Eb", "E",
 
 }  // namespace
 
+// The notes between consecutive changes, while two or more sound. Every change alters the notes
+// that sound, as no note ends where it starts, so each stretch is a span of its own.
+void readIntervals(const NoteList& noteList, std::span<const PlacedTone> tones, const SpanSeen& seen) {
+    const std::vector<Change> changes = changesOf(noteList, tones);
+    std::vector<std::size_t> sounding;  // ascending
+    for (std::size_t k = 0; k < changes.size();) {
+        const std::uint64_t start = changes[k].ms;
+        for (; k < changes.size() && changes[k].ms == start; ++k) {
+            const auto at = std::lower_bound(sounding.begin(), sounding.end(), changes[k].note);
+            if (changes[k].starts) {
+                sounding.insert(at, changes[k].note);
+            } else {
+                sounding.erase(at);
+            }
+        }
+        if (sounding.size() < 2 || k == changes.size()) continue;
+        SpanReading span{start, changes[k].ms, sounding, {}};
+        readPairs(span, noteList, tones);
+        seen(span);
+    }
+}
+
 std::vector<SpanReading> readIntervals(const NoteList& noteList, std::span<const PlacedTone> tones) {
-    std::vector<SpanReading> spans = spansOf(changesOf(noteList, tones));
-    for (SpanReading& span : spans) readPairs(span, noteList, tones);
+    std::vector<SpanReading> spans;
+    readIntervals(noteList, tones, [&spans](const SpanReading& span) { spans.push_back(span); });
     return spans;
 }
 

@@ -7,33 +7,31 @@
 
 namespace {
 
-struct KindSums {
-    double weight = 0.0;  // ms, over every pair of the kind
-    double deviation = 0.0;
-    double distance = 0.0;
-    double beatWeight = 0.0;
-    double beatHz = 0.0;
-};
-
 bool partialsMeet(const Beat& beat) { return beat.kind == BeatKind::Beats || beat.kind == BeatKind::Still; }
 
 }  // namespace
 
-std::vector<KindVerdict> verdictOf(std::span<const SpanReading> spans) {
-    std::array<KindSums, VerdictKindCount> sums{};
-    for (const SpanReading& span : spans) {
-        const auto weight = static_cast<double>(span.endMs - span.startMs);
-        for (const PairReading& pair : span.pairs) {
-            if (pair.just.kind == IntervalKind::Other) continue;
-            KindSums& kind = sums[static_cast<std::size_t>(pair.just.kind)];
-            kind.weight += weight;
-            kind.deviation += weight * pair.deviation;
-            kind.distance += weight * std::fabs(pair.deviation);
-            if (!partialsMeet(pair.beat)) continue;
-            kind.beatWeight += weight;
-            kind.beatHz += weight * pair.beat.hz;
-        }
+void addToVerdict(VerdictSums& sums, const SpanReading& span) {
+    const auto weight = static_cast<double>(span.endMs - span.startMs);
+    for (const PairReading& pair : span.pairs) {
+        if (pair.just.kind == IntervalKind::Other) continue;
+        KindSums& kind = sums[static_cast<std::size_t>(pair.just.kind)];
+        kind.weight += weight;
+        kind.deviation += weight * pair.deviation;
+        kind.distance += weight * std::fabs(pair.deviation);
+        if (!partialsMeet(pair.beat)) continue;
+        kind.beatWeight += weight;
+        kind.beatHz += weight * pair.beat.hz;
     }
+}
+
+std::vector<KindVerdict> verdictOf(std::span<const SpanReading> spans) {
+    VerdictSums sums{};
+    for (const SpanReading& span : spans) addToVerdict(sums, span);
+    return verdictOf(sums);
+}
+
+std::vector<KindVerdict> verdictOf(const VerdictSums& sums) {
     std::vector<KindVerdict> verdict;
     for (std::size_t k = 0; k < sums.size(); ++k) {
         const KindSums& kind = sums[k];

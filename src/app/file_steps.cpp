@@ -146,13 +146,18 @@ void sayPeakGain(const Run& run) {
              run.sound.gain == MaxPeakGain ? ", with every note at the largest amplitude a sample holds" : "");
 }
 
-// The rows of every take in one text; the header first.
-std::string intervalsCsv(const Run& run) {
-    std::string csv = intervalCsvHeader();
+// The header, then the rows of every take, span by span; a failed write ends the writing.
+void writeIntervalRows(const Run& run, ReplacementFile& file) {
+    const std::string header = intervalCsvHeader();
+    bool written = writeReplacement(file, header.data(), header.size()) == 0;
     for (const Take& take : run.takes) {
-        csv += intervalCsvRows(temperamentName(take.settings), run.reading.list, take.tones, take.spans);
+        readIntervals(run.reading.list, take.tones, [&](const SpanReading& span) {
+            if (!written) return;
+            const std::string rows =
+                intervalCsvRows(temperamentName(take.settings), run.reading.list, take.tones, std::span(&span, 1));
+            written = writeReplacement(file, rows.data(), rows.size()) == 0;
+        });
     }
-    return csv;
 }
 
 }  // namespace
@@ -183,12 +188,15 @@ Outcome writeIntervals(Run& run) {
     const Settings& settings = settingsOf(run);
     if (!settings.intervals || settings.intervalsPath.empty()) return std::nullopt;
     run.failure.outputName = settings.intervalsPath;
-    const std::string csv = intervalsCsv(run);
     const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
     ReplacementFile file;
-    const bool written = openReplacement(settings.intervalsPath.c_str(), file, NameOrigin::Given, input) == 0 &&
-                         writeReplacement(file, csv.data(), csv.size()) == 0 && commitReplacement(file) == 0;
-    if (written) return std::nullopt;
-    run.failure.error = file.error != 0 ? file.error : errno;
+    if (openReplacement(settings.intervalsPath.c_str(), file, NameOrigin::Given, input) != 0) {
+        run.failure.error = errno;
+        return RunFailure::IntervalsNotWritten;
+    }
+    bufferReplacement(file, FileWriteBytes);
+    writeIntervalRows(run, file);  // a failed write keeps its reason for the commit, which refuses it
+    if (commitReplacement(file) == 0) return std::nullopt;
+    run.failure.error = file.error;
     return RunFailure::IntervalsNotWritten;
 }

@@ -2,19 +2,21 @@
 #include "app/interval_report.h"
 
 #include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-// The value to so many places, with a sign when asked; a value that shows as zero shows without one.
+// The value to so many places, rounded as printf's %.*f rounds it, with a sign when asked; a value
+// that shows as zero shows without one.
 std::string decimals(double value, int places, bool sign) {
     std::array<char, 400> text{};  // room for any double's digits
-    std::snprintf(text.data(), text.size(), sign ? "%+.*f" : "%.*f", places, value);
-    std::string shown = text.data();
-    if (shown.find_first_not_of("+-0.") == std::string::npos) shown.erase(0, shown.find_first_not_of("+-"));
-    return shown;
+    const auto [end, fault] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, places);
+    std::string shown(text.data(), fault == std::errc{} ? end : text.data());
+    if (shown.find_first_not_of("-0.") == std::string::npos) return shown.substr(shown.find_first_not_of('-'));
+    return sign && shown.front() != '-' ? "+" + shown : shown;
 }
 
 std::string ratioText(const NearestJust& just) {
@@ -66,9 +68,9 @@ std::string csvField(const std::string& text) {
 
 }  // namespace
 
-void PrintIntervalTable(const char* temperament, const NoteList& noteList, std::span<const PlacedTone> tones,
-                        std::span<const SpanReading> spans) {
-    std::printf("\n Intervals in %s\n", temperament);
+void PrintIntervalHeading(const char* temperament) { std::printf("\n Intervals in %s\n", temperament); }
+
+void PrintIntervalSpans(const NoteList& noteList, std::span<const PlacedTone> tones, std::span<const SpanReading> spans) {
     for (const SpanReading& span : spans) {
         const std::vector<SpanNote> notes = notesOf(span, noteList, tones);
         std::printf(" %8" PRIu64 " - %8" PRIu64 " ms ", span.startMs, span.endMs);

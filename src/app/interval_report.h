@@ -7,9 +7,9 @@
 #include "analysis/intervals.h"
 #include "notes/note_list.h"
 
-// Every span with its notes, then a line per pair of them.
-void PrintIntervalTable(const char* temperament, const NoteList& noteList, std::span<const PlacedTone> tones,
-                        std::span<const SpanReading> spans);
+// The table's heading, then every span with its notes and a line per pair of them.
+void PrintIntervalHeading(const char* temperament);
+void PrintIntervalSpans(const NoteList& noteList, std::span<const PlacedTone> tones, std::span<const SpanReading> spans);
 // One line per kind of interval that sounds, for a piece rendered in the tone.
 void PrintVerdict(const char* temperament, std::span<const KindVerdict> verdict, Tone tone);
 

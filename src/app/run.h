@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/intervals.h"
 #include "app/diagnostics.h"
 #include "app/options.h"
 #include "app/run_failures.h"
@@ -18,7 +17,6 @@
 struct Take {
     Settings settings;                   // the run's, with the take's temperament
     std::vector<PlacedTone> tones;
-    std::vector<SpanReading> spans;      // when its intervals are asked for
     std::string outputName;              // its own file, unless the takes are joined in one
     std::vector<std::uint64_t> clipped;  // per channel
 };

@@ -101,7 +101,7 @@ Outcome prepareOutput(Run& run) {
     run.sound.tone = settings.tone;
     const PieceSize size = pieceSize(list, settings.sampleRate);
     for (const Settings& take : settingsOfEachRender(settings)) {
-        run.takes.push_back({take, {}, {}, outputNameOf(take, run.failure.title), {}});
+        run.takes.push_back({take, {}, outputNameOf(take, run.failure.title), {}});
     }
     run.joined = run.takes.size() > 1 && !settings.outputPath.empty();
     run.rendering.size = size;

@@ -1,7 +1,6 @@
 // Each take's notes placed at one gain for all, the note table, the intervals and the verdicts.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/console.h"
 #include "app/interval_report.h"
@@ -59,18 +58,19 @@ void placeEveryTake(Run& run, double factor) {
 
 // Every take's intervals where they are asked for: the table on standard output unless a file
 // takes them, and the verdict, with --intervals or --compare.
-void reportIntervals(Run& run) {
+void reportIntervals(const Run& run) {
     const Settings& settings = settingsOf(run);
-    const bool verdicts = settings.intervals || !settings.compared.empty();
-    if (!verdicts) return;
-    for (Take& take : run.takes) {
-        take.spans = readIntervals(run.reading.list, take.tones);
-        if (settings.quiet) continue;
+    if (settings.quiet || (!settings.intervals && settings.compared.empty())) return;
+    const bool table = settings.intervals && settings.intervalsPath.empty();
+    for (const Take& take : run.takes) {
         const char* name = temperamentName(take.settings);
-        if (settings.intervals && settings.intervalsPath.empty()) {
-            PrintIntervalTable(name, run.reading.list, take.tones, take.spans);
-        }
-        PrintVerdict(name, verdictOf(take.spans), settings.tone);
+        if (table) PrintIntervalHeading(name);
+        VerdictSums sums{};
+        readIntervals(run.reading.list, take.tones, [&](const SpanReading& span) {
+            addToVerdict(sums, span);
+            if (table) PrintIntervalSpans(run.reading.list, take.tones, std::span(&span, 1));
+        });
+        PrintVerdict(name, verdictOf(sums), settings.tone);
     }
 }
 
@@ -90,7 +90,7 @@ std::vector<std::string> pitchWarnings(const Run& run) {
 
 Outcome placeNotes(Run& run) {
     LoudestMoment loudest;
-    double factor = gainFactor(run, loudest);
+    const double factor = gainFactor(run, loudest);
     placeEveryTake(run, factor);
     if (!settingsOf(run).quiet) {
         PrintNoteTableHeader();
@@ -98,13 +98,12 @@ Outcome placeNotes(Run& run) {
         for (std::size_t i = 0; i < first.tones.size(); ++i) PrintNoteLine(run.reading.list.notes[i], first.tones[i]);
     }
     reportIntervals(run);
-    if (settingsOf(run).gain.kind == GainChoice::Kind::Peak) {
-        factor = peakFactor(run);
-        placeEveryTake(run, factor);
-    }
     sayGain(run, factor, loudest);
     const std::vector<std::string> warnings = pitchWarnings(run);
-    if (!settingsOf(run).strict || warnings.empty()) return std::nullopt;
-    for (const std::string& warning : warnings) diagnose("%s", warning.c_str());
-    return RunFailure::RefusedByStrict;
+    if (settingsOf(run).strict && !warnings.empty()) {
+        for (const std::string& warning : warnings) diagnose("%s", warning.c_str());
+        return RunFailure::RefusedByStrict;
+    }
+    if (settingsOf(run).gain.kind == GainChoice::Kind::Peak) placeEveryTake(run, peakFactor(run));
+    return std::nullopt;
 }

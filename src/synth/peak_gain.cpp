@@ -121,6 +121,29 @@ double leftOutBound(std::int64_t leftOut, double r, std::size_t m) {
     return r * static_cast<double>(leftOut) + LargestFloor * (1.0 - r) + 2.0 * static_cast<double>(m) * (1.0 + r) + 1.0;
 }
 
+// The kept samples that can still be the loudest once the gain brings the loudest one to the
+// level, in order of channel and sample; those left out raise loudest.leftOut. At r times the
+// measuring gain no sample moves by more than the bound's own part B from r times its size, so
+// one more than 2B / r below the loudest stays below it; twice that is left for the gains tried.
+std::vector<Kept> loudestKept(Loudest& loudest, std::int64_t level, std::size_t m) {
+    std::vector<Kept> kept;
+    for (; !loudest.kept.empty(); loudest.kept.pop()) kept.push_back(loudest.kept.top());
+    std::int64_t largest = 0;
+    for (const Kept& sample : kept) largest = std::max(largest, sample.size);
+    if (largest > 0) {
+        const double r = std::min(1.0, static_cast<double>(level) / static_cast<double>(largest));
+        const double margin = 4.0 * (leftOutBound(0, r, m) / r);
+        std::erase_if(kept, [&](const Kept& sample) {
+            const bool far = static_cast<double>(largest - sample.size) > margin;
+            if (far) loudest.leftOut = std::max(loudest.leftOut, sample.size);
+            return far;
+        });
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.channel != b.channel ? a.channel < b.channel : a.k < b.k; });
+    return kept;
+}
+
 std::size_t mostTonesAtOnce(std::span<const PlacedTone> tones) {
     std::size_t most = 0;
     for (std::size_t channel = 0; channel < 2; ++channel) {
@@ -147,20 +170,17 @@ double gainForPeak(std::span<const PlacedTone> placed, Rendering& rendering, con
     NoiseStream noise = seedNoiseDraws(seed);
     renderPiece(rendering, tones, sound, noise, [](std::uint64_t, std::size_t, const std::int16_t* const*) { return true; },
                 &see);
-    std::vector<Kept> kept;
-    for (; !loudest.kept.empty(); loudest.kept.pop()) kept.push_back(loudest.kept.top());
-    std::sort(kept.begin(), kept.end(),
-              [](const Kept& a, const Kept& b) { return a.channel != b.channel ? a.channel < b.channel : a.k < b.k; });
+    const std::size_t m = mostTonesAtOnce(tones);
+    std::vector<Kept> kept = loudestKept(loudest, level, m);
     const std::vector<Stretch> stretches = stretchesOf(kept, tones);
     takeFloors(stretches, kept);
     // Where the bound on the samples left out cannot hold even for silent notes, the kept ones decide.
-    const std::size_t m = mostTonesAtOnce(tones);
     const bool bounded = leftOutBound(loudest.leftOut, 0.0, m) <= static_cast<double>(level);
-    std::int64_t loudestKept = 0;
+    std::int64_t loudestAtGain = 0;
     const auto fits = [&](double gain) {
-        loudestKept = loudestAt(stretches, kept, gain);
+        loudestAtGain = loudestAt(stretches, kept, gain);
         const bool leftOutFit = !bounded || leftOutBound(loudest.leftOut, gain / MaxPeakGain, m) <= static_cast<double>(level);
-        return loudestKept <= level && leftOutFit;
+        return loudestAtGain <= level && leftOutFit;
     };
     if (kept.empty() || fits(MaxPeakGain)) return MaxPeakGain;
     // The gain in proportion to the loudest sample is near the one sought; steps of a few units of
@@ -177,7 +197,7 @@ double gainForPeak(std::span<const PlacedTone> placed, Rendering& rendering, con
             return false;
         }
         fitting = gain;
-        fittingLoudest = loudestKept;
+        fittingLoudest = loudestAtGain;
         return true;
     };
     const bool upward = tryGain(start);
