@@ -345,6 +345,14 @@ TEST_F(CompareRuns, IntervalsFileFailsTheRunWithItsReason) {
     EXPECT_EQ(r.err, "velkaresonyth: cannot write the intervals to \"nowhere/beats.csv\": No such file or directory\n");
     EXPECT_EQ(r.out.find("Intervals in"), std::string::npos) << "the table goes to the file";
     EXPECT_NE(r.out.find("Verdict on Equal-Temperament"), std::string::npos);
+    const RunResult input = run({"--seed=1", "-q", "--intervals=./beats.txt", "beats.txt"});
+    EXPECT_EQ(input.status, 1);
+    EXPECT_EQ(input.err, "velkaresonyth: cannot write \"./beats.txt\": it is the note list \"beats.txt\"\n");
+    EXPECT_EQ(readFileBytes(dir / "beats.txt"), Beats);
+    const RunResult written = run({"--seed=1", "-q", "--intervals=beats.csv", "beats.txt"});
+    EXPECT_EQ(written.status, 0);
+    const std::string csv = readFileBytes(dir / "beats.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 5) << "the header and a row per pair";
 }
 
 TEST_F(CompareRuns, StrictComparisonWritesNoTakeWhenOneClips) {

@@ -192,7 +192,7 @@ Outcome writeIntervals(Run& run) {
     ReplacementFile file;
     if (openReplacement(settings.intervalsPath.c_str(), file, NameOrigin::Given, input) != 0) {
         run.failure.error = errno;
-        return RunFailure::IntervalsNotWritten;
+        return file.failedStep == ReplacementStep::Input ? RunFailure::OutputIsTheInput : RunFailure::IntervalsNotWritten;
     }
     bufferReplacement(file, FileWriteBytes);
     writeIntervalRows(run, file);  // a failed write keeps its reason for the commit, which refuses it
