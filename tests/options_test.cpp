@@ -99,12 +99,17 @@ TEST(Options, ValuesReachTheSettings) {
              EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Peak);
              EXPECT_EQ(l.settings.gain.decibels, -0.5);
          }},
-        {"compared temperaments, codes in either case", {"--compare", "ET,j,W3,m", "W", "notes.txt"},
+        {"compared temperaments: ET, codes in either case, names of the library", {"--compare", "ET,j,W3,m,kirnberger3", "W", "notes.txt"},
          [](const CommandLine& l) {
-             EXPECT_EQ(l.settings.compared, (std::vector<std::string>{"ET", "j", "W3", "m"}));
-             std::vector<int> rows;
-             for (const Settings& render : settingsOfEachRender(l.settings)) rows.push_back(render.temperament);
-             EXPECT_EQ(rows, (std::vector<int>{0, 1, 11, 5}));
+             EXPECT_EQ(l.settings.compared, (std::vector<std::string>{"ET", "j", "W3", "m", "kirnberger3"}));
+             CommandLine settled = l;
+             std::string why;
+             ASSERT_EQ(settleTemperament(settled, why), 0) << why;
+             std::vector<std::string> names;
+             for (const Settings& render : settingsOfEachRender(settled.settings)) names.emplace_back(temperamentName(render));
+             EXPECT_EQ(names, (std::vector<std::string>{"Equal-Temperament", "Just-Intonation", "KirnbergerIII(1808)",
+                                                        "PietroAaron(1523)", "kirnberger3"}));
+             EXPECT_EQ(settled.wordNotes, (std::vector<std::string>{"\"W\" changes nothing: --compare chooses the temperaments"}));
          }},
         {"one render without --compare", {"W", "notes.txt"},
          [](const CommandLine& l) {
@@ -172,14 +177,19 @@ TEST(Options, MisusedOptionsSayWhatIsWrong) {
         {{"--gain=peaks", "notes.txt"}, OptionFault::BadPeakGain,
          "--gain \"peaks\": peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1"},
         {{"--compare=ET,X,W", "notes.txt"}, OptionFault::BadCompare,
-         "--compare \"X\": not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
-         "separated by commas"},
+         "--compare \"X\": not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+         "(velkaresonyth --temperament=list lists them)"},
         {{"--compare=ET,", "notes.txt"}, OptionFault::BadCompare,
-         "--compare \"\": not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
-         "separated by commas"},
+         "--compare \"\": not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+         "(velkaresonyth --temperament=list lists them)"},
+        {{"--compare=ET,J", "--temperament=W", "notes.txt"}, OptionFault::CompareAndTemperament,
+         "--temperament and --compare both choose the temperament: give one of them"},
+        {{"--compare=ET,list", "notes.txt"}, OptionFault::BadCompare,
+         "--compare \"list\": not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+         "(velkaresonyth --temperament=list lists them)"},
         {{"--compare=W3x", "notes.txt"}, OptionFault::BadCompare,
-         "--compare \"W3x\": not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
-         "separated by commas"},
+         "--compare \"W3x\": not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+         "(velkaresonyth --temperament=list lists them)"},
         {{"W", "-"}, OptionFault::StandardInputWithoutOutput,
          "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE"},
     };

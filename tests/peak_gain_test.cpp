@@ -24,7 +24,7 @@ Found renderedAtPeakGain(const std::string& text, const SoundSettings& sound, un
     Found found{gainForPeak(tones, rendering, sound, seed, level), 0, 0};
     SoundSettings atGain = sound;
     atGain.gain = found.gain;
-    const RenderedPiece piece = renderedPiece(reading.list, rules, seed, NoiseSource::Own, atGain);
+    const RenderedPiece piece = renderedPiece(reading.list, rules, seed, atGain);
     for (const auto& channel : piece.channels) {
         for (const std::int16_t s : channel) found.loudest = std::max(found.loudest, std::abs(static_cast<int>(s)));
     }

@@ -1,22 +1,21 @@
 // The table of intervals, its CSV form and the verdict lines.
 #include "app/interval_report.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-// The value to so many places, rounded as printf's %.*f rounds it, with a sign when asked; a value
-// that shows as zero shows without one.
+// The value to so many places, with a sign when asked; a value that shows as zero shows without one.
 std::string decimals(double value, int places, bool sign) {
     std::array<char, 400> text{};  // room for any double's digits
-    const auto [end, fault] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, places);
-    std::string shown(text.data(), fault == std::errc{} ? end : text.data());
-    if (shown.find_first_not_of("-0.") == std::string::npos) return shown.substr(shown.find_first_not_of('-'));
-    return sign && shown.front() != '-' ? "+" + shown : shown;
+    const int length = std::snprintf(text.data(), text.size(), "%.*f", places, value);
+    std::string shown(text.data(), static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(text.size()) - 1)));
+    if (!shown.empty() && shown.find_first_not_of("-0.") == std::string::npos) return shown.substr(shown.find_first_not_of('-'));
+    return sign && !shown.empty() && shown.front() != '-' ? "+" + shown : shown;
 }
 
 std::string ratioText(const NearestJust& just) {

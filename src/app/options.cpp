@@ -11,6 +11,7 @@
 #include "app/arguments.h"
 #include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "numeric/decimal_text.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ struct OptionHelp {
     const char* text;   // followed by the values the option takes, where they are a list
 };
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Compare, Intervals };
+enum class OptionId : unsigned char {
+    Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Compare, Intervals
+};
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -31,7 +34,7 @@ struct OptionWord {
     bool valueAfterEquals = false;  // takes a value only as --name=value, and runs without one
 };
 
-constexpr std::array<OptionWord, 10> OptionWords{{
+constexpr std::array<OptionWord, 13> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|peak[:DB]|DB", "scale the notes: so that none clips, so that the loudest sample reaches DB "
                                   "dBFS (default -1), or by DB dB (<= 0)"}},
@@ -42,8 +45,13 @@ constexpr std::array<OptionWord, 10> OptionWords{{
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
     {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: "}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
+    {"--temperament", "", OptionId::Temperament, true,
+     {"--temperament=NAME", "a code, a library name or a .scl file; list: every name"}},
+    {"--scl", "", OptionId::Scale, true, {"--scl=FILE", "tune the MIDI notes by a Scala scale"}},
+    {"--kbm", "", OptionId::Map, true, {"--kbm=FILE", "lay the --scl scale on the keys by a keyboard mapping"}},
     {"--compare", "", OptionId::Compare, true,
-     {"--compare=LIST", "render in each temperament of LIST (ET,J,M,W,...) at one gain"}},
+     {"--compare=LIST", "render in each temperament of LIST (ET, codes, library names, .scl files, separated by "
+                        "commas) at one gain"}},
     {"--intervals", "", OptionId::Intervals, false,
      {"--intervals[=FILE]", "show the intervals and beats of every chord, or write them to FILE as CSV"}, true},
 }};
@@ -67,11 +75,15 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a tone of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
+    "%s %s: not a temperament code, a name of the library nor a .scl file (velkaresonyth --temperament=list lists them)",
+    "%s and --temperament both choose the temperament: give one of them",
+    "%s needs --scl, or --temperament with a .scl file",
     "%s %s: peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1",
-    "%s %s: not a temperament; the list takes ET and the codes J, P, P1, P2, M, M1, M2, W, W1, W2 and W3, "
-    "separated by commas",
+    "%s %s: not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+    "(velkaresonyth --temperament=list lists them)",
+    "%s and --compare both choose the temperament: give one of them",
 }};
-static_assert(static_cast<std::size_t>(OptionFault::BadCompare) + 1 == OptionFaultCount);
+static_assert(static_cast<std::size_t>(OptionFault::CompareAndTemperament) + 1 == OptionFaultCount);
 
 // "a, b or c"
 std::string listed(const std::vector<std::string>& items) {
@@ -143,8 +155,8 @@ bool wholeNumber(std::string_view text, Number low, Number high, Number& value) 
 }
 
 bool readDecibels(std::string_view text, double& decibels) {
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    return fault == std::errc{} && end == text.data() + text.size() && std::isfinite(decibels) && decibels <= 0.0;
+    const DecimalScan scan = readLeadingDecimal(text, decibels);
+    return scan.fault == std::errc{} && scan.used == text.size() && std::isfinite(decibels) && decibels <= 0.0;
 }
 
 bool readGain(std::string_view text, GainChoice& gain) {
@@ -171,14 +183,20 @@ bool readPeakGain(std::string_view text, GainChoice& gain) {
     return true;
 }
 
-// Temperaments separated by commas, each one ET or a code.
+// ET, or what --temperament takes but its list; the files are read once every option is known.
+bool comparable(std::string_view entry) {
+    if (isEqualTemperamentEntry(entry)) return true;
+    const TemperamentName kind = kindOfTemperamentName(entry);
+    return kind != TemperamentName::Unknown && kind != TemperamentName::List;
+}
+
+// Temperaments separated by commas.
 bool readCompared(std::string_view text, std::vector<std::string>& compared, std::string& wrong) {
     std::vector<std::string> entries;
     for (std::size_t start = 0;;) {
         const std::size_t comma = text.find(',', start);
         const std::string_view entry = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
-        Settings probe;
-        if (!applyComparedTemperament(entry, probe)) {
+        if (!comparable(entry)) {
             wrong = entry;
             return false;
         }
@@ -249,24 +267,68 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         settings.intervals = true;
         settings.intervalsPath = value;
         return 0;
+    case OptionId::Temperament:
+        if (kindOfTemperamentName(value) == TemperamentName::Unknown) return fail(error, OptionFault::BadTemperament, option, value);
+        settings.temperamentOption = value;
+        return 0;
+    case OptionId::Scale:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.scalePath = value;
+        return 0;
+    case OptionId::Map:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.mapPath = value;
+        return 0;
     }
     return 0;
 }
 
-// Whether the word sets the temperament, the key or the octave stretch.
-bool setsTuning(const char* word) {
+// What of the temperament, the key and the octave stretch the word sets.
+struct TuningSet {
+    bool temperament;
+    bool key;
+    bool stretch;
+};
+
+TuningSet tuningSetBy(const char* word) {
     Settings probe;
     probe.temperament = -1;
     probe.referencePitch = -1;
     probe.highSharp = NAN;
     applyArgumentWord(word, probe);
-    return probe.temperament != -1 || probe.referencePitch != -1 || !std::isnan(probe.highSharp);
+    return {probe.temperament != -1, probe.referencePitch != -1, !std::isnan(probe.highSharp)};
 }
 
 void applyWord(const char* word, CommandLine& line) {
     applyArgumentWord(word, line.settings);
     if (std::string note = describeArgumentWord(word); !note.empty()) line.wordNotes.push_back(std::move(note));
-    if (setsTuning(word)) line.tuningWords.emplace_back(word);
+    const TuningSet set = tuningSetBy(word);
+    if (set.temperament || set.key || set.stretch) line.tuningWords.emplace_back(word);
+    if (set.temperament) line.temperamentWords.emplace_back(word);
+    if (set.key) line.keyWords.emplace_back(word);
+}
+
+bool anyScaleFile(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (kindOfTemperamentName(name) == TemperamentName::ScalaFile) return true;
+    }
+    return false;
+}
+
+// The temperament options together: one of them chooses, and a mapping needs a scale file.
+int checkTemperamentOptions(CommandLine& line, OptionError& error) {
+    Settings& settings = line.settings;
+    line.listsTemperaments = settings.temperamentOption == "list";
+    if (!settings.scalePath.empty() && !settings.temperamentOption.empty()) {
+        return fail(error, OptionFault::TwoTemperaments, "--scl");
+    }
+    if (!settings.compared.empty() && (!settings.scalePath.empty() || !settings.temperamentOption.empty())) {
+        return fail(error, OptionFault::CompareAndTemperament, settings.scalePath.empty() ? "--temperament" : "--scl");
+    }
+    const bool fromFile = !settings.scalePath.empty() || anyScaleFile(settings.compared) ||
+                          kindOfTemperamentName(settings.temperamentOption) == TemperamentName::ScalaFile;
+    if (!settings.mapPath.empty() && !fromFile) return fail(error, OptionFault::MapWithoutScale, "--kbm");
+    return 0;
 }
 
 }  // namespace
@@ -317,8 +379,10 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
         }
         if (applyOption(option->id, name, value, line.settings, error) != 0) return -1;
     }
+    if (checkTemperamentOptions(line, error) != 0) return -1;
     line.noteListPath = argc > 1 ? argv[last] : "";
     line.readsStandardInput = std::string_view(line.noteListPath) == "-";
+    if (line.listsTemperaments) return 0;
     if (line.readsStandardInput && line.settings.outputPath.empty()) {
         return fail(error, OptionFault::StandardInputWithoutOutput, "-");
     }

@@ -19,10 +19,14 @@ enum class OptionFault : unsigned char {
     BadTone,
     EmptyOutput,
     StandardInputWithoutOutput,
+    BadTemperament,
+    TwoTemperaments,
+    MapWithoutScale,
     BadPeakGain,
     BadCompare,
+    CompareAndTemperament,
 };
-inline constexpr std::size_t OptionFaultCount = 12;
+inline constexpr std::size_t OptionFaultCount = 16;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
@@ -47,6 +51,9 @@ struct CommandLine {
     bool readsStandardInput = false;       // the note list "-"
     std::vector<std::string> wordNotes;    // what was done with words not written in their exact forms
     std::vector<std::string> tuningWords;  // the words that set the temperament, the key or the stretch
+    std::vector<std::string> temperamentWords;  // of those, the ones that set the temperament
+    std::vector<std::string> keyWords;          // and the ones that set the key
+    bool listsTemperaments = false;             // --temperament=list: the names, and nothing else
 };
 
 // Reads every word from word 1 on; 0, or -1 with error set.
@@ -55,5 +62,7 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
 std::string describeOptionError(const OptionError& error);
 // The tone's name as --tone takes it.
 const char* toneName(Tone tone);
-// The tone's name as --tone takes it.
-const char* toneName(Tone tone);
+
+// The temperament that --temperament or --scl with --kbm chooses, their files read, in place of
+// the words'; what the words then change no more is noted. 0, or -1 with why set.
+int settleTemperament(CommandLine& line, std::string& why);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/temperament_choice.h"
 #include "notes/note_list_contract.h"
 #include "synth/sound.h"
 #include "tuning/pitch.h"
@@ -29,6 +30,7 @@ struct Settings {
     float tempo = 1.0f;            // factor on every onset and duration; above 1 slower
     int referencePitch = 0;        // pitch class of the key, 0 = C
     int temperament = 0;           // row of Tunings, 0 = equal temperament
+    std::optional<ScaleTuning> scale;  // in place of the row: a scale of the library or of a Scala file
     // The options.
     GainChoice gain;
     std::size_t noteCapacity = DefaultNoteCapacity;
@@ -38,10 +40,14 @@ struct Settings {
     bool strict = false;                 // any warning ends the run without a file
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
+    std::string temperamentOption;  // --temperament as given; empty: the words choose
+    std::string scalePath;        // --scl
+    std::string mapPath;          // --kbm
     bool soundNamed = false;             // --tone or --rate given: the output name carries both
     bool intervals = false;              // the intervals of every chord, and the verdict
     std::string intervalsPath;           // empty: the table on standard output, else CSV in this file
     std::vector<std::string> compared;   // the temperaments of --compare, as written
+    std::vector<TemperamentChoice> comparedChoices;  // what they choose, their files read
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.
@@ -50,8 +56,7 @@ PitchRules pitchRulesOf(const Settings& settings);
 const char* temperamentName(const Settings& settings);
 // The names of every temperament a run renders, in order, separated by ", ".
 std::string temperamentNames(const Settings& settings);
-// An entry of --compare, ET or a temperament code in either case, laid on the settings; false
-// for anything else, with the settings untouched.
-bool applyComparedTemperament(std::string_view entry, Settings& settings);
+// "ET" in either case: equal temperament in the list of --compare.
+bool isEqualTemperamentEntry(std::string_view entry);
 // The settings of each render: one per temperament of --compare, else the settings themselves.
 std::vector<Settings> settingsOfEachRender(const Settings& settings);

@@ -79,8 +79,10 @@ void reportIntervals(const Run& run) {
 std::vector<std::string> pitchWarnings(const Run& run) {
     std::vector<std::string> warnings;
     for (const Take& take : run.takes) {
+        const std::vector<NoteEvent>& notes = run.reading.list.notes;
         for (std::string warning : {describeFolding(take.tones, run.reading.trace, run.sound.sampleRate),
-                                    describeSilentNotes(take.tones, run.reading.trace)}) {
+                                    describeSilentNotes(take.tones, notes, run.reading.trace),
+                                    describeUnmappedNotes(take.tones, notes, run.reading.trace)}) {
             if (warning.empty() || std::find(warnings.begin(), warnings.end(), warning) != warnings.end()) continue;
             warnings.push_back(std::move(warning));
         }

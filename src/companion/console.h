@@ -18,8 +18,8 @@
 inline constexpr const char* ProgramName = "velkaresonyth-midi";
 
 // The text each fault or reason is said by, from its table: a printf format, null for one without.
+// The Scala faults' texts are the Scala library's (scalaFaultFormat), which the synthesiser shares.
 const char* midiFaultFormat(MidiFault fault);
-const char* scalaFaultFormat(ScalaFault fault);
 const char* usageFaultFormat(UsageFault fault);
 const char* dropReasonFormat(DropReason reason);  // a "%llu" stands for the limit beside it
 
