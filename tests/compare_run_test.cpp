@@ -355,6 +355,24 @@ TEST_F(CompareRuns, IntervalsFileFailsTheRunWithItsReason) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 5) << "the header and a row per pair";
 }
 
+// Every name --temperament takes: a name of the library and a Scala file each render under its own name.
+TEST_F(CompareRuns, NamesOfTheLibraryAndScalaFilesAreCompared) {
+    writeFile("chorale.txt", Chorale);
+    const std::string scale = std::string(VELKARESONYTH_SOURCE_DIR) + "/docs/scl/Vallotti-1781.scl";
+    const RunResult r = run({"--seed=1", "--compare=kirnberger3," + scale + ",equal", "W", "chorale.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(filesHere(), (Files{"chorale.txt", "chorale_Equal-Temperament.wav", "chorale_Vallotti-1781.wav",
+                                  "chorale_kirnberger3.wav"}));
+    for (const char* name : {"kirnberger3", "Vallotti-1781", "Equal-Temperament"}) {
+        EXPECT_NE(r.out.find(std::string("\n Verdict on ") + name + "\n"), std::string::npos) << name;
+    }
+    EXPECT_NE(r.err.find("\"W\" changes nothing: --compare chooses the temperaments"), std::string::npos) << r.err;
+    const RunResult missing = run({"--compare=ET,missing.scl", "chorale.txt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("missing.scl"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, "");
+}
+
 TEST_F(CompareRuns, StrictComparisonWritesNoTakeWhenOneClips) {
     writeFile("chord.txt", SixVoices);
     const RunResult r = run({"--strict", "--seed=1", "--compare=ET,J", "chord.txt"});
