@@ -83,14 +83,14 @@ TEST_F(CompareRuns, EachTemperamentInTheFileASeparateRunWrites) {
 TEST_F(CompareRuns, JoinedFileHoldsEveryTakeASecondOfFloorApart) {
     writeFile("chorale.txt", Chorale);
     std::vector<std::vector<std::int16_t>> separate;
-    for (const char* word : {"", "M"}) {
+    for (const char* word : {"", "J", "M", "W"}) {
         std::vector<std::string> words{"--seed=9", "--gain=auto", "-q", "-o", "one.wav"};
         if (*word != '\0') words.emplace_back(word);
         words.emplace_back("chorale.txt");
         ASSERT_EQ(run(words).status, 0);
         separate.push_back(samplesOf(wav("one.wav")));
     }
-    const RunResult r = run({"--seed=9", "--gain=auto", "--compare=ET,M,ET", "-o", "ab.wav", "chorale.txt"});
+    const RunResult r = run({"--seed=9", "--gain=auto", "--compare=ET,J,M,W", "-o", "ab.wav", "chorale.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(filesHere(), (Files{"ab.wav", "chorale.txt", "one.wav"}));
     std::smatch found;
@@ -99,25 +99,25 @@ TEST_F(CompareRuns, JoinedFileHoldsEveryTakeASecondOfFloorApart) {
          out = found.suffix()) {
         seconds.push_back(std::stod(found[1]));
     }
-    ASSERT_EQ(seconds, (std::vector<double>{0.0, 10.0, 20.0})) << r.out;
-    EXPECT_NE(r.out.find("10.000 s  PietroAaron(1523)\n"), std::string::npos);
+    ASSERT_EQ(seconds, (std::vector<double>{0.0, 10.0, 20.0, 30.0})) << r.out;
+    EXPECT_NE(r.out.find("20.000 s  PietroAaron(1523)\n"), std::string::npos);
     // Stereo at 4000 Hz: 9 s of each take, 1 s of floor between.
     const std::string bytes = wav("ab.wav");
     const std::vector<std::int16_t> joined = samplesOf(bytes);
     const std::size_t take = 9 * 4000 * 2;
     const std::size_t gap = 4000 * 2;
-    ASSERT_EQ(joined.size(), 3 * take + 2 * gap);
+    ASSERT_EQ(joined.size(), 4 * take + 3 * gap);
     EXPECT_EQ(le32(bytes, 40), joined.size() * 2) << "the header's data size";
     EXPECT_EQ(le32(bytes, 4), joined.size() * 2 + 36);
-    const std::size_t starts[] = {0, take + gap, 2 * (take + gap)};
-    const std::vector<std::int16_t>* parts[] = {&separate[0], &separate[1], &separate[0]};
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(std::equal(parts[i]->begin(), parts[i]->end(), joined.begin() + static_cast<std::ptrdiff_t>(starts[i])));
+        const auto start = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(seconds[i] * 4000) * 2);
+        EXPECT_TRUE(std::equal(separate[i].begin(), separate[i].end(), joined.begin() + start));
     }
     // Between them the floor of a silent second, as the formulas give it with the same seed.
     const auto silence = referenceChannels({}, 2, 4000, 9);
-    for (std::size_t between : {take, 2 * take + gap}) {
+    for (std::size_t i = 1; i < 4; ++i) {
+        const std::size_t between = i * take + (i - 1) * gap;
         for (std::size_t k = 0; k < 4000; ++k) {
             ASSERT_EQ(joined[between + 2 * k], silence[0][k]) << k;
             ASSERT_EQ(joined[between + 2 * k + 1], silence[1][k]) << k;
