@@ -15,7 +15,7 @@ ALLOWED = {
     "files": set(),
     "messages": set(),
     "notes": {"numeric"},
-    "tuning": {"notes", "numeric"},
+    "tuning": {"notes", "numeric", "scala", "messages"},
     "synth": {"tuning", "notes", "numeric"},
     "wav": {"files", "numeric"},
     "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala"},

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/temperament_choice.h"
+#include "tuning/temperament_choice.h"
 #include "notes/note_list_contract.h"
 #include "synth/sound.h"
 #include "tuning/pitch.h"
