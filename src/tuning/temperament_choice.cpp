@@ -1,6 +1,7 @@
 // Resolving a temperament's name: the twelve rows, the library, Scala files.
 #include "tuning/temperament_choice.h"
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -106,12 +107,18 @@ int chooseScaleFile(const std::string& path, const std::string& mapPath, Tempera
     return 0;
 }
 
-KeyCents keyCentsOf(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
+// The mapping as the key and the pitch standard lay it, unless it came from a file.
+KeyboardMap laidMap(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
     KeyboardMap map = tuning.map;
     if (!tuning.mapFromFile) {
         map.middleKey = 60 + (referencePitch % 12 + 12) % 12;
         map.referenceHz = static_cast<double>(pitchStandard);
     }
+    return map;
+}
+
+KeyCents keyCentsOf(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
+    const KeyboardMap map = laidMap(tuning, referencePitch, pitchStandard);
     KeyCents keys;
     keys.fill(std::numeric_limits<double>::quiet_NaN());
     Retuning retuning;
@@ -143,6 +150,31 @@ KeyCents keyCentsOf(const TemperamentChoice& choice, int referencePitch, float p
     KeyCents keys;
     for (int key = 0; key < 128; ++key) keys[static_cast<std::size_t>(key)] = tune(key, temperament, 0.0f);
     return keys;
+}
+
+ScaleTuning laidScale(const TemperamentChoice& choice, int referencePitch, float pitchStandard) {
+    if (choice.scale) {
+        ScaleTuning laid = *choice.scale;
+        laid.map = laidMap(laid, referencePitch, pitchStandard);
+        laid.mapFromFile = true;
+        return laid;
+    }
+    const KeyCents keys = keyCentsOf(choice, referencePitch, pitchStandard);
+    ScaleTuning laid;
+    laid.name = temperamentNameOf(choice);
+    laid.description = describeChoice(choice);
+    const int middle = 60 + (referencePitch % 12 + 12) % 12;
+    for (int step = 1; step <= 12; ++step) {
+        laid.scale.cents.push_back(keys[static_cast<std::size_t>(middle + step)] - keys[static_cast<std::size_t>(middle)]);
+    }
+    laid.scale.description = laid.description;
+    laid.map.mapSize = 12;
+    laid.map.middleKey = middle;
+    laid.map.octaveDegree = 12;
+    laid.map.degrees = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    laid.map.referenceHz = static_cast<double>(pitchStandard) * std::exp2((keys[69] - 6900.0) / 1200.0);
+    laid.mapFromFile = true;
+    return laid;
 }
 
 std::string temperamentNameOf(const TemperamentChoice& choice) {

@@ -46,6 +46,10 @@ KeyCents keyCentsOf(const ScaleTuning& tuning, int referencePitch, float pitchSt
 // the pitch standard, no octave stretch; NaN for a key a mapping leaves unmapped.
 KeyCents keyCentsOf(const TemperamentChoice& choice, int referencePitch, float pitchStandard);
 
+// The scale and the mapping that tune every key as keyCentsOf does: a row made a scale of twelve
+// steps from its key, the mapping laid in the key at the pitch standard unless it came from a file.
+ScaleTuning laidScale(const TemperamentChoice& choice, int referencePitch, float pitchStandard);
+
 // The name the summary and the output file show, and what the temperament is, in a line.
 std::string temperamentNameOf(const TemperamentChoice& choice);
 std::string describeChoice(const TemperamentChoice& choice);
