@@ -45,6 +45,15 @@ test -s "$prefix/cadence_c_PietroAaron(1523).wav"
 test "$(wc -l <"$prefix/chorale_midi.txt")" -eq 32
 rm "$prefix/cadence_c.txt" "$prefix/cadence_c_PietroAaron(1523).wav" "$prefix/chorale_midi.txt"
 
+page="not built"
+if [ -d "$1/page" ]; then
+  for file in index.html style.css page.js; do
+    cmp -s "$1/page/$file" "$prefix/share/velkaresonyth/web/$file" ||
+      { echo "not installed as built: share/velkaresonyth/web/$file"; exit 1; }
+  done
+  page="installed under share/velkaresonyth/web"
+fi
+
 "$2" "$here/check_installed_documents.py" "$prefix"
 
 # bash-completion loads a command's completion on first use from the data folders it is given.
@@ -65,4 +74,4 @@ if [ -r /usr/share/bash-completion/bash_completion ]; then
   completion="found by bash-completion and working"
 fi
 echo "installed: both programs, their manuals, $(ls "$examples" | wc -l) example files, the Scala files;" \
-     "the completions $completion"
+     "the completions $completion; the page $page"

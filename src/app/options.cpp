@@ -11,6 +11,7 @@
 #include "app/arguments.h"
 #include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "numeric/decimal_text.h"
 
 namespace {
 
@@ -146,8 +147,8 @@ bool readGain(std::string_view text, GainChoice& gain) {
         return true;
     }
     double decibels = 0.0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (fault != std::errc{} || end != text.data() + text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
+    const DecimalScan scan = readLeadingDecimal(text, decibels);
+    if (scan.fault != std::errc{} || scan.used != text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
     gain = {GainChoice::Kind::Decibels, decibels};
     return true;
 }
