@@ -5,12 +5,12 @@
 
 #include "notes/note_list_contract.h"
 
-int chooseTuning(const Options& options, ChosenTuning& tuning, std::string& why) {
+int chooseTuning(const char* name, const char* mapPath, int key, float pitchStandard, ChosenTuning& tuning,
+                 std::string& why) {
     tuning = {};
-    const std::string mapPath = options.mapPath == nullptr ? "" : options.mapPath;
-    if (chooseTemperament(options.temperament, mapPath, tuning.choice, why) != 0) return -1;
-    tuning.key = options.key;
-    tuning.pitchStandard = options.pitchStandard;
+    if (chooseTemperament(name, mapPath == nullptr ? "" : mapPath, tuning.choice, why) != 0) return -1;
+    tuning.key = key;
+    tuning.pitchStandard = pitchStandard;
     tuning.cents = keyCentsOf(tuning.choice, tuning.key, tuning.pitchStandard);
     // Cents counted from A4 at the pitch standard move to cents from A4 at 440 Hz by this much.
     const double standardShift = 1200.0 * std::log2(static_cast<double>(tuning.pitchStandard) / 440.0);

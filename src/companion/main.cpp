@@ -54,7 +54,7 @@ int loadMidiFile(const char* path, bool keepsBends, std::vector<std::uint8_t>& b
 // The temperament chosen, and its tuning file written when --export asks for one.
 int prepareTuning(const Options& options, ChosenTuning& tuning) {
     std::string why;
-    if (chooseTuning(options, tuning, why) != 0) {
+    if (chooseTuning(options.temperament, options.mapPath, options.key, options.pitchStandard, tuning, why) != 0) {
         PrintDiagnostic("%s", why.c_str());
         return -1;
     }

@@ -7,6 +7,7 @@
 #include "companion/options.h"
 
 #include "companion/tuning_files.h"
+#include "numeric/decimal_text.h"
 #include "tuning/key_names.h"
 #include "tuning/pitch.h"
 #include "tuning/temperament_choice.h"
@@ -84,8 +85,8 @@ bool wholeNumber(std::string_view text, int low, int high, int& value) {
 // A number from the lowest pitch standard to the highest, the whole text, as the synthesiser's word.
 bool readPitchStandard(std::string_view text, float& hz) {
     double value = 0.0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (fault != std::errc{} || end != text.data() + text.size() || !(value >= LowestPitchStandard && value <= HighestPitchStandard)) {
+    const DecimalScan scan = readLeadingDecimal(text, value);
+    if (scan.fault != std::errc{} || scan.used != text.size() || !(value >= LowestPitchStandard && value <= HighestPitchStandard)) {
         return false;
     }
     hz = static_cast<float>(value);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "notes/note_list_contract.h"
 #include "scala/scala_writer.h"
 #include "version.h"
 

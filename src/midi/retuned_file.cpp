@@ -27,8 +27,8 @@ constexpr double BendSteps = 8192.0;  // either way from the centre
 
 // Controllers the channels' state is made of, and those that select or set a parameter.
 constexpr int BankSelect = 0, BankSelectFine = 32, DataEntry = 6, DataEntryFine = 38, DataIncrement = 96,
-              DataDecrement = 97, NrpnFine = 98, NrpnCoarse = 99, RpnFine = 100, RpnCoarse = 101, Sustain = 64,
-              AllSoundOff = 120, ResetControllers = 121, AllNotesOff = 123;
+              NrpnFine = 98, NrpnCoarse = 99, RpnFine = 100, RpnCoarse = 101, Sustain = 64, AllSoundOff = 120,
+              ResetControllers = 121;
 constexpr int NullParameter = 127;
 
 bool isParameterController(int number) {
