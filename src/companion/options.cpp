@@ -29,7 +29,7 @@ struct OptionWord {
 
 // In the order --help shows them; a description's lines are broken where the help breaks them.
 inline constexpr std::array<OptionWord, 21> OptionWords{{
-    {"-o", "", OptionId::Output, true, {"-o FILE", "write the note list to FILE, and only when the run succeeds"}},
+    {"-o", "", OptionId::Output, true, {"-o FILE", "write the note list (or the --retune file) to FILE, and only\nwhen the run succeeds"}},
     {"--list", "", OptionId::List, false,
      {"--list", "list the tracks with their names, channels, note counts\nand length; convert nothing"}},
     {"--tracks", "", OptionId::Tracks, true,
