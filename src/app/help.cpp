@@ -10,7 +10,7 @@
 #include "app/help.h"
 #include "app/help_words.h"
 #include "app/options.h"
-#include "app/temperament_choice.h"
+#include "tuning/temperament_choice.h"
 #include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
 #include "version.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/temperament_choice.h"
+#include "tuning/temperament_choice.h"
 #include "notes/note_list_contract.h"
 #include "synth/sound.h"
 #include "tuning/pitch.h"
