@@ -27,20 +27,15 @@ struct PartialMotion {
     double cFar, qFar;   // from one sample to the one Chains on
 };
 
-// τ_h for partial h of a note of the frequency: the table's time, scaled as 1 / √(h F).
-double decayTime(const ToneTable& table, double h, double frequency) {
-    return table.decaySeconds * std::sqrt(table.decayReferenceHz / (h * frequency));
-}
-
-PartialMotion partialMotion(const PartialRow& row, double levelSum, const ToneTable& table, const PlacedTone& tone) {
+PartialMotion partialMotion(const PartialShape& shape, double step, int sampleRate) {
     PartialMotion m{};
-    m.theta = row.h * tone.step;
-    m.amplitude = row.level / levelSum;
+    m.theta = shape.h * step;
+    m.amplitude = shape.amplitude;
+    m.tau = shape.tau;
     m.r1 = 1.0;
     double rFar = 1.0;
-    if (table.decaySeconds > 0.0 && tone.frequency > 0.0) {
-        const double rate = tone.sampleRate;
-        m.tau = decayTime(table, row.h, tone.frequency);
+    if (m.tau > 0.0) {
+        const double rate = sampleRate;
         m.r1 = std::exp(-(1.0 / rate) / m.tau);
         rFar = std::exp(-(static_cast<double>(Chains) / rate) / m.tau);
     }
@@ -119,6 +114,16 @@ std::uint64_t attackSamples(Tone tone, int sampleRate) { return samplesBefore(to
 
 std::uint64_t releaseSamples(Tone tone, int sampleRate) { return samplesBefore(toneTable(tone).releaseMs, sampleRate); }
 
+PartialShape partialShape(const ToneTable& table, std::size_t i, double frequency) {
+    double levelSum = 0.0;
+    for (const PartialRow& row : table.partials()) levelSum += std::fabs(row.level);
+    const PartialRow& row = table.rows[i];
+    // τ_h: the table's time, scaled as 1 / √(h F)
+    const bool decays = table.decaySeconds > 0.0 && frequency > 0.0;
+    const double tau = decays ? table.decaySeconds * std::sqrt(table.decayReferenceHz / (row.h * frequency)) : 0.0;
+    return {row.h, row.level / levelSum, tau};
+}
+
 std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate) {
     if (tone == Tone::Sine) return 1;
     const double half = sampleRate / 2.0;
@@ -135,10 +140,10 @@ void partialSums(const PlacedTone& tone, std::uint64_t k0, std::size_t count, do
     std::fill_n(S, count, 0.0);
     const ToneTable table = toneTable(tone.tone);
     const std::size_t sounding = std::min<std::size_t>(tone.partials, table.count);
-    double levelSum = 0.0;
-    for (const PartialRow& row : table.partials()) levelSum += std::fabs(row.level);
     std::array<PartialMotion, MaxPartials> motions;
-    for (std::size_t i = 0; i < sounding; ++i) motions[i] = partialMotion(table.rows[i], levelSum, table, tone);
+    for (std::size_t i = 0; i < sounding; ++i) {
+        motions[i] = partialMotion(partialShape(table, i, tone.frequency), tone.step, tone.sampleRate);
+    }
     const std::uint64_t end = k0 + count;
     for (std::uint64_t s = k0 / RestartSamples * RestartSamples; s < end; s += RestartSamples) {
         const auto length = static_cast<std::size_t>(std::min(RestartSamples, end - s));

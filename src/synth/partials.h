@@ -57,6 +57,16 @@ double harpsichordDecayReferenceHz();  // middle C: 440 × 2^(−9/12) Hz
 
 ToneTable toneTable(Tone tone);
 
+// Partial i of a tone for a note of the frequency: its multiple of the note's frequency, its share
+// of the note's amplitude (the table's level divided by the sum of the levels' sizes, negative in
+// the opposite phase) and its decay time τ (0: sustained).
+struct PartialShape {
+    double h;
+    double amplitude;
+    double tau;  // seconds
+};
+PartialShape partialShape(const ToneTable& table, std::size_t i, double frequency);
+
 // How many of the tone's partials lie below half the sample rate: the others are left out, never
 // folded back. A sine keeps its one partial at any frequency, and folds back above half the rate.
 std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate);

@@ -22,6 +22,10 @@ static_assert(UsualSampleRates.front() == SampleRates.lowest && UsualSampleRates
 // The timbre a note sounds with: a sine, or a table of partials (synth/partials.h).
 enum class Tone : unsigned char { Sine, Organ, Harpsichord };
 
+// The most a gain may raise a note, found from the piece's own loudest sample: its amplitude
+// stays within 16 bits.
+inline constexpr double MaxPeakGain = 32767.0 / NoteAmplitude;
+
 // How loud each note is against the others: all alike, or weighted by the ear's equal-loudness
 // curve (synth/voicing.h), so that the bass sounds as present as the treble.
 enum class Voicing : unsigned char { Flat, EqualLoudness };
@@ -30,7 +34,7 @@ enum class Voicing : unsigned char { Flat, EqualLoudness };
 struct SoundSettings {
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
-    double gain = 1.0;  // at most 1: a gain never raises a note
+    double gain = 1.0;  // at most 1, but for the gain a piece's loudest sample sets, at most MaxPeakGain
     Voicing voicing = Voicing::Flat;
 };
 
