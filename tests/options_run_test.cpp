@@ -226,6 +226,20 @@ TEST_F(OptionRuns, AutomaticGainCountsTheReleasesOfTonesOfPartials) {
     }
 }
 
+// --gain=peak brings the loudest sample to its level with the voiced amplitudes too: the notes
+// the voicing leaves quieter are measured as they sound.
+TEST_F(OptionRuns, PeakGainWithEqualLoudnessVoicing) {
+    writeFile("chorale.txt", readFileBytes(std::filesystem::path(VELKARESONYTH_SOURCE_DIR) / "examples/chorale.txt"));
+    for (const char* tone : {"--tone=organ", "--tone=harpsichord"}) {
+        SCOPED_TRACE(tone);
+        const RunResult r = run({"--seed=4", "--gain=peak", "--voicing=equal-loudness", tone, "--rate=22050", "-o",
+                                 "voiced.wav", "chorale.txt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("voicing equal-loudness: by A-weighting, the notes from -"), std::string::npos) << r.err;
+        EXPECT_EQ(peakOf(samplesOf(wav("voiced.wav"))), 29203) << "-1 dBFS";
+    }
+}
+
 // Short notes whose release begins inside their attack reach nearly twice their amplitude.
 TEST_F(OptionRuns, AutomaticGainCountsShortNotesTwice) {
     writeFile("short.txt", "0 69 25\n0 69 25\n0 69 25\n");
