@@ -42,6 +42,7 @@ std::FILE* noteListFile() {
 
 void BM_ReadNoteList(benchmark::State& state) {
     const auto capacity = static_cast<std::size_t>(state.range(0));
+    noteListFile();
     for (auto _ : state) {
         const NoteReading reading = readNoteList(noteListFile(), 1.0f, capacity);
         benchmark::DoNotOptimize(reading.list.notes.data());
@@ -52,6 +53,7 @@ BENCHMARK(BM_ReadNoteList)->ArgName("capacity")->Arg(LargeList)->Arg(1024)->Unit
 
 // The yardstick: the three fields by the C library's own conversions, nothing checked or kept but the notes.
 void BM_FscanfLoop(benchmark::State& state) {
+    noteListFile();
     for (auto _ : state) {
         std::FILE* stream = noteListFile();
         std::vector<NoteEvent> notes;
