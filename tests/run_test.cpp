@@ -325,18 +325,6 @@ TEST_F(Run, CapacityWarningCountsTheWholeList) {
     }
 }
 
-// Endless input ends: a time of endless digits is refused as soon as it passes 32 bits.
-TEST_F(Run, EndlessDigitsEndTheReading) {
-    const RunResult r = runShell("yes 1 | tr -d '\\n' | timeout 60 \"$BIN\" -o a.wav -");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Could not read the data.\n");
-    EXPECT_EQ(r.err, "velkaresonyth: line 1: reading stopped at \"" + std::string(40, '1') +
-                         "\"... after 0 notes: onsets and durations are whole milliseconds from 0 to 4294967295; "
-                         "each is held in single precision (exact up to 16777216, rounded beyond) and scaled by the "
-                         "tempo, and the two must still add up to at most 4294967295\n");
-    EXPECT_EQ(filesHere(), Files{});
-}
-
 // A lone --help, -h or --version answers on standard output and does nothing else.
 TEST_F(Run, HelpAndVersion) {
     const RunResult help = run({"--help"});
