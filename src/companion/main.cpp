@@ -1,0 +1,150 @@
+// One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
+#include <new>
+
+#include "companion/console.h"
+#include "companion/help.h"
+#include "companion/input_file.h"
+#include "companion/note_limit.h"
+#include "companion/options.h"
+#include "companion/output_file.h"
+#include "companion/standard_output.h"
+#include "midi/midi_file.h"
+#include "midi/note_pairing.h"
+#include "midi/note_selection.h"
+#include "midi/track_summary.h"
+#include "scala/scala.h"
+#include "notes/note_list_contract.h"
+
+namespace {
+
+constexpr int ExitUsage = 1;
+constexpr int ExitOutputLost = 1;
+constexpr int ExitBadFile = 2;
+constexpr int ExitOverLimit = 3;
+
+// The whole file, or -1 after saying why it could not be read.
+int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+    int errorNumber = 0;
+    const InputResult read = readInputFile(path, maxBytes, bytes, errorNumber);
+    if (read == InputResult::Read) return 0;
+    PrintInputError(path, read, errorNumber, maxBytes);
+    return -1;
+}
+
+// The file's tracks point into bytes, which the caller keeps for as long as it uses them.
+int loadMidiFile(const char* path, std::vector<std::uint8_t>& bytes, MidiFile& file) {
+    if (loadBytes(path, MaxInputBytes, bytes) != 0) return -1;
+    MidiError error;
+    if (readMidiFile(bytes, file, error) != 0) {
+        PrintMidiError(path, error);
+        return -1;
+    }
+    PrintMidiWarnings(path, file);
+    return 0;
+}
+
+std::string_view asText(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The scale, the keyboard mapping (or the default one) and the pitch of the reference key.
+int loadRetuning(const Options& options, Retuning& retuning) {
+    std::vector<std::uint8_t> bytes;
+    Scale scale;
+    ScalaError error;
+    if (loadBytes(options.scalePath, MaxScalaBytes, bytes) != 0) return -1;
+    if (readScale(asText(bytes), scale, error) != 0) {
+        PrintScalaError(options.scalePath, error);
+        return -1;
+    }
+    KeyboardMap map;
+    if (options.mapPath != nullptr && loadBytes(options.mapPath, MaxScalaBytes, bytes) != 0) return -1;
+    if (options.mapPath != nullptr && readKeyboardMap(asText(bytes), map, error) != 0) {
+        PrintScalaError(options.mapPath, error);
+        return -1;
+    }
+    if (prepareRetuning(scale, map, retuning, error) != 0) {
+        PrintScalaError(options.mapPath != nullptr ? options.mapPath : options.scalePath, error);
+        return -1;
+    }
+    return 0;
+}
+
+// Over a note list's capacity: the advice and a refusal, or with --truncate the first notes by onset.
+int fitCapacity(bool truncate, std::uint64_t fromUs, std::size_t capacity, SelectedNotes& selected) {
+    if (selected.total <= capacity) return 0;
+    if (!truncate) {
+        PrintLimitAdvice(selected, adviseOnLimit(selected, fromUs, capacity), capacity);
+        return -1;
+    }
+    PrintTruncation(selected.total, selected.notes[capacity].onsetMs, capacity);
+    selected.notes.resize(capacity);
+    return 0;
+}
+
+// A run whose report on standard output was lost has failed, whatever it did besides.
+int finish(int status) {
+    WriteFailure failure;
+    if (closeStandardOutput(failure.error) == 0) return status;
+    PrintWriteError(nullptr, nullptr, failure);
+    return ExitOutputLost;
+}
+
+int run(const Options& options, std::size_t capacity) {
+    if (options.help) {
+        PrintHelp();
+        return finish(0);
+    }
+    if (options.version) {
+        PrintVersion();
+        return finish(0);
+    }
+    std::vector<std::uint8_t> bytes;
+    MidiFile file;
+    if (loadMidiFile(options.inputPath, bytes, file) != 0) return ExitBadFile;
+    if (options.list) {
+        PrintTrackListing(file, listTracks(file, options.pedal));
+        return finish(0);
+    }
+
+    Selection selection;
+    UsageError usage;
+    if (selectionFromOptions(options, file.tracks.size(), selection, usage) != 0) {
+        PrintUsageError(usage, file.tracks.size());
+        return ExitUsage;
+    }
+    Retuning retuning;
+    if (options.scalePath != nullptr && loadRetuning(options, retuning) != 0) return ExitBadFile;
+    if (options.scalePath != nullptr) selection.retuning = &retuning;
+    NotePairing pairing = startPairing(file, options.pedal);
+    SelectedNotes selected = selectNotes(pairing, selection, capacity);
+    PrintPairingWarnings(pairing.counts, pairing.endUs);
+    if (selection.retuning != nullptr) PrintReferencePitches(retuning);
+
+    if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
+    WriteFailure failure;
+    if (writeNoteList(options.outputPath, options.inputPath, selected.notes, selection.retuning != nullptr, failure) != 0) {
+        PrintWriteError(options.outputPath, options.inputPath, failure);
+        return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
+    }
+    PrintSummary(selected);
+    return finish(0);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Options options;
+    // Every allocation is bounded by the input, yet any of them may be refused: one line, not an abort.
+    try {
+        UsageError usage;
+        if (parseOptions(argc, argv, options, usage) != 0) {
+            PrintUsageError(usage, 0);
+            return ExitUsage;
+        }
+        return run(options, options.capacity);
+    } catch (const std::bad_alloc&) {
+        PrintNoMemory(options.inputPath);
+        return ExitBadFile;
+    }
+}
