@@ -11,7 +11,8 @@
 // The number's text as the conversion took it, reduced to what its value needs.
 struct ScannedFloat {
     enum class Form { None, Decimal, Hexadecimal, Infinity, NotANumber };
-    static constexpr int KeptDigits = 128;  // more than any float's rounding can depend on
+    // Every midpoint between two floats has at most 113 significant digits, so 128 decide the rounding.
+    static constexpr int KeptDigits = 128;
 
     Form form = Form::None;
     bool negative = false;

@@ -21,12 +21,18 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 // Where the C library offers it, the stream is locked once for the whole list and read by the
 // unlocked getc, which is inlined; elsewhere each getc locks for itself.
 #if defined(__GLIBC__)
-void lockStream(std::FILE* file) { flockfile(file); }
-void unlockStream(std::FILE* file) { funlockfile(file); }
+struct StreamLock {
+    std::FILE* file;
+    explicit StreamLock(std::FILE* stream) : file(stream) { flockfile(file); }
+    ~StreamLock() { funlockfile(file); }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+};
 int nextByte(std::FILE* file) { return getc_unlocked(file); }
 #else
-void lockStream(std::FILE*) {}
-void unlockStream(std::FILE*) {}
+struct StreamLock {
+    explicit StreamLock(std::FILE*) {}
+};
 int nextByte(std::FILE* file) { return std::getc(file); }
 #endif
 
@@ -188,7 +194,7 @@ NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity) {
     NoteReading reading;
     NoteList& list = reading.list;
     NoteScanner in(stream);
-    lockStream(stream);
+    const StreamLock lock(stream);
     ReadingEnd end = ReadingEnd::Note;
     while (list.notes.size() < capacity) {
         NoteEvent note{};
@@ -208,7 +214,6 @@ NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity) {
     if (end == ReadingEnd::Note) end = readBeyondCapacity(in, tempo, reading.trace);
     reading.trace.end = end;
     keepEndText(in, reading.trace);
-    unlockStream(stream);
     if (reading.trace.readError != 0) reading.trace.end = ReadingEnd::ReadError;
     return reading;
 }
