@@ -87,8 +87,8 @@ velkaresonyth f# w1 |$note_lists
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm
-velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals
 velkaresonyth --scl |folder werck3.scl
 velkaresonyth --scl werck3.scl --kbm |a4.kbm folder
 velkaresonyth --temperament |list
