@@ -11,36 +11,39 @@
 
 namespace {
 
-TEST(NoiseDraws, SameAsRandAfterSrand) {
-    for (unsigned seed : {0u, 1u, 42u, 1766381234u, 4294967295u}) {
+// The program's own generator against glibc's rand(), which the tests run on: drawn in blocks of
+// uneven sizes, for seeds at the edges of the word (0 seeds like 1; from 2^31 on a seed is a
+// negative word) over a hundred million draws each.
+TEST(NoiseDraws, SameAsGlibcRandOverAHundredMillionDraws) {
+    for (unsigned seed : {0u, 1u, 42u, 1766381234u, 2147483647u, 2147483648u, 4294967295u}) {
         SCOPED_TRACE(seed);
         NoiseStream stream = seedNoiseDraws(seed);
         std::srand(seed);
-        std::vector<int> draws(1000);
-        for (int block = 0; block < 1000; ++block) {
-            drawNoise(stream, draws.data(), draws.size());
-            for (int r : draws) ASSERT_EQ(r, std::rand()) << "block " << block;
+        std::vector<int> draws(65537);
+        std::vector<int> expected(draws.size());
+        for (std::uint64_t drawn = 0; drawn < 100'000'000;) {
+            const std::size_t n = 1 + (drawn * 7919) % draws.size();
+            drawNoise(stream, draws.data(), n);
+            for (std::size_t k = 0; k < n; ++k) expected[k] = std::rand();
+            ASSERT_TRUE(std::equal(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(n), expected.begin()))
+                << "within draws " << drawn << " to " << drawn + n;
+            drawn += n;
         }
     }
 }
 
-TEST(NoiseDraws, OwnGeneratorAgreesWithRandOverAHundredMillionDraws) {
-#ifndef __GLIBC__
-    GTEST_SKIP() << "the generator is a copy of glibc's";
-#endif
-    // 0 seeds like 1; from 2^31 on the seed is a negative word.
-    for (unsigned seed : {0u, 42u, 1766381234u, 2147483648u, 4294967295u}) {
-        SCOPED_TRACE(seed);
-        FeedbackGenerator generator = seededFeedbackGenerator(seed);
+// Every seed of a walk through the whole 32-bit range gives rand()'s first draws.
+TEST(NoiseDraws, SameAsGlibcRandForEverySeedOfAWalkOverAllWords) {
+    constexpr std::uint32_t Stride = 65521;  // a prime: the walk meets every residue of the low bits
+    std::vector<int> draws(1000);
+    std::uint32_t seed = 0;
+    do {
+        NoiseStream stream = seedNoiseDraws(seed);
+        drawNoise(stream, draws.data(), draws.size());
         std::srand(seed);
-        std::vector<int> draws(1 << 16);
-        std::vector<int> expected(draws.size());
-        for (std::uint64_t drawn = 0; drawn < 100'000'000; drawn += draws.size()) {
-            drawFeedback(generator, draws.data(), draws.size());
-            for (int& r : expected) r = std::rand();
-            ASSERT_TRUE(draws == expected) << "within draws " << drawn << " to " << drawn + draws.size();
-        }
-    }
+        for (std::size_t k = 0; k < draws.size(); ++k) ASSERT_EQ(draws[k], std::rand()) << "seed " << seed << ", draw " << k;
+        seed += Stride;
+    } while (seed >= Stride);
 }
 
 // The direct formula with rand(), sample by sample, against the table-driven fill.
@@ -69,7 +72,7 @@ TEST(FloorExactness, TenMillionSamplesEndingAtTheLongestMonoPiece) {
 // The same piece length in samples is the longest at every rate: the file's size limits it.
 TEST(FloorExactness, EveryRateAtTheStartAndTheEndOfTheLongestMonoPiece) {
     const std::uint64_t last = 2147483627;
-    for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000}) {
+    for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 4001, 7919, 95999}) {
         SCOPED_TRACE(rate);
         expectFloorMatchesDirectFormula(0, 5'000'000, rate);
         expectFloorMatchesDirectFormula(last + 1 - 5'000'000, 5'000'000, rate);
@@ -130,27 +133,32 @@ TEST(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
 // A tone's contributions as the renderer adds them block by block, computed note by note.
 std::vector<std::int32_t> directContributions(const PlacedTone& tone) {
     constexpr std::uint64_t Block = 4096;
-    std::vector<std::int32_t> contributions(tone.n);
+    const std::uint64_t end = soundingEnd(tone);
+    std::vector<std::int32_t> contributions(end - tone.offset);
     std::vector<std::int32_t> block(Block);
-    for (std::uint64_t start = tone.offset / Block * Block; start < tone.offset + tone.n; start += Block) {
+    for (std::uint64_t start = tone.offset / Block * Block; start < end; start += Block) {
         std::fill(block.begin(), block.end(), 0);
         addToneToBlock(block, start, tone);
-        for (std::uint64_t i = std::max(start, tone.offset); i < std::min(start + Block, tone.offset + tone.n); ++i) {
+        for (std::uint64_t i = std::max(start, tone.offset); i < std::min(start + Block, end); ++i) {
             contributions[i - tone.offset] = block[i - start];
         }
     }
     return contributions;
 }
 
-// Thirteen notes of 16 s a fifth apart from C1 to C8, then forty short ones, one after another.
+// Thirteen notes of 16 s a fifth apart from C1 to C8, then forty short ones, one after another,
+// each after the last one's release.
 std::string notesOneAfterAnother() {
+    constexpr std::uint32_t Release = 30;  // ms, the longest
     std::string text;
     std::uint32_t onset = 0;
-    for (int i = 0; i <= 12; ++i, onset += 16000) text += std::to_string(onset) + " " + std::to_string(24 + 7 * i) + " 16000\n";
+    for (int i = 0; i <= 12; ++i, onset += 16000 + Release) {
+        text += std::to_string(onset) + " " + std::to_string(24 + 7 * i) + " 16000\n";
+    }
     for (int i = 0; i < 40; ++i) {
         const int duration = 1 + i * i / 4;
         text += std::to_string(onset) + " " + std::to_string(21 + i * 11 % 88) + " " + std::to_string(duration) + "\n";
-        onset += static_cast<std::uint32_t>(duration);
+        onset += static_cast<std::uint32_t>(duration) + Release;
     }
     return text;
 }
@@ -175,14 +183,14 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
     for (const Tone tone : {Tone::Sine, Tone::Organ, Tone::Harpsichord}) {
         SCOPED_TRACE(static_cast<int>(tone));
         const SoundSettings sound{48000, tone};
-        const RenderedPiece piece = renderedPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound);
+        const RenderedPiece piece = renderedPiece(list, PitchRules{}, Seed, sound);
         const auto expected = referencePiece(list, PitchRules{}, Seed, nullptr, sound);
         const auto floor = referenceChannels({}, 1, referenceSamples(list, sound), Seed, nullptr, referenceSound(sound));
         Differences whole;
         Differences alone;
         for (const PlacedTone& placed : piece.tones) {
             const std::vector<std::int32_t> contributions = directContributions(placed);
-            for (std::uint64_t k = 0; k < placed.n; ++k) {
+            for (std::uint64_t k = 0; k < contributions.size(); ++k) {
                 const std::size_t i = placed.offset + k;
                 whole.add(piece.channels[0][i] - expected[0][i]);
                 alone.add(contributions[k] - (expected[0][i] - floor[0][i]));
@@ -197,16 +205,15 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
         EXPECT_LE(alone.largest, tone == Tone::Sine ? 0 : 1);
         for (const VectorUnit unit : VectorUnits) {
             if (!hasVectorUnit(unit) || unit == VectorUnit::Plain) continue;
-            EXPECT_TRUE(renderedPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound, {1, unit}).channels == piece.channels)
+            EXPECT_TRUE(renderedPiece(list, PitchRules{}, Seed, sound, {1, unit}).channels == piece.channels)
                 << "vector unit " << static_cast<int>(unit);
         }
     }
 }
 
 // The driver's join of renderer and writer: the header, then each block of frames written as it
-// is finished, on one thread or several. With the program's own generator each channel draws from
-// its own stream; with the C library's the left channel is held whole first. The bytes must be
-// the reference's either way.
+// is finished, on one thread or several, each channel drawing from its own stream of the floor's
+// draws.
 TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
     std::string manyNotes;
     for (int i = 0; i < 300; ++i) {
@@ -233,36 +240,29 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
         {"stereo at 44100, a hum period of 2756.25 samples, notes of a millisecond", "0 60 1\n1 -64 1\n2 67 5000\n",
          44100},
     };
-    std::vector<NoiseSource> sources{NoiseSource::Platform};
-#ifdef __GLIBC__
-    sources.push_back(NoiseSource::Own);
-#endif
     unsigned seed = 20261224;
-    for (const NoiseSource source : sources) {
-        for (const Case& c : cases) {
-            for (const int threads : {1, 2, 7, 15}) {
-                SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's")
-                                                << " draws, " << threads << " threads");
-                const NoteList list = readNoteText(c.notes).list;
-                const SoundSettings sound{c.rate};
-                Rendering rendering;
-                ASSERT_EQ(prepareRendering(pieceSize(list, c.rate), rendering), 0);
-                NoiseStream noise = seedNoiseDraws(++seed, source);
-                const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
-                std::string written;
-                std::uint64_t done = 0;
-                const WavRendering wav = renderWav(
-                    rendering, tones, sound, noise,
-                    [&written](const void* bytes, std::size_t size) {
-                        written.append(static_cast<const char*>(bytes), size);
-                        return true;
-                    },
-                    [&done](std::uint64_t frames) { done = frames; }, {threads});
-                EXPECT_TRUE(wav.written);
-                EXPECT_EQ(done, referenceSamples(list, sound));
-                EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed, nullptr, sound), c.rate))
-                    << written.size() << " bytes";
-            }
+    for (const Case& c : cases) {
+        for (const int threads : {1, 2, 7, 15}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            const NoteList list = readNoteText(c.notes).list;
+            const SoundSettings sound{c.rate};
+            Rendering rendering;
+            ASSERT_EQ(prepareRendering(pieceSize(list, sound), rendering), 0);
+            const NoiseStream noise = seedNoiseDraws(++seed);
+            const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
+            std::string written;
+            std::uint64_t done = 0;
+            const WavRendering wav = renderWav(
+                rendering, tones, sound, noise,
+                [&written](const void* bytes, std::size_t size) {
+                    written.append(static_cast<const char*>(bytes), size);
+                    return true;
+                },
+                [&done](std::uint64_t frames) { done = frames; }, {threads});
+            EXPECT_TRUE(wav.written);
+            EXPECT_EQ(done, referenceSamples(list, sound));
+            EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed, nullptr, sound), c.rate))
+                << written.size() << " bytes";
         }
     }
 }

@@ -16,14 +16,13 @@ struct RenderedPiece {
 
 // Every channel of the piece placed and rendered block by block, as the driver renders it.
 inline RenderedPiece renderedPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
-                                   NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {},
-                                   const RenderWork& work = {}) {
+                                   const SoundSettings& sound = {}, const RenderWork& work = {}) {
     RenderedPiece piece;
     Rendering rendering;
-    EXPECT_EQ(prepareRendering(pieceSize(list, sound.sampleRate), rendering), 0);
+    EXPECT_EQ(prepareRendering(pieceSize(list, sound), rendering), 0);
     piece.tones = placeTones(list, rules, rendering.size.samples, sound);
     piece.channels.assign(static_cast<std::size_t>(list.channelCount), {});
-    NoiseStream noise = seedNoiseDraws(seed, source);
+    const NoiseStream noise = seedNoiseDraws(seed);
     piece.clipped = renderPiece(rendering, piece.tones, sound, noise,
                                 [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
                                     for (std::size_t c = 0; c < piece.channels.size(); ++c) {
@@ -31,7 +30,7 @@ inline RenderedPiece renderedPiece(const NoteList& list, const PitchRules& rules
                                         piece.channels[c].insert(piece.channels[c].end(), frames[c], frames[c] + count);
                                     }
                                     return true;
-                                }, work).clipped;
+                                }, nullptr, work).clipped;
     return piece;
 }
 
@@ -46,17 +45,19 @@ inline std::vector<ReferenceNote> referenceNotes(const NoteList& list, const Pit
     return notes;
 }
 
-// The piece's samples for the reference, from the note list's end by the formula.
-inline std::uint64_t referenceSamples(const NoteList& list, const SoundSettings& sound) {
-    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
-}
-
 // The product's sound settings as the reference names them.
 inline ReferenceSound referenceSound(const SoundSettings& sound) {
     const ReferenceTone tone = sound.tone == Tone::Organ         ? ReferenceTone::Organ
                                : sound.tone == Tone::Harpsichord ? ReferenceTone::Harpsichord
                                                                  : ReferenceTone::Sine;
     return {sound.sampleRate, tone};
+}
+
+// The piece's samples for the reference, from the note list's end by the formula, and a tone of
+// partials' release after it.
+inline std::uint64_t referenceSamples(const NoteList& list, const SoundSettings& sound) {
+    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000 +
+           referenceReleaseSamples(referenceSound(sound));
 }
 
 inline std::vector<std::vector<std::int16_t>> referencePiece(const NoteList& list, const PitchRules& rules,

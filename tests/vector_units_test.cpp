@@ -138,11 +138,11 @@ TEST(VectorUnits, EveryUnitGivesThePlainBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const NoteList list = readNoteText(c.notes).list;
-        const RenderedPiece plain = renderedPiece(list, PitchRules{}, 5, NoiseSource::Own, c.sound);
+        const RenderedPiece plain = renderedPiece(list, PitchRules{}, 5, c.sound);
         for (const VectorUnit unit : availableUnits()) {
             for (const int threads : {1, 4}) {
                 SCOPED_TRACE(testing::Message() << "unit " << static_cast<int>(unit) << ", " << threads << " threads");
-                const RenderedPiece piece = renderedPiece(list, PitchRules{}, 5, NoiseSource::Own, c.sound, {threads, unit});
+                const RenderedPiece piece = renderedPiece(list, PitchRules{}, 5, c.sound, {threads, unit});
                 EXPECT_TRUE(piece.channels == plain.channels);
                 EXPECT_EQ(piece.clipped, plain.clipped);
             }

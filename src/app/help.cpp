@@ -10,6 +10,7 @@
 #include "app/help.h"
 #include "app/help_words.h"
 #include "app/options.h"
+#include "tuning/temperament_choice.h"
 #include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
 #include "version.h"
@@ -19,8 +20,9 @@ namespace {
 constexpr const char* HelpTextBeforeNumbers =
     "Usage: velkaresonyth [OPTION ...] [WORD ...] NOTES.txt\n"
     "\n"
-    "Renders a note list in one of twelve temperaments, as sine tones unless --tone\n"
-    "says otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
+    "Renders a note list in one of twelve temperaments, or one of the library's\n"
+    "(--temperament), or a Scala scale (--scl), as sine tones unless --tone says\n"
+    "otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
     "samples per second unless --rate says otherwise). The terminal shows every\n"
     "note's pitch in cents and Hz.\n"
     "\n"
@@ -36,7 +38,8 @@ constexpr const char* HelpTextAfterTemperaments =
     "  onset in ms, note, duration in ms; for example 0 60 500, one note per line.\n"
     "  A note below 128 is a MIDI note number (69 is A4), from 128 on cents\n"
     "  (6900 is A4); a negative note goes to the right channel. At most 1024 notes\n"
-    "  are read, unless --max-notes says more.\n"
+    "  are read, unless --max-notes says more. The note list - is read from\n"
+    "  standard input; -o FILE then names the WAV file.\n"
     "  velkaresonyth-midi turns a MIDI file into a note list.\n"
     "\n"
     "The report goes to standard output, warnings and the reasons for failures to\n"
@@ -47,7 +50,7 @@ constexpr const char* HelpTextAfterTemperaments =
 
 constexpr const char* HelpTextAfterOptions =
     "  -h, --help          show this help\n"
-    "  --version           show the version\n"
+    "  --version           show the version and the licence\n"
     "\n"
     "The manuals: man velkaresonyth, man velkaresonyth-midi\n";
 
@@ -81,12 +84,22 @@ std::string temperamentLines() {
     return codes + "\n" + wrappedUnderDescriptions(names);
 }
 
-// Forms in the words' column, their description beside them or on the next line.
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t blank = std::min(text.find(' ', start), text.size());
+        if (blank > start) words.emplace_back(text.substr(start, blank - start));
+        start = blank + 1;
+    }
+    return words;
+}
+
+// Forms in the words' column, their description beside them or on the next line, and under
+// itself where it is longer than a line.
 std::string describedLine(const std::string& forms, const std::string& text) {
-    std::string line = "  " + forms;
-    line += line.size() + 1 < DescriptionColumn ? std::string(DescriptionColumn - line.size(), ' ')
-                                               : "\n" + std::string(DescriptionColumn, ' ');
-    return line + text + "\n";
+    const std::string line = "  " + forms;
+    const std::string described = wrappedUnderDescriptions(wordsOf(text));
+    return line.size() + 1 < DescriptionColumn ? line + described.substr(line.size()) : line + "\n" + described;
 }
 
 // The number words, their ranges from the ones the words are read by.
@@ -116,11 +129,20 @@ bool PrintHelpOrVersion(const char* word) {
         return true;
     }
     if (isVersionWord(word)) {
-        std::printf("velkaresonyth %s\n", ProgramVersion);
+        std::printf("velkaresonyth %s\n%s", ProgramVersion, LicenceLines);
         return true;
     }
     return false;
 }
+
+bool PrintTemperamentListAlone(int argc, const char* const* argv) {
+    const bool alone = (argc == 2 && std::string_view(argv[1]) == "--temperament=list") ||
+                       (argc == 3 && std::string_view(argv[1]) == "--temperament" && std::string_view(argv[2]) == "list");
+    if (alone) PrintTemperamentList();
+    return alone;
+}
+
+void PrintTemperamentList() { std::fputs(temperamentList().c_str(), stdout); }
 
 std::string describeUnopenedLastWord(int wordCount, const char* lastWord) {
     const std::string word = quotedText(lastWord);

@@ -51,6 +51,15 @@ int runSteps(Run& run, int argc, char* argv[]) {
         diagnose("%s", describeOptionError(misused).c_str());
         return 1;
     }
+    if (run.line.listsTemperaments) {
+        PrintTemperamentList();
+        return 0;
+    }
+    std::string why;
+    if (settleTemperament(run.line, why) != 0) {
+        diagnose("%s", why.c_str());
+        return 1;
+    }
     run.failure.wordCount = argc - 1;
     if (const Outcome failed = holdWordNotes(run)) return fail(*failed, run);
     if (!workingDirectoryKnown()) {
@@ -60,9 +69,11 @@ int runSteps(Run& run, int argc, char* argv[]) {
     if (const Outcome failed = readNotes(run)) return fail(*failed, run);
     reportSettings(run);
     if (const Outcome failed = prepareOutput(run)) return fail(*failed, run);
+    run.seed = floorSeed(run.line.settings);
     if (const Outcome failed = placeNotes(run)) return fail(*failed, run);
-    if (const Outcome failed = writeSoundFile(run, floorSeed(run.line.settings))) return fail(*failed, run);
+    if (const Outcome failed = writeSoundFile(run)) return fail(*failed, run);
     reportRendering(run);
+    if (const Outcome failed = writeIntervals(run)) return fail(*failed, run);
     return 0;
 }
 
@@ -76,7 +87,8 @@ int runWithin(int argc, char* argv[]) {
     } catch (const std::bad_alloc&) {
         abandonReplacement(run.output);
         run.rendering = {};
-        run.tones = {};
+        run.gap = {};
+        run.takes = {};
         run.reading.list.notes = {};
         return fail(RunFailure::MemoryRanOut, run);
     }
@@ -103,5 +115,6 @@ int main(int argc, char* argv[]) {
         return withReportWritten(1);
     }
     if (argc == 2 && PrintHelpOrVersion(argv[1])) return withReportWritten(0);
+    if (PrintTemperamentListAlone(argc, argv)) return withReportWritten(0);
     return withReportWritten(runWithin(argc, argv));
 }

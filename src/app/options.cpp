@@ -11,6 +11,7 @@
 #include "app/arguments.h"
 #include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "numeric/decimal_text.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ struct OptionHelp {
     const char* text;   // followed by the values the option takes, where they are a list
 };
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Threads };
+enum class OptionId : unsigned char {
+    Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Compare, Intervals, Voicing, Threads
+};
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -28,18 +31,30 @@ struct OptionWord {
     OptionId id;
     bool takesValue;
     OptionHelp help;
+    bool valueAfterEquals = false;  // takes a value only as --name=value, and runs without one
 };
 
-constexpr std::array<OptionWord, 9> OptionWords{{
+constexpr std::array<OptionWord, 15> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
-     {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
+     {"--gain=auto|peak[:DB]|DB", "scale the notes: so that none clips, so that the loudest sample reaches DB "
+                                  "dBFS (default -1), or by DB dB (<= 0)"}},
     {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
     {"--output", "-o", OptionId::Output, true, {"-o, --output=FILE", "write the WAV file to FILE"}},
     {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
     {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "no report on standard output"}},
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
-    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: "}},
+    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: any from "}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
+    {"--temperament", "", OptionId::Temperament, true,
+     {"--temperament=NAME", "a code, a library name or a .scl file; list: every name"}},
+    {"--scl", "", OptionId::Scale, true, {"--scl=FILE", "tune the MIDI notes by a Scala scale"}},
+    {"--kbm", "", OptionId::Map, true, {"--kbm=FILE", "lay the --scl scale on the keys by a keyboard mapping"}},
+    {"--compare", "", OptionId::Compare, true,
+     {"--compare=LIST", "render in each temperament of LIST (ET, codes, library names, .scl files, separated by "
+                        "commas) at one gain"}},
+    {"--intervals", "", OptionId::Intervals, false,
+     {"--intervals[=FILE]", "show the intervals and beats of every chord, or write them to FILE as CSV"}, true},
+    {"--voicing", "", OptionId::Voicing, true, {"--voicing=NAME", "loudness by pitch: "}},
     {"--threads", "", OptionId::Threads, true, {"--threads=N", "render on N threads, 1 to "}},
 }};
 
@@ -50,6 +65,16 @@ struct ToneName {
 // The default first.
 constexpr std::array<ToneName, 3> ToneNames{{{"sine", Tone::Sine}, {"organ", Tone::Organ}, {"harpsichord", Tone::Harpsichord}}};
 
+struct VoicingName {
+    std::string_view name;
+    Voicing voicing;
+};
+// The default first.
+constexpr std::array<VoicingName, 2> VoicingNames{{
+    {"flat", Voicing::Flat},
+    {"equal-loudness", Voicing::EqualLoudness},
+}};
+
 // Arguments, in this order: the option as written, its value, the values the option takes.
 constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "unknown option %s (see --help)",
@@ -58,13 +83,21 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not auto nor a number of decibels of at most 0",
     "%s %s: not a whole number of notes from 1 to %s",
     "%s %s: not a whole number from 0 to 4294967295",
-    "%s %s: not a sample rate of %s",
+    "%s %s: not a whole number of samples per second from %s",
     "%s %s: not a tone of %s",
     "%s %s: not a whole number of threads from 1 to %s",
+    "%s %s: not a voicing of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
+    "%s %s: not a temperament code, a name of the library nor a .scl file (velkaresonyth --temperament=list lists them)",
+    "%s and --temperament both choose the temperament: give one of them",
+    "%s needs --scl, or --temperament with a .scl file",
+    "%s %s: peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1",
+    "%s %s: not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+    "(velkaresonyth --temperament=list lists them)",
+    "%s and --compare both choose the temperament: give one of them",
 }};
-static_assert(static_cast<std::size_t>(OptionFault::StandardInputWithoutOutput) + 1 == OptionFaultCount);
+static_assert(static_cast<std::size_t>(OptionFault::CompareAndTemperament) + 1 == OptionFaultCount);
 
 // "a, b or c"
 std::string listed(const std::vector<std::string>& items) {
@@ -76,15 +109,22 @@ std::string listed(const std::vector<std::string>& items) {
     return list;
 }
 
-// The values an option takes where they are a list, the default first.
+// The values an option takes where they are a list, or the usual ones of a range, the default first.
 std::vector<std::string> valueWords(OptionId id) {
     std::vector<std::string> words;
     if (id == OptionId::Rate) {
-        for (const int rate : SampleRates) words.push_back(std::to_string(rate));
+        for (const int rate : UsualSampleRates) words.push_back(std::to_string(rate));
     } else if (id == OptionId::Tone) {
         for (const ToneName& tone : ToneNames) words.emplace_back(tone.name);
+    } else if (id == OptionId::Voicing) {
+        for (const VoicingName& voicing : VoicingNames) words.emplace_back(voicing.name);
     }
     return words;
+}
+
+// The lowest and the highest sample rate, with what stands between them.
+std::string rateRange(const char* between) {
+    return std::to_string(SampleRates.lowest) + between + std::to_string(SampleRates.highest);
 }
 
 // What the help adds to an option's own text: its values, from the tables the parser reads.
@@ -93,8 +133,9 @@ std::string helpValues(OptionId id) {
     switch (id) {
     case OptionId::MaxNotes:
         return " (default " + std::to_string(DefaultNoteCapacity) + ", at most " + std::to_string(LargestNoteCapacity) + ")";
-    case OptionId::Rate: return words.front() + " (default) to " + words.back();
+    case OptionId::Rate: return rateRange(" (default) to ");
     case OptionId::Tone:
+    case OptionId::Voicing:
         words.front() += " (default)";
         return listed(words);
     case OptionId::Threads: return std::to_string(MaxThreads) + " (default: one per core)";
@@ -106,9 +147,10 @@ std::string helpValues(OptionId id) {
 std::string faultValues(OptionFault fault) {
     switch (fault) {
     case OptionFault::BadMaxNotes: return std::to_string(LargestNoteCapacity);
-    case OptionFault::BadRate: return listed(valueWords(OptionId::Rate));
+    case OptionFault::BadRate: return rateRange(" to ");
     case OptionFault::BadTone: return listed(valueWords(OptionId::Tone));
     case OptionFault::BadThreads: return std::to_string(MaxThreads);
+    case OptionFault::BadVoicing: return listed(valueWords(OptionId::Voicing));
     default: return {};
     }
 }
@@ -137,31 +179,66 @@ bool wholeNumber(std::string_view text, Number low, Number high, Number& value) 
     return fault == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
 }
 
+bool readDecibels(std::string_view text, double& decibels) {
+    const DecimalScan scan = readLeadingDecimal(text, decibels);
+    return scan.fault == std::errc{} && scan.used == text.size() && std::isfinite(decibels) && decibels <= 0.0;
+}
+
 bool readGain(std::string_view text, GainChoice& gain) {
     if (text == "auto") {
         gain = {GainChoice::Kind::Automatic, 0.0};
         return true;
     }
     double decibels = 0.0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (fault != std::errc{} || end != text.data() + text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
+    if (!readDecibels(text, decibels)) return false;
     gain = {GainChoice::Kind::Decibels, decibels};
     return true;
 }
 
-bool readRate(std::string_view text, int& rate) {
-    int value = 0;
-    if (!wholeNumber(text, 1, 1000000, value)) return false;
-    for (const int known : SampleRates) {
-        if (value == known) rate = value;
+constexpr std::string_view PeakWord = "peak";
+
+// peak, or peak:DB with DB in dBFS.
+bool readPeakGain(std::string_view text, GainChoice& gain) {
+    double decibels = DefaultPeakDecibels;
+    if (text != PeakWord && (!text.starts_with("peak:") || !readDecibels(text.substr(PeakWord.size() + 1), decibels) ||
+                             decibels < QuietestPeakDecibels)) {
+        return false;
     }
-    return rate == value;
+    gain = {GainChoice::Kind::Peak, decibels};
+    return true;
 }
 
-bool readTone(std::string_view text, Tone& tone) {
-    for (const ToneName& known : ToneNames) {
+// ET, or what --temperament takes but its list; the files are read once every option is known.
+bool comparable(std::string_view entry) {
+    if (isEqualTemperamentEntry(entry)) return true;
+    const TemperamentName kind = kindOfTemperamentName(entry);
+    return kind != TemperamentName::Unknown && kind != TemperamentName::List;
+}
+
+// Temperaments separated by commas.
+bool readCompared(std::string_view text, std::vector<std::string>& compared, std::string& wrong) {
+    std::vector<std::string> entries;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view entry = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (!comparable(entry)) {
+            wrong = entry;
+            return false;
+        }
+        entries.emplace_back(entry);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    compared = std::move(entries);
+    return true;
+}
+
+// The named entry of a table of names: its value in chosen, or false.
+template <typename Names, typename Value>
+bool readName(const Names& names, std::string_view text, Value Names::value_type::*member, Value& chosen) {
+    for (const auto& known : names) {
         if (text == known.name) {
-            tone = known.tone;
+            chosen = known.*member;
             return true;
         }
     }
@@ -171,6 +248,9 @@ bool readTone(std::string_view text, Tone& tone) {
 int applyOption(OptionId id, std::string_view option, std::string_view value, Settings& settings, OptionError& error) {
     switch (id) {
     case OptionId::Gain:
+        if (value.starts_with(PeakWord)) {
+            return readPeakGain(value, settings.gain) ? 0 : fail(error, OptionFault::BadPeakGain, option, value);
+        }
         return readGain(value, settings.gain) ? 0 : fail(error, OptionFault::BadGain, option, value);
     case OptionId::MaxNotes:
         return wholeNumber<std::size_t>(value, 1, LargestNoteCapacity, settings.noteCapacity)
@@ -192,32 +272,98 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         settings.strict = true;
         return 0;
     case OptionId::Rate:
-        return readRate(value, settings.sampleRate) ? 0 : fail(error, OptionFault::BadRate, option, value);
+        settings.soundNamed = true;
+        return wholeNumber(value, SampleRates.lowest, SampleRates.highest, settings.sampleRate)
+                   ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
-        return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+        settings.soundNamed = true;
+        return readName(ToneNames, value, &ToneName::tone, settings.tone)
+                   ? 0 : fail(error, OptionFault::BadTone, option, value);
+    case OptionId::Voicing:
+        return readName(VoicingNames, value, &VoicingName::voicing, settings.voicing)
+                   ? 0 : fail(error, OptionFault::BadVoicing, option, value);
+    case OptionId::Compare: {
+        std::string wrong;
+        return readCompared(value, settings.compared, wrong) ? 0 : fail(error, OptionFault::BadCompare, option, wrong);
+    }
+    case OptionId::Intervals:
+        settings.intervals = true;
+        settings.intervalsPath = value;
+        return 0;
+    case OptionId::Temperament:
+        if (kindOfTemperamentName(value) == TemperamentName::Unknown) return fail(error, OptionFault::BadTemperament, option, value);
+        settings.temperamentOption = value;
+        return 0;
+    case OptionId::Scale:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.scalePath = value;
+        return 0;
+    case OptionId::Map:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.mapPath = value;
+        return 0;
     case OptionId::Threads:
         return wholeNumber(value, 1, MaxThreads, settings.threads) ? 0 : fail(error, OptionFault::BadThreads, option, value);
     }
     return 0;
 }
 
-// Whether the word sets the temperament, the key or the octave stretch.
-bool setsTuning(const char* word) {
+// What of the temperament, the key and the octave stretch the word sets.
+struct TuningSet {
+    bool temperament;
+    bool key;
+    bool stretch;
+};
+
+TuningSet tuningSetBy(const char* word) {
     Settings probe;
     probe.temperament = -1;
     probe.referencePitch = -1;
     probe.highSharp = NAN;
     applyArgumentWord(word, probe);
-    return probe.temperament != -1 || probe.referencePitch != -1 || !std::isnan(probe.highSharp);
+    return {probe.temperament != -1, probe.referencePitch != -1, !std::isnan(probe.highSharp)};
 }
 
 void applyWord(const char* word, CommandLine& line) {
     applyArgumentWord(word, line.settings);
     if (std::string note = describeArgumentWord(word); !note.empty()) line.wordNotes.push_back(std::move(note));
-    if (setsTuning(word)) line.tuningWords.emplace_back(word);
+    const TuningSet set = tuningSetBy(word);
+    if (set.temperament || set.key || set.stretch) line.tuningWords.emplace_back(word);
+    if (set.temperament) line.temperamentWords.emplace_back(word);
+    if (set.key) line.keyWords.emplace_back(word);
+}
+
+bool anyScaleFile(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (kindOfTemperamentName(name) == TemperamentName::ScalaFile) return true;
+    }
+    return false;
+}
+
+// The temperament options together: one of them chooses, and a mapping needs a scale file.
+int checkTemperamentOptions(CommandLine& line, OptionError& error) {
+    Settings& settings = line.settings;
+    line.listsTemperaments = settings.temperamentOption == "list";
+    if (!settings.scalePath.empty() && !settings.temperamentOption.empty()) {
+        return fail(error, OptionFault::TwoTemperaments, "--scl");
+    }
+    if (!settings.compared.empty() && (!settings.scalePath.empty() || !settings.temperamentOption.empty())) {
+        return fail(error, OptionFault::CompareAndTemperament, settings.scalePath.empty() ? "--temperament" : "--scl");
+    }
+    const bool fromFile = !settings.scalePath.empty() || anyScaleFile(settings.compared) ||
+                          kindOfTemperamentName(settings.temperamentOption) == TemperamentName::ScalaFile;
+    if (!settings.mapPath.empty() && !fromFile) return fail(error, OptionFault::MapWithoutScale, "--kbm");
+    return 0;
 }
 
 }  // namespace
+
+const char* toneName(Tone tone) {
+    for (const ToneName& known : ToneNames) {
+        if (known.tone == tone) return known.name.data();
+    }
+    return "";
+}
 
 std::vector<OptionListing> listOptions() {
     std::vector<OptionListing> listing;
@@ -246,18 +392,22 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
         const std::string_view name = word.substr(0, equals);
         const OptionWord* option = findOption(name);
         if (option == nullptr) return fail(error, OptionFault::UnknownOption, quotedText(name));
-        if (!option->takesValue && equals != std::string_view::npos) return fail(error, OptionFault::FlagWithValue, name);
+        const bool equalsTaken = option->takesValue || option->valueAfterEquals;
+        if (!equalsTaken && equals != std::string_view::npos) return fail(error, OptionFault::FlagWithValue, name);
         std::string_view value;
-        if (option->takesValue && equals != std::string_view::npos) {
+        if (equalsTaken && equals != std::string_view::npos) {
             value = word.substr(equals + 1);
+            if (option->valueAfterEquals && value.empty()) return fail(error, OptionFault::EmptyOutput, name);
         } else if (option->takesValue) {
             if (i + 1 >= last) return fail(error, OptionFault::MissingValue, name);
             value = argv[++i];
         }
         if (applyOption(option->id, name, value, line.settings, error) != 0) return -1;
     }
+    if (checkTemperamentOptions(line, error) != 0) return -1;
     line.noteListPath = argc > 1 ? argv[last] : "";
     line.readsStandardInput = std::string_view(line.noteListPath) == "-";
+    if (line.listsTemperaments) return 0;
     if (line.readsStandardInput && line.settings.outputPath.empty()) {
         return fail(error, OptionFault::StandardInputWithoutOutput, "-");
     }

@@ -18,10 +18,17 @@ enum class OptionFault : unsigned char {
     BadRate,
     BadTone,
     BadThreads,
+    BadVoicing,
     EmptyOutput,
     StandardInputWithoutOutput,
+    BadTemperament,
+    TwoTemperaments,
+    MapWithoutScale,
+    BadPeakGain,
+    BadCompare,
+    CompareAndTemperament,
 };
-inline constexpr std::size_t OptionFaultCount = 11;
+inline constexpr std::size_t OptionFaultCount = 18;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
@@ -36,7 +43,8 @@ struct OptionListing {
     bool takesValue;
     std::string forms;  // as the user writes it, with its value
     std::string text;   // the help's description, its values included
-    std::vector<std::string> values;  // the values it takes where they are a list, the default first
+    std::vector<std::string> values;  // the values it takes where they are a list, or the usual ones of a
+                                      // range, the default first
 };
 std::vector<OptionListing> listOptions();
 
@@ -46,9 +54,18 @@ struct CommandLine {
     bool readsStandardInput = false;       // the note list "-"
     std::vector<std::string> wordNotes;    // what was done with words not written in their exact forms
     std::vector<std::string> tuningWords;  // the words that set the temperament, the key or the stretch
+    std::vector<std::string> temperamentWords;  // of those, the ones that set the temperament
+    std::vector<std::string> keyWords;          // and the ones that set the key
+    bool listsTemperaments = false;             // --temperament=list: the names, and nothing else
 };
 
 // Reads every word from word 1 on; 0, or -1 with error set.
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
 // The one line that says what is wrong with the command line.
 std::string describeOptionError(const OptionError& error);
+// The tone's name as --tone takes it.
+const char* toneName(Tone tone);
+
+// The temperament that --temperament or --scl with --kbm chooses, their files read, in place of
+// the words'; what the words then change no more is noted. 0, or -1 with why set.
+int settleTemperament(CommandLine& line, std::string& why);

@@ -1,10 +1,12 @@
 // The texts of the diagnostics about the note list and the rendered sound.
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "app/run_diagnostics.h"
 #include "messages/diagnostic_line.h"
+#include "numeric/conversions.h"
 
 namespace {
 
@@ -42,6 +44,20 @@ std::string hintFor(std::string_view text) {
     return "";
 }
 
+// How many notes the list holds beyond those read, and the capacity that reads them all or
+// the most that one run reads.
+std::string describeCapacity(const ReadingTrace& trace, std::size_t count) {
+    const std::string read = "at most " + std::to_string(count) + (count == 1 ? " is read" : " are read");
+    const std::string largest = std::to_string(LargestNoteCapacity);
+    if (trace.notesInAll <= LargestNoteCapacity) {
+        const std::string all = std::to_string(trace.notesInAll);
+        return "this note list holds " + all + " notes, " + read + "; --max-notes=" + all + " reads them all";
+    }
+    if (count == LargestNoteCapacity) return "this note list holds more than " + largest + " notes, the most a run reads";
+    return "this note list holds more than " + largest + " notes, " + read + "; --max-notes=" + largest +
+           " reads the first " + largest + ", to the one on line " + std::to_string(trace.largestCapacityLine);
+}
+
 }  // namespace
 
 std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count) {
@@ -62,8 +78,7 @@ std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count) {
         return atLine(trace) + "the last note, " + found + ", is incomplete and was ignored after " +
                notesRead(count) + "; " + NoteFormat;
     case ReadingEnd::TextAfterCapacity:
-        return atLine(trace) + "reading stopped at " + found + ": a note list holds at most " +
-               std::to_string(count) + " notes, the rest is ignored";
+        return atLine(trace) + "reading stopped at " + found + ": " + describeCapacity(trace, count);
     case ReadingEnd::ReadError:
         return "reading the note list stopped after " + notesRead(count) + ": " + std::strerror(trace.readError);
     }
@@ -94,11 +109,35 @@ std::string describeClipping(const std::vector<std::uint64_t>& clipped) {
            "right channel";
 }
 
-std::string describeSilentNotes(std::span<const PlacedTone> tones, const ReadingTrace& trace) {
+namespace {
+
+// A MIDI note number tuned to no pitch: its key is unmapped.
+bool onUnmappedKey(const PlacedTone& tone, const NoteEvent& note) {
+    return isMidiNoteNumber(note.note) && std::isnan(tone.cents);
+}
+
+}  // namespace
+
+std::string describeUnmappedNotes(std::span<const PlacedTone> tones, std::span<const NoteEvent> notes,
+                                  const ReadingTrace& trace) {
+    std::size_t unmapped = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        if (!onUnmappedKey(tones[i], notes[i])) continue;
+        if (unmapped++ == 0) first = i;
+    }
+    if (unmapped == 0) return {};
+    return notesRead(unmapped) + (unmapped == 1 ? " lies" : " lie") + " on keys the keyboard mapping leaves unmapped and stay" +
+           (unmapped == 1 ? "s" : "") + " silent; " + (unmapped == 1 ? "it is" : "the first is") + " on line " +
+           std::to_string(trace.noteLines[first]) + ", key " + std::to_string(truncateToInt32(notes[first].note));
+}
+
+std::string describeSilentNotes(std::span<const PlacedTone> tones, std::span<const NoteEvent> notes,
+                                const ReadingTrace& trace) {
     std::size_t silent = 0;
     std::size_t first = 0;
     for (std::size_t i = 0; i < tones.size(); ++i) {
-        if (std::isfinite(tones[i].frequency)) continue;
+        if (std::isfinite(tones[i].frequency) || onUnmappedKey(tones[i], notes[i])) continue;
         if (silent++ == 0) first = i;
     }
     if (silent == 0) return {};

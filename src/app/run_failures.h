@@ -27,8 +27,9 @@ enum class RunFailure : unsigned char {
     RenameFailed,
     RefusedByStrict,     // --strict, after a warning
     MemoryRanOut,        // an allocation refused after the samples' room was reserved
+    IntervalsNotWritten, // the CSV file of --intervals=FILE
 };
-inline constexpr std::size_t RunFailureCount = 17;
+inline constexpr std::size_t RunFailureCount = 18;
 
 // What a failure's texts are made of.
 struct FailureDetails {
@@ -41,6 +42,7 @@ struct FailureDetails {
     std::uint64_t endTime = 0;      // ms
     int channelCount = 1;
     int sampleRate = 4000;
+    std::uint64_t releaseSamples = 0;  // that the tone sounds on after the last written end
     std::uint64_t dataBytes = 0;
     std::vector<std::string> why;  // the reading's reasons, for NoSoundingLength
 };

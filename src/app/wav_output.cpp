@@ -6,7 +6,7 @@ std::uint64_t wavDataBytes(const PieceSize& size) {
 }
 
 WavRendering renderWav(Rendering& rendering, std::span<const PlacedTone> tones, const SoundSettings& sound,
-                       NoiseStream& noise, const ByteSink& sink, const std::function<void(std::uint64_t)>& done,
+                       const NoiseStream& noise, const ByteSink& sink, const std::function<void(std::uint64_t)>& done,
                        const RenderWork& work) {
     const int channelCount = rendering.size.channelCount;
     WavRendering wav;
@@ -17,6 +17,6 @@ WavRendering renderWav(Rendering& rendering, std::span<const PlacedTone> tones, 
                                   wav.written = wav.written && writeFrames(sink, channelCount, count, frames);
                                   done(first + count);
                                   return wav.written;
-                              }, work).clipped;
+                              }, nullptr, work).clipped;
     return wav;
 }

@@ -32,34 +32,6 @@ inline constexpr std::array<const char*, MidiFaultCount> MidiFaultFormats{{
 }};
 static_assert(static_cast<std::size_t>(MidiFault::HighDataByte) + 1 == MidiFaultCount);
 
-// Arguments, in this order: path, line, the keyboard-mapping field concerned.
-inline constexpr std::array<const char*, ScalaFaultCount> ScalaFaultFormats{{
-    "%s:%d: the file is empty",
-    "%s:%d: the file ends before the count of pitches",
-    "%s:%d: the count of pitches is not a whole number",
-    "%s:%d: a scale of 0 pitches",
-    "%s:%d: fewer pitch lines follow than this count announces",
-    "%s:%d: not a pitch (cents with a point, or a ratio such as 3/2)",
-    "%s:%d: a negative ratio",
-    "%s:%d: a ratio of 0, or with a denominator of 0",
-    "%s:%d: the file ends before the %s",
-    "%s:%d: the %s is not a whole number of 0 or more",
-    "%s:%d: the %s is not a key from 0 to 127",
-    "%s:%d: the last key to retune is below the first",
-    "%s:%d: the reference frequency is not a number above 0",
-    "%s:%d: not a scale degree of 0 or more, nor x",
-    "%s:%d: the reference key is unmapped",
-    "%s:%d: a decimal comma: decimals are written with a point, such as 76.049",
-    "%s:%d: this looks like a keyboard mapping: give it to --kbm",
-}};
-static_assert(static_cast<std::size_t>(ScalaFault::KeyboardMapAsScale) + 1 == ScalaFaultCount);
-
-inline constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
-    "map size", "first key to retune", "last key to retune", "middle key", "reference key",
-    "reference frequency", "octave degree", "mapping",
-}};
-static_assert(KeyboardMapFieldNames.size() == MappingField + 1);
-
 // Arguments, in this order: option, value; a word or value the user gave is quoted.
 inline constexpr std::array<const char*, UsageFaultCount> UsageFaultFormats{{
     "unknown option %s (see --help)",
@@ -75,8 +47,19 @@ inline constexpr std::array<const char*, UsageFaultCount> UsageFaultFormats{{
     "%s must come after --from",
     "%s needs --scl",
     "%s %s: no such track in the file",
+    "%s %s: not a temperament code, a name of the library nor a .scl file (velkaresonyth-midi --temperament list "
+    "lists them)",
+    "%s and --temperament both choose the temperament: give one of them",
+    "%s %s: not a key, a letter A to G alone or followed by b or #",
+    "%s %s: not a pitch standard of %s Hz",
+    "%s needs --temperament",
+    "%s needs --scl, or --temperament with a .scl file",
+    "%s %s: not bends nor mts",
+    "%s writes a MIDI file: give -o FILE",
+    "%s is not taken with --retune, which keeps every note of the file as it is",
+    "%s %s: not a file ending in %s",
 }};
-static_assert(static_cast<std::size_t>(UsageFault::TrackNotInFile) + 1 == UsageFaultCount);
+static_assert(static_cast<std::size_t>(UsageFault::BadExport) + 1 == UsageFaultCount);
 
 // Why notes were dropped; a "%llu" stands for the limit beside it.
 struct DropReasonText {
@@ -94,6 +77,7 @@ inline constexpr std::array<DropReasonText, DropReasonCount> DropReasonTexts{{
     {"on keys the keyboard mapping leaves unmapped", 0},
     {"retuned below %llu cents, which a note list reads as note numbers", static_cast<unsigned long long>(FirstCentsValue)},
     {"retuned to %llu cents or more", static_cast<unsigned long long>(CentsPrecisionLimit)},
+    {"doubled at the same moment on its key and channel by a note of a track left out, which sounds for it", 0},
 }};
 
 std::string dropReason(std::size_t reason) {
@@ -218,7 +202,6 @@ std::string trackList(const std::vector<int>& tracks, const std::vector<std::uin
 }  // namespace
 
 const char* midiFaultFormat(MidiFault fault) { return MidiFaultFormats[static_cast<std::size_t>(fault)]; }
-const char* scalaFaultFormat(ScalaFault fault) { return ScalaFaultFormats[static_cast<std::size_t>(fault)]; }
 const char* usageFaultFormat(UsageFault fault) { return UsageFaultFormats[static_cast<std::size_t>(fault)]; }
 const char* dropReasonFormat(DropReason reason) { return DropReasonTexts[reason].format; }
 
@@ -242,7 +225,7 @@ std::string usageErrorText(const UsageError& error) {
     const std::string value = error.fault == UsageFault::TrackNotInFile ? error.value : quoted(error.value, ValueBytesShown);
     std::array<char, 2048> text{};  // room for a quoted word and value, each escaped at four bytes a byte
     std::snprintf(text.data(), text.size(), usageFaultFormat(error.fault), option.c_str(),
-                  value.c_str());
+                  value.c_str(), usageFaultValues(error.fault).c_str());
     return text.data();
 }
 
@@ -314,16 +297,14 @@ void PrintMidiWarnings(const char* path, const MidiFile& file) {
     }
 }
 
-void PrintScalaError(const char* path, const ScalaError& error) {
-    printFromTable(scalaFaultFormat(error.fault), quotedPath(path).c_str(), error.line,
-                   KeyboardMapFieldNames[static_cast<std::size_t>(error.item)]);
-}
+void PrintScalaError(const char* path, const ScalaError& error) { PrintDiagnostic("%s", describeScalaError(path, error).c_str()); }
 
 void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs) {
     if (pairing.orphanNoteOffs > 0) {
-        PrintDiagnostic("ignored %llu %s with no note of theirs sounding",
+        PrintDiagnostic("ignored %llu %s with no note of %s sounding",
                         static_cast<unsigned long long>(pairing.orphanNoteOffs),
-                        pairing.orphanNoteOffs == 1 ? "note-off" : "note-offs");
+                        pairing.orphanNoteOffs == 1 ? "note-off" : "note-offs",
+                        pairing.orphanNoteOffs == 1 ? "its own" : "theirs");
     }
     if (pairing.stillSounding > 0) {
         PrintDiagnostic("%llu %s still sounding at the end of the file, ended at its last event, %s",
@@ -340,6 +321,80 @@ void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs) {
 void PrintReferencePitches(const Retuning& retuning) {
     printKeyPitch(retuning, "C4", 60);
     printKeyPitch(retuning, "A4", 69);
+}
+
+void PrintKeyPitches(const KeyPitches& pitches) {
+    for (const auto& [name, key] : {std::pair{"C4", 60}, std::pair{"A4", 69}}) {
+        const double cents = pitches[static_cast<std::size_t>(key)];
+        if (std::isnan(cents)) {
+            PrintDiagnostic("%s (key %d) is unmapped", name, key);
+            continue;
+        }
+        PrintDiagnostic("%s (key %d) sounds at %s cents, %s Hz", name, key, shortNumber(cents).c_str(),
+                        shortNumber(centsToHz(cents, 440.0f)).c_str());
+    }
+}
+
+void PrintMappingOverrides(const Options& options, const ChosenTuning& tuning) {
+    if (!mappingFromFile(tuning)) return;
+    if (options.keyGiven) PrintDiagnostic("--key changes nothing: the keyboard mapping of --kbm lays the scale on the keys");
+    if (options.pitchStandardGiven) {
+        PrintDiagnostic("--pitch-standard changes nothing: the keyboard mapping of --kbm gives the reference frequency");
+    }
+}
+
+void PrintTuningWritten(const ChosenTuning& tuning, const std::vector<std::string>& paths) {
+    std::string files;
+    for (std::size_t i = 0; i < paths.size(); ++i) files += (i > 0 ? " and " : "") + quotedPath(paths[i].c_str());
+    PrintDiagnostic("%s written to %s", temperamentNameOf(tuning.choice).c_str(), files.c_str());
+}
+
+void PrintBendRetuning(const BendRetuning& retuning, const ChosenTuning& tuning, const char* path) {
+    constexpr std::size_t MomentsNamed = 10;
+    for (std::size_t i = 0; i < retuning.crowded.size() && i < MomentsNamed; ++i) {
+        const CrowdedMoment& moment = retuning.crowded[i];
+        PrintDiagnostic("at %s more notes of different bends sound than the %d channels hold: %u %s the bend of a "
+                        "channel already sounding, up to %.3f cents from %s",
+                        formatTime((moment.timeUs + 500) / 1000).c_str(), RetuningChannels, moment.notes,
+                        moment.notes == 1 ? "note takes" : "notes take", moment.centsOff,
+                        moment.notes == 1 ? "its pitch" : "their pitches");
+    }
+    if (retuning.crowded.size() > MomentsNamed) {
+        PrintDiagnostic("and %zu more such moments", retuning.crowded.size() - MomentsNamed);
+    }
+    const auto count = [](std::uint64_t n) { return static_cast<unsigned long long>(n); };
+    if (retuning.movedKeys > 0) {
+        PrintDiagnostic("%llu %s more than the bend range of %g cents from %s keys: sounded from a nearer key",
+                        count(retuning.movedKeys), retuning.movedKeys == 1 ? "note lies" : "notes lie",
+                        RetuningBendRangeCents, retuning.movedKeys == 1 ? "its" : "their");
+    }
+    if (retuning.outOfReach > 0) {
+        PrintDiagnostic("%llu %s beyond the reach of any key and bend: sounded at the end of the bend range",
+                        count(retuning.outOfReach), notes(retuning.outOfReach));
+    }
+    if (retuning.unmappedNotes > 0) {
+        PrintDiagnostic("%llu %s on keys the keyboard mapping leaves unmapped, sounded in equal temperament",
+                        count(retuning.unmappedNotes), notes(retuning.unmappedNotes));
+    }
+    PrintDiagnostic("%llu %s retuned into %s by pitch bend%s%s, written to %s", count(retuning.retunedNotes),
+                    notes(retuning.retunedNotes), temperamentNameOf(tuning.choice).c_str(),
+                    retuning.channelsUsed == 0 ? "" : " on ", retuning.channelsUsed == 0 ? "" : channelList(retuning.channelsUsed).c_str(),
+                    quotedPath(path).c_str());
+}
+
+void PrintMtsRetuning(const MtsRetuning& retuning, const ChosenTuning& tuning, const char* path) {
+    if (!retuning.scaleOctave) {
+        PrintDiagnostic("no scale/octave tuning written, only the bulk dump: the temperament is not the same in every "
+                        "octave, or lies more than 100 cents from equal temperament");
+    }
+    if (retuning.keysLeft > 0) {
+        PrintDiagnostic("%d %s unmapped or outside the bulk dump's range %s as %s", retuning.keysLeft,
+                        retuning.keysLeft == 1 ? "key" : "keys", retuning.keysLeft == 1 ? "stays" : "stay",
+                        retuning.keysLeft == 1 ? "it is" : "they are");
+    }
+    PrintDiagnostic("%s set by the MIDI Tuning Standard's %s at the start, written to %s",
+                    temperamentNameOf(tuning.choice).c_str(),
+                    retuning.scaleOctave ? "bulk dump and scale/octave tuning" : "bulk dump", quotedPath(path).c_str());
 }
 
 void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity) {
@@ -375,6 +430,13 @@ void PrintSummary(const SelectedNotes& selected) {
         PrintDiagnostic("%llu %s dropped: %s", static_cast<unsigned long long>(selected.dropped[r]),
                         notes(selected.dropped[r]), dropReason(r).c_str());
     }
+    if (selected.doubled > 0) {
+        const bool one = selected.doubled == 1;
+        PrintDiagnostic("%llu %s (the same key struck twice at one moment on one channel): "
+                        "one note sounds for both, and nothing is lost from the sound",
+                        static_cast<unsigned long long>(selected.doubled),
+                        one ? "note doubles another" : "notes double others");
+    }
     if (selected.drumKeys > 0) {
         PrintDiagnostic("%llu %s of channel 10 kept: a drum key sounds as the pitch of its key number",
                         static_cast<unsigned long long>(selected.drumKeys), notes(selected.drumKeys));
@@ -384,7 +446,8 @@ void PrintSummary(const SelectedNotes& selected) {
                         static_cast<unsigned long long>(selected.keyZeroKeptLeft), notes(selected.keyZeroKeptLeft));
     }
     if (selected.notes.empty()) return;
-    PrintDiagnostic("%zu %s written, %s long, from %s%s", selected.notes.size(), notes(selected.notes.size()),
+    PrintDiagnostic("%zu %s written, %s long to the end of the last note, from %s%s", selected.notes.size(),
+                    notes(selected.notes.size()),
                     formatTime(endMs).c_str(), channelList(channels).c_str(), stereo ? ", in stereo" : "");
 }
 

@@ -1,6 +1,7 @@
 // Each channel summed block by block: the floor and every sounding note, each sum saturated
 // once; the frames handed on as they are finished.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <span>
@@ -13,10 +14,9 @@
 
 namespace {
 
-// Every note contributes at most twice its amplitude to a sample (where its attack and release
+// Every note contributes at most twice its amplitude to a sample (where a sine's attack and release
 // meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
-constexpr double LargestNoteContribution = 2.0 * NoteAmplitude;
-static_assert(DefaultNoteCapacity * LargestNoteContribution + LargestFloor < 2147483647.0);
+static_assert(DefaultNoteCapacity * 2.0 * MaxPeakGain * NoteAmplitude + LargestFloor < 2147483647.0);
 
 // Stores each sum saturated to 16 bits; returns how many were saturated.
 template <typename Sum>
@@ -30,38 +30,36 @@ std::uint32_t storeSaturated(std::span<const Sum> sums, std::int16_t* samples) {
     return saturated;
 }
 
-// The most notes of the channel that sound at one sample; waiting is by onset.
-std::size_t mostAtOnce(const std::vector<const PlacedTone*>& waiting) {
-    std::vector<std::uint64_t> ends;
-    ends.reserve(waiting.size());
-    for (const PlacedTone* tone : waiting) ends.push_back(tone->offset + tone->n);
-    std::sort(ends.begin(), ends.end());
-    std::size_t most = 0;
-    std::size_t ended = 0;
-    for (std::size_t started = 0; started < waiting.size(); ++started) {
-        while (ends[ended] <= waiting[started]->offset) ++ended;
-        most = std::max(most, started + 1 - ended);
-    }
-    return most;
-}
-
 }  // namespace
 
 ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise,
-                            VectorUnit vectors) {
+                            const BlockSums* seen, VectorUnit vectors) {
     ChannelCursor cursor;
+    double loudest = 0.0;
     for (const PlacedTone& tone : tones) {
-        if (tone.channel == channel && tone.n > 0) cursor.waiting.push_back(&tone);
+        if (tone.channel != channel || tone.n == 0) continue;
+        cursor.waiting.push_back(&tone);
+        loudest = std::max(loudest, std::fabs(tone.amplitude));
     }
     std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
     cursor.noise = noise;
+    cursor.channel = channel;
+    cursor.seen = seen;
     cursor.vectors = vectors;
-    const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * LargestNoteContribution + LargestFloor;
+    const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * 2.0 * loudest + LargestFloor;
     cursor.wideSums = largest > static_cast<double>(std::numeric_limits<std::int32_t>::max());
     return cursor;
 }
 
 namespace {
+
+template <typename Sum>
+void showSums(const ChannelCursor& cursor, std::uint64_t start, std::span<const Sum> block) {
+    if (cursor.seen == nullptr) return;
+    std::array<std::int64_t, BlockSamples> wide;
+    std::copy(block.begin(), block.end(), wide.begin());
+    (*cursor.seen)(cursor.channel, start, std::span<const std::int64_t>(wide.data(), block.size()));
+}
 
 template <typename Sum>
 void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t start, std::size_t n, std::int16_t* out) {
@@ -71,6 +69,7 @@ void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t s
     for (const SoundingTone& sounding : cursor.sounding) {
         addToneToBlock(block, start, *sounding.tone, sounding.partials.get(), cursor.vectors);
     }
+    showSums<Sum>(cursor, start, block);
     cursor.clipped += storeSaturated<Sum>(block, out);
 }
 
@@ -92,40 +91,21 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
     } else {
         sumSounding<std::int32_t>(floor, cursor, start, n, out);
     }
-    std::erase_if(cursor.sounding, [end](const SoundingTone& s) { return s.tone->offset + s.tone->n <= end; });
+    std::erase_if(cursor.sounding, [end](const SoundingTone& s) { return soundingEnd(*s.tone) <= end; });
 }
 
 namespace {
 
-void sumChannelIntoBuffer(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t samples, std::int16_t* buffer) {
-    for (std::uint64_t start = 0; start < samples; start += BlockSamples) {
-        sumBlock(floor, cursor, start, std::min<std::uint64_t>(start + BlockSamples, samples), buffer + start);
-    }
-}
-
-// The floor's draws of channel c start c × samples draws after the seeding. Where the draws can
-// be split, every channel gets its own stream and none is held; elsewhere every channel but the
-// last is summed whole into its buffer first, drawing in order.
-std::vector<ChannelCursor> streamChannels(const FloorTable& floor, std::span<const PlacedTone> tones,
-                                          Rendering& rendering, NoiseStream& seeded,
-                                          std::vector<NoiseStream>& streams, std::vector<bool>& held,
-                                          VectorUnit vectors) {
-    const std::size_t count = rendering.room.size();
-    const std::uint64_t samples = rendering.size.samples;
-    streams.resize(count);
-    held.assign(count, false);
-    bool split = true;
-    for (std::size_t channel = 1; channel < count && split; ++channel) {
-        split = splitNoiseDraws(seeded, samples * channel, streams[channel]);
-    }
+// The floor's draws of channel c start c × samples draws after the seeding: each channel takes
+// its own stream of them.
+std::vector<ChannelCursor> streamChannels(std::span<const PlacedTone> tones, std::size_t count, std::uint64_t samples,
+                                          const NoiseStream& seeded, std::vector<NoiseStream>& streams,
+                                          const BlockSums* seen, VectorUnit vectors) {
+    streams.clear();
+    for (std::size_t channel = 0; channel < count; ++channel) streams.push_back(noiseDrawsAhead(seeded, samples * channel));
     std::vector<ChannelCursor> cursors;
     for (std::size_t channel = 0; channel < count; ++channel) {
-        const bool fromSeeded = !split || channel == 0;
-        cursors.push_back(channelCursor(tones, channel, fromSeeded ? &seeded : &streams[channel], vectors));
-        if (split || channel + 1 == count) continue;
-        held[channel] = true;
-        rendering.room[channel].resize(samples);  // within the room reserved for it
-        sumChannelIntoBuffer(floor, cursors.back(), samples, rendering.room[channel].data());
+        cursors.push_back(channelCursor(tones, channel, &streams[channel], seen, vectors));
     }
     return cursors;
 }
@@ -139,33 +119,31 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 }  // namespace
 
 RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> placed, const SoundSettings& sound,
-                         NoiseStream& seeded, const FinishedBlock& finished, const RenderWork& work) {
+                         const NoiseStream& seeded, const FinishedBlock& finished, const BlockSums* sums,
+                         const RenderWork& work) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     SharedTable shared;
     shareValues(tones, shared, work.threads, work.vectors);
     const FloorTable floor = buildFloorTable(sound.sampleRate);
-    if (work.threads > 1 && seeded.source == NoiseSource::Own) {
-        std::vector<ChannelCursor> channels;
-        for (std::size_t channel = 0; channel < rendering.room.size(); ++channel) {
-            channels.push_back(channelCursor(tones, channel, nullptr, work.vectors));
+    const std::size_t channels = rendering.room.size();
+    // The sums before saturation are shown in order from the calling thread alone.
+    if (work.threads > 1 && sums == nullptr) {
+        std::vector<ChannelCursor> cursors;
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            cursors.push_back(channelCursor(tones, channel, nullptr, nullptr, work.vectors));
         }
         RenderResult result;
-        if (renderOnThreads(floor, channels, seeded, rendering.size.samples, work.threads, finished, result)) return result;
+        if (renderOnThreads(floor, cursors, seeded, rendering.size.samples, work.threads, finished, result)) return result;
     }
     std::vector<NoiseStream> streams;
-    std::vector<bool> held;
-    std::vector<ChannelCursor> cursors = streamChannels(floor, tones, rendering, seeded, streams, held, work.vectors);
-    const std::size_t channels = rendering.room.size();
+    std::vector<ChannelCursor> cursors =
+        streamChannels(tones, channels, rendering.size.samples, seeded, streams, sums, work.vectors);
     const std::uint64_t totalSamples = rendering.size.samples;
     std::vector<std::array<std::int16_t, BlockSamples>> blocks(channels);
     std::vector<const std::int16_t*> frames(channels);
     for (std::uint64_t start = 0; start < totalSamples; start += BlockSamples) {
         const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, totalSamples);
         for (std::size_t channel = 0; channel < channels; ++channel) {
-            if (held[channel]) {
-                frames[channel] = rendering.room[channel].data() + start;
-                continue;
-            }
             sumBlock(floor, cursors[channel], start, end, blocks[channel].data());
             frames[channel] = blocks[channel].data();
         }

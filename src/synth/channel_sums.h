@@ -10,6 +10,7 @@
 #include "synth/noise.h"
 #include "synth/partials.h"
 #include "synth/placement.h"
+#include "synth/render.h"
 #include "synth/vector_unit.h"
 
 inline constexpr std::size_t BlockSamples = 4096;
@@ -27,12 +28,14 @@ struct ChannelCursor {
     NoiseStream* noise = nullptr;             // where its floor draws come from
     std::uint64_t clipped = 0;                // samples saturated so far
     bool wideSums = false;                    // its notes at once can pass 32-bit sums
+    std::size_t channel = 0;
+    const BlockSums* seen = nullptr;          // shown each block's sums, where asked
     VectorUnit vectors = VectorUnit::Plain;
 };
 
 // The channel's sounding tones by onset, from the start of the piece, its floor drawn from noise.
 ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise,
-                            VectorUnit vectors);
+                            const BlockSums* seen, VectorUnit vectors);
 
 // Samples start to end of the channel into out: the floor plus every sounding note, each sum
 // saturated once. The cursor moves on to end.

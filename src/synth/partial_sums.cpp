@@ -39,9 +39,10 @@ void restartAt(const PartialSetup& setup, std::uint64_t s, Restart& r) {
     const double k = static_cast<double>(s);
     for (std::size_t i = 0; i < setup.count; ++i) {
         const PartialMotion& m = setup.motions[i];
+        if (m.amplitude == 0.0) continue;
         double size = m.amplitude;
         if (m.tau > 0.0) size *= std::exp(-(k / static_cast<double>(setup.sampleRate)) / m.tau);
-        if (size < Silent * m.amplitude) continue;
+        if (std::fabs(size) < Silent * std::fabs(m.amplitude)) continue;
         const std::size_t p = r.count++;
         r.c1[p] = m.c1;
         r.q1[p] = m.q1;

@@ -6,17 +6,17 @@
 
 namespace {
 
-static_assert(OrganPartials.size() <= MaxPartials && HarpsichordPartials.size() <= MaxPartials);
+static_assert(OrganPartials.size() <= MaxPartials && HarpsichordPartialCount <= MaxPartials);
 
-PartialMotion partialMotion(const PartialRow& row, double levelSum, double decaySeconds, double step, int sampleRate) {
+PartialMotion partialMotion(const PartialShape& shape, double step, int sampleRate) {
     PartialMotion m{};
-    m.theta = row.h * step;
-    m.amplitude = row.level / levelSum;
+    m.theta = shape.h * step;
+    m.amplitude = shape.amplitude;
+    m.tau = shape.tau;
     m.r1 = 1.0;
     double rFar = 1.0;
-    if (decaySeconds > 0.0) {
+    if (m.tau > 0.0) {
         const double rate = sampleRate;
-        m.tau = decaySeconds / std::sqrt(row.h);
         m.r1 = std::exp(-(1.0 / rate) / m.tau);
         rFar = std::exp(-(static_cast<double>(PartialChains) / rate) / m.tau);
     }
@@ -29,20 +29,61 @@ PartialMotion partialMotion(const PartialRow& row, double levelSum, double decay
 
 }  // namespace
 
+double harpsichordDecayReferenceHz() { return 440.0 * std::exp2(-9.0 / 12.0); }
+
 ToneTable toneTable(Tone tone) {
+    ToneTable table;
     switch (tone) {
-    case Tone::Sine: return {SinePartials, 0.0};
-    case Tone::Organ: return {OrganPartials, 0.0};
-    case Tone::Harpsichord: return {HarpsichordPartials, HarpsichordDecaySeconds};
+    case Tone::Sine:
+        table.rows[0] = {1, 1.0};
+        table.count = 1;
+        break;
+    case Tone::Organ:
+        std::copy(OrganPartials.begin(), OrganPartials.end(), table.rows.begin());
+        table.count = OrganPartials.size();
+        table.attackMs = OrganAttackMs;
+        table.releaseMs = OrganReleaseMs;
+        break;
+    case Tone::Harpsichord:
+        for (std::size_t i = 0; i < HarpsichordPartialCount; ++i) {
+            const int h = static_cast<int>(i + 1);
+            // sin(h π / 7), exactly 0 where h π / 7 is a whole number of half turns
+            const int halfTurns = h % (2 * PluckedAtOneIn);
+            const double force = halfTurns % PluckedAtOneIn == 0
+                                     ? 0.0
+                                     : std::sin(3.141592653589793 * halfTurns / PluckedAtOneIn);
+            table.rows[i] = {static_cast<double>(h), force / h};
+        }
+        table.count = HarpsichordPartialCount;
+        table.decaySeconds = HarpsichordDecaySeconds;
+        table.decayReferenceHz = harpsichordDecayReferenceHz();
+        table.attackMs = HarpsichordAttackMs;
+        table.releaseMs = HarpsichordReleaseMs;
+        break;
     }
-    return {SinePartials, 0.0};
+    return table;
+}
+
+std::uint64_t attackSamples(Tone tone, int sampleRate) { return samplesBefore(toneTable(tone).attackMs, sampleRate); }
+
+std::uint64_t releaseSamples(Tone tone, int sampleRate) { return samplesBefore(toneTable(tone).releaseMs, sampleRate); }
+
+PartialShape partialShape(const ToneTable& table, std::size_t i, double frequency) {
+    double levelSum = 0.0;
+    for (const PartialRow& row : table.partials()) levelSum += std::fabs(row.level);
+    const PartialRow& row = table.rows[i];
+    // τ_h: the table's time, scaled as 1 / √(h F)
+    const bool decays = table.decaySeconds > 0.0 && frequency > 0.0;
+    const double tau = decays ? table.decaySeconds * std::sqrt(table.decayReferenceHz / (row.h * frequency)) : 0.0;
+    return {row.h, row.level / levelSum, tau};
 }
 
 std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate) {
     if (tone == Tone::Sine) return 1;
     const double half = sampleRate / 2.0;
     std::uint32_t below = 0;
-    for (const PartialRow& row : toneTable(tone).rows) {
+    const ToneTable table = toneTable(tone);
+    for (const PartialRow& row : table.partials()) {
         if (!(row.h * frequency < half)) break;
         ++below;
     }
@@ -52,12 +93,10 @@ std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate)
 PartialSetup partialSetup(const PlacedTone& tone) {
     PartialSetup setup;
     const ToneTable table = toneTable(tone.tone);
-    setup.count = std::min<std::size_t>(tone.partials, table.rows.size());
+    setup.count = std::min<std::size_t>(tone.partials, table.count);
     setup.sampleRate = tone.sampleRate;
-    double levelSum = 0.0;
-    for (const PartialRow& row : table.rows) levelSum += row.level;
     for (std::size_t i = 0; i < setup.count; ++i) {
-        setup.motions[i] = partialMotion(table.rows[i], levelSum, table.decaySeconds, tone.step, tone.sampleRate);
+        setup.motions[i] = partialMotion(partialShape(table, i, tone.frequency), tone.step, tone.sampleRate);
     }
     return setup;
 }

@@ -17,6 +17,7 @@
 struct SharedValues {
     std::uint32_t P = 0;
     std::uint32_t partials = 1;
+    std::uint64_t attack = 0;
     double amplitude = NoteAmplitude;
     std::uint64_t end = 0;
     std::vector<std::int16_t> values;
@@ -28,12 +29,14 @@ inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int
 
 using SharedKey = std::pair<std::uint64_t, std::uint64_t>;  // the bits of the step and of the amplitude
 using SharedTable = std::map<SharedKey, SharedValues>;
-static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits 16 bits");
+static_assert(NoteAmplitude * MaxPeakGain <= 32767.0, "a finished attack or sustain value fits 16 bits");
 
 // Computes the shared values of the frequencies chosen as above while memory lasts, on up to
 // threads threads, and hands them to their tones; the other tones compute theirs directly.
 void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int threads = 1,
                  VectorUnit vectors = VectorUnit::Plain);
+// The most of the tones that sound at one sample; they are sorted by offset.
+std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset);
 // Adds the tone's samples that fall in the block starting at blockStart, the same on every unit;
 // a tone of partials takes its setup from partials where given (once per note), else makes it.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,

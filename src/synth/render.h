@@ -13,16 +13,16 @@
 #include "synth/sound.h"
 #include "synth/vector_unit.h"
 
-// The piece's channels and its samples, up to the end of its last note.
+// The piece's channels and its samples, up to the end of its last note, and for a tone of partials
+// the release after it.
 struct PieceSize {
     int channelCount = 1;
     std::uint64_t samples = 0;
 };
-PieceSize pieceSize(const NoteList& noteList, int sampleRate);
+PieceSize pieceSize(const NoteList& noteList, const SoundSettings& sound);
 
 // What a rendering holds from before anything is shown until its last block: room for every
-// sample of every channel, none of it filled yet. The renderer fills it only where the floor's
-// draws cannot be split and a channel must be held whole; reserving it first refuses a piece whose
+// sample of every channel, reserved and never filled: reserving it first refuses a piece whose
 // samples cannot be held before anything is written. One preparation serves any number of
 // renderings of its size.
 struct Rendering {
@@ -47,9 +47,15 @@ struct RenderWork {
     VectorUnit vectors = VectorUnit::Plain;
 };
 
+// Sees the sums of a block of one channel before they are saturated: the channel, the block's first
+// sample and its sums. A block in which no note sounds holds the floor alone and is not shown.
+using BlockSums = std::function<void(std::size_t channel, std::uint64_t first, std::span<const std::int64_t> sums)>;
+
 // The floor and the tones, as placeTones placed them within the rendering's samples, in one pass:
 // every sample of every channel, each channel's floor taking the draws that the seeded noise gives
-// it, channel 0 first. The frames go block by block to finished, in order. With threads above 1
-// and draws that can be jumped ahead, the blocks are summed side by side on that many threads.
+// it, channel 0 first. The frames go block by block to finished, in order, and their sums to sums
+// where given. With threads above 1 and no sums to show, the blocks are summed side by side on
+// that many threads.
 RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> tones, const SoundSettings& sound,
-                         NoiseStream& seeded, const FinishedBlock& finished, const RenderWork& work = {});
+                         const NoiseStream& seeded, const FinishedBlock& finished, const BlockSums* sums = nullptr,
+                         const RenderWork& work = {});

@@ -3,7 +3,6 @@
 #include "synth/sine_values.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +13,13 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
+
+// The same bits as another type of the same size (the page's C++ library has no std::bit_cast).
+template <typename To, typename From>
+[[gnu::always_inline]] inline To bitsAs(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    return __builtin_bit_cast(To, from);
+}
 
 // π = Pi1 + Pi2 + Pi3 + 1.7e-31: Pi1 and Pi2 of 24 bits each, so that n · Pi1 and n · Pi2 are
 // exact for every n below 2^29.
@@ -50,7 +56,7 @@ template <typename Real, typename Bits>
 [[gnu::always_inline]] inline Real reducedSine(const Real& x) {
     const Real t = x * InversePi + Rounder;
     const Real n = t - Rounder;
-    const Bits odd = std::bit_cast<Bits>(t) & 1;
+    const Bits odd = bitsAs<Bits>(t) & 1;
     const Real r = ((x - n * Pi1) - n * Pi2) - n * Pi3;
     const Real r2 = r * r;
     Real p = r2 * Taylor[8] + Taylor[7];
@@ -62,7 +68,7 @@ template <typename Real, typename Bits>
     p = r2 * p + Taylor[1];
     p = r2 * p + Taylor[0];
     const Real s = r + (r * r2) * p;
-    return std::bit_cast<Real>(std::bit_cast<Bits>(s) ^ (odd << 63));
+    return bitsAs<Real>(bitsAs<Bits>(s) ^ (odd << 63));
 }
 
 constexpr std::size_t Width = 8;
@@ -71,7 +77,7 @@ using Words = std::uint64_t __attribute__((vector_size(Width * sizeof(double))))
 using Ints = std::int32_t __attribute__((vector_size(Width * sizeof(std::int32_t))));
 
 [[gnu::always_inline]] inline Lanes magnitude(const Lanes& x) {
-    return std::bit_cast<Lanes>(std::bit_cast<Words>(x) & Magnitude);
+    return bitsAs<Lanes>(bitsAs<Words>(x) & Magnitude);
 }
 
 // With S the C library's sin (within 1 ulp, below 2^-52, of sin x) and s = reducedSine(x), g · S
@@ -143,7 +149,7 @@ bool withinBounds(double step, std::uint64_t k0, std::size_t count, const double
     }
     std::int32_t beyond = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        const auto high = static_cast<std::int32_t>((std::bit_cast<std::uint64_t>(gains[j]) >> 32) & 0x7fffffff);
+        const auto high = static_cast<std::int32_t>((bitsAs<std::uint64_t>(gains[j]) >> 32) & 0x7fffffff);
         beyond |= static_cast<std::int32_t>(high > LargestGainHighWord);
     }
     return beyond == 0;

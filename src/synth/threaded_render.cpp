@@ -51,7 +51,7 @@ void prepareSpan(Span& span, std::uint64_t start, std::uint64_t end, std::vector
     span.outOfMemory = false;
     for (std::size_t c = 0; c < dispatch.size(); ++c) {
         ChannelDispatch& at = dispatch[c];
-        std::erase_if(at.sounding, [start](const PlacedTone* tone) { return tone->offset + tone->n <= start; });
+        std::erase_if(at.sounding, [start](const PlacedTone* tone) { return soundingEnd(*tone) <= start; });
         const std::vector<const PlacedTone*>& waiting = at.channel->waiting;
         const std::size_t first = at.next;
         while (at.next < waiting.size() && waiting[at.next]->offset < end) ++at.next;
@@ -67,7 +67,7 @@ void prepareSpan(Span& span, std::uint64_t start, std::uint64_t end, std::vector
         cursor.clipped = 0;
         cursor.wideSums = at.channel->wideSums;
         cursor.vectors = at.channel->vectors;
-        span.noise[c].own = at.draws;
+        span.noise[c].generator = at.draws;
         cursor.noise = &span.noise[c];
         at.draws = jumpFeedback(at.draws, spanJump);
     }
@@ -172,7 +172,7 @@ bool renderOnThreads(const FloorTable& floor, std::span<const ChannelCursor> cha
     std::vector<ChannelDispatch> dispatch(count);
     for (std::size_t c = 0; c < count; ++c) {
         dispatch[c].channel = &channels[c];
-        dispatch[c].draws = jumpFeedback(seeded.own, feedbackJump(samples * c));
+        dispatch[c].draws = jumpFeedback(seeded.generator, feedbackJump(samples * c));
     }
     const FeedbackJump spanJump = feedbackJump(SpanSamples);
     const std::uint64_t spanCount = (samples + SpanSamples - 1) / SpanSamples;

@@ -1,7 +1,6 @@
 // Each note an enveloped tone: where it sounds, the values the notes of one frequency share,
 // and its samples added into a block.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <new>
 #include <span>
@@ -14,6 +13,7 @@
 #include "synth/sine_values.h"
 #include "synth/truncated_products.h"
 #include "synth/work_threads.h"
+#include "synth/voicing.h"
 
 namespace {
 
@@ -81,51 +81,42 @@ std::uint64_t waveRunEnd(std::uint64_t start, std::uint64_t last) {
     return std::min(last, (start / RestartSamples) * RestartSamples + WaveRun);
 }
 
-// The envelope's gains for k from start on, count of them, on a tone of partials: the attack's,
-// the sustain's, the release's, and where the attack and the release meet on a short note their
-// sum, so that each sample is truncated once.
-void partialGains(const Envelope& envelope, double A, std::uint64_t start, std::size_t count, double* gains) {
-    const std::uint64_t attackEnd = envelope.attackEnd();
-    const std::uint64_t releaseStart = envelope.releaseStart();
+ToneEnvelope toneEnvelope(const PlacedTone& tone) { return {tone.n, tone.attack, tone.release}; }
+
+// The gains of a tone of partials while it is held, for k from start on, count of them: its
+// attack's, then its full amplitude's.
+void heldGains(const ToneEnvelope& envelope, double A, std::uint64_t start, std::size_t count, double* gains) {
+    const auto attack = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count, envelope.attack - std::min(envelope.attack, start)));
     const double first = static_cast<double>(start);
-    const std::uint64_t end = start + count;
-    // Between these edges every sample takes the same one of the four rules.
-    for (std::uint64_t from = start; from < end;) {
-        std::uint64_t to = end;
-        for (const std::uint64_t edge : {attackEnd, releaseStart}) {
-            if (edge > from) to = std::min(to, edge);
-        }
-        const bool attacking = from < attackEnd;
-        const auto a = static_cast<std::size_t>(from - start);
-        const auto b = static_cast<std::size_t>(to - start);
-        if (from < releaseStart) {
-            if (attacking) {
-                for (std::size_t j = a; j < b; ++j) gains[j] = Envelope::attackGainAt(A, first + static_cast<double>(j), envelope.P);
-            } else {
-                std::fill(gains + a, gains + b, A);
-            }
-        } else if (attacking) {
-            for (std::size_t j = a; j < b; ++j) {
-                const double kd = first + static_cast<double>(j);
-                gains[j] = Envelope::attackGainAt(A, kd, envelope.P) + envelope.releaseGainAt(A, kd);
-            }
-        } else {
-            for (std::size_t j = a; j < b; ++j) gains[j] = envelope.releaseGainAt(A, first + static_cast<double>(j));
-        }
-        from = to;
-    }
+    const double attackSamples = static_cast<double>(envelope.attack);
+    for (std::size_t j = 0; j < attack; ++j) gains[j] = A * ((first + static_cast<double>(j) + 1.0) / attackSamples);
+    std::fill(gains + attack, gains + count, A);
 }
 
-// The note's samples k from first up to last added to dest[k - first]: before the release from
-// the shared values where there are some, the rest from the partials' sums.
+// The envelope's gains for k from start on, count of them: held to the written end n, then
+// falling over the release from the level at n − 1, as ToneEnvelope::gain gives them.
+void partialGains(const ToneEnvelope& envelope, double A, std::uint64_t start, std::size_t count, double* gains) {
+    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(count, envelope.n - std::min(envelope.n, start)));
+    heldGains(envelope, A, start, held, gains);
+    if (held == count) return;
+    const double level = envelope.heldGain(A, envelope.n - 1);
+    const double end = static_cast<double>(envelope.n + envelope.release);  // n + release − k is exact below 2^53
+    const double release = static_cast<double>(envelope.release);
+    const double first = static_cast<double>(start);
+    for (std::size_t j = held; j < count; ++j) gains[j] = level * ((end - (first + static_cast<double>(j))) / release);
+}
+
+// The note's samples k from first up to last added to dest[k - first]: its written ones from the
+// shared values where there are some, the rest from the partials' sums.
 template <typename Sum>
 void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone,
                     const PartialSetup* partials, VectorUnit vectors) {
     if (tone.partials == 0) return;
-    const Envelope envelope{tone.n, tone.P};
+    const ToneEnvelope envelope = toneEnvelope(tone);
     std::uint64_t computedFrom = first;
     if (tone.shared != nullptr) {
-        computedFrom = std::max(first, std::min(last, envelope.releaseStart()));
+        computedFrom = std::max(first, std::min(last, envelope.n));
         const std::int16_t* values = tone.shared->values.data();
         for (std::uint64_t k = first; k < computedFrom; ++k) dest[k - first] += values[k];
     }
@@ -148,7 +139,7 @@ template <typename Sum>
 void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone, const PartialSetup* partials,
              VectorUnit vectors) {
     const std::uint64_t first = std::max(blockStart, tone.offset);
-    const std::uint64_t last = std::min(blockStart + sums.size(), tone.offset + tone.n);
+    const std::uint64_t last = std::min(blockStart + sums.size(), soundingEnd(tone));
     if (first >= last) return;
     Sum* dest = sums.data() + (first - blockStart);
     if (tone.tone == Tone::Sine) {
@@ -181,7 +172,7 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry, std::uint64_t
         const std::uint64_t end = waveRunEnd(start, last);
         const auto count = static_cast<std::size_t>(end - start);
         partialSums(setup, start, count, wave.data(), vectors);
-        attackOrSustainGains(start, count, entry.P, entry.amplitude, gains.data());
+        heldGains(toneEnvelope(tone), entry.amplitude, start, count, gains.data());
         std::fill_n(values.begin(), count, 0);
         addTruncatedProducts(vectors, gains.data(), wave.data(), count, values.data());
         for (std::size_t j = 0; j < count; ++j) entry.values[start + j] = static_cast<std::int16_t>(values[j]);
@@ -189,12 +180,17 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry, std::uint64_t
     }
 }
 
+// How many of the tone's values, from k = 0, depend on its frequency and k alone.
+std::uint64_t valuesBeforeRelease(const PlacedTone& tone) {
+    return tone.tone == Tone::Sine ? Envelope{tone.n, tone.P}.valuesBeforeRelease() : tone.n;
+}
+
 SharedKey sharedKey(const PlacedTone& tone) {
-    return {std::bit_cast<std::uint64_t>(tone.step), std::bit_cast<std::uint64_t>(tone.amplitude)};
+    return {bitsOfDouble(tone.step), bitsOfDouble(tone.amplitude)};
 }
 
 bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
-    return entry.P == tone.P && entry.partials == tone.partials;
+    return entry.P == tone.P && entry.partials == tone.partials && entry.attack == tone.attack;
 }
 
 // What one frequency's notes could share: the first of them, the values the longest needs, and
@@ -214,10 +210,10 @@ std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones) {
     for (const PlacedTone& tone : tones) {
         if (tone.partials == 0) continue;  // silent: no partial below half the rate
         const auto [entry, isNew] = indexByKey.try_emplace(sharedKey(tone), lengths.size());
-        if (isNew) lengths.push_back({tone, {tone.P, tone.partials, tone.amplitude, 0, {}}});
+        if (isNew) lengths.push_back({tone, {tone.P, tone.partials, tone.attack, tone.amplitude, 0, {}}});
         SharedLength& length = lengths[entry->second];
         if (!sharesWith(length.entry, tone)) continue;
-        const std::uint64_t values = Envelope{tone.n, tone.P}.valuesBeforeRelease();
+        const std::uint64_t values = valuesBeforeRelease(tone);
         length.entry.end = std::max(length.entry.end, values);
         length.needed += values;
     }
@@ -260,21 +256,33 @@ double angularStep(double frequency, int sampleRate) {
     return (frequency * 6.283185307179586) * (1.0 / static_cast<double>(sampleRate));
 }
 
+std::uint64_t soundingEnd(const PlacedTone& tone) {
+    return tone.offset + (tone.tone == Tone::Sine ? tone.n : toneEnvelope(tone).end());
+}
+
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound) {
     const double amplitude = noteAmplitude(sound);
+    const std::uint64_t release = std::min(releaseSamples(sound.tone, sound.sampleRate), totalSamples);
+    const std::uint64_t written = totalSamples - release;  // the samples the notes' written lengths may take
     std::vector<PlacedTone> tones;
     tones.reserve(noteList.notes.size());
     for (const NoteEvent& note : noteList.notes) {
         const double cents = centsOf(note.note, rules);
         const double frequency = f(cents, rules.pitchStandard);
-        const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), totalSamples);
-        const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), totalSamples - offset);
-        tones.push_back({cents, frequency, periodInSamples(frequency, sound.sampleRate),
-                         angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
-                         amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
-                         sound.sampleRate});
+        const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), written);
+        const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), written - offset);
+        PlacedTone tone{cents, frequency, periodInSamples(frequency, sound.sampleRate),
+                        angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
+                        amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
+                        sound.sampleRate};
+        if (sound.tone != Tone::Sine) {
+            tone.attack = std::max<std::uint64_t>(attackSamples(sound.tone, sound.sampleRate), 1);
+            tone.release = std::max<std::uint64_t>(release, 1);
+        }
+        tones.push_back(tone);
     }
+    if (sound.voicing == Voicing::EqualLoudness) voiceEqualLoudness(tones);
     return tones;
 }
 
@@ -309,6 +317,20 @@ void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int thread
         const auto found = shared.find(sharedKey(tone));
         if (found != shared.end() && sharesWith(found->second, tone)) tone.shared = &found->second;
     }
+}
+
+std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
+    std::vector<std::uint64_t> ends;
+    ends.reserve(byOffset.size());
+    for (const PlacedTone* tone : byOffset) ends.push_back(soundingEnd(*tone));
+    std::sort(ends.begin(), ends.end());
+    std::size_t most = 0;
+    std::size_t ended = 0;
+    for (std::size_t started = 0; started < byOffset.size(); ++started) {
+        while (ends[ended] <= byOffset[started]->offset) ++ended;
+        most = std::max(most, started + 1 - ended);
+    }
+    return most;
 }
 
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,

@@ -2,7 +2,6 @@
 // truncates toward zero exactly as truncateToInt32 does. Any other run goes one by one.
 #include "synth/truncated_products.h"
 
-#include <bit>
 #include <cstring>
 
 #include "numeric/conversions.h"
@@ -10,6 +9,13 @@
 #pragma GCC diagnostic ignored "-Wpsabi"  // the vectors stay within each unit's version
 
 namespace {
+
+// The same bits as another type of the same size (the page's C++ library has no std::bit_cast).
+template <typename To, typename From>
+[[gnu::always_inline]] inline To bitsAs(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    return __builtin_bit_cast(To, from);
+}
 
 constexpr std::size_t Width = 8;
 using Lanes = double __attribute__((vector_size(Width * sizeof(double))));
@@ -44,14 +50,14 @@ template <typename Sum>
         Lanes w;
         std::memcpy(&g, gains + j, sizeof g);
         std::memcpy(&w, wave + j, sizeof w);
-        const Words bits = std::bit_cast<Words>(g * w);
+        const Words bits = bitsAs<Words>(g * w);
         const Highs high = __builtin_convertvector((bits >> 32) & 0x7fffffff, Highs);
         beyond |= high > LargestHighWord;
     }
     std::int32_t any = 0;
     for (std::size_t l = 0; l < Width; ++l) any |= beyond[l];
     for (std::size_t j = whole; j < count; ++j) {
-        const auto high = static_cast<std::int32_t>((std::bit_cast<std::uint64_t>(gains[j] * wave[j]) >> 32) & 0x7fffffff);
+        const auto high = static_cast<std::int32_t>((bitsAs<std::uint64_t>(gains[j] * wave[j]) >> 32) & 0x7fffffff);
         any |= static_cast<std::int32_t>(high > LargestHighWord);
     }
     if (any != 0) return false;
