@@ -213,22 +213,23 @@ TEST(Tone, SharedValuesAreThoseComputedNoteByNote) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(t) << ", " << threads << " threads");
             const SoundSettings sound{48000, t};
             const double hz = 329.6275569128699;
-            std::vector<PlacedTone> tones{toneOf(hz, 300000, sound, 0), toneOf(hz, 1000, sound, 340000),
-                                          toneOf(hz, 20, sound, 345000), toneOf(440.0, 300000, sound, 0)};
+            const std::vector<PlacedTone> tones{toneOf(440.0, 300000, sound, 0), toneOf(hz, 300000, sound, 0),
+                                                toneOf(hz, 1000, sound, 340000), toneOf(hz, 20, sound, 345000)};
             SharedTable shared;
-            shareValues(tones, shared, threads);
+            const std::vector<const SharedValues*> sharedOf = shareValues(tones, shared, threads);
             EXPECT_EQ(shared.size(), 1u);
-            EXPECT_EQ(tones[3].shared, nullptr);
+            ASSERT_EQ(sharedOf.size(), tones.size());
+            EXPECT_EQ(sharedOf[0], nullptr);
             std::vector<std::int32_t> fromShared(350000);
             std::vector<std::int32_t> direct(350000);
-            for (const PlacedTone& tone : tones) {
-                if (tone.frequency == hz) {
-                    ASSERT_NE(tone.shared, nullptr);
+            for (std::size_t i = 0; i < tones.size(); ++i) {
+                if (i > 0) {
+                    ASSERT_NE(sharedOf[i], nullptr);
                 }
-                addToneToBlock(fromShared, 0, tone);
-                PlacedTone alone = tone;
-                alone.shared = nullptr;
-                addToneToBlock(direct, 0, alone);
+                PlacedTone withShared = tones[i];
+                withShared.shared = sharedOf[i];
+                addToneToBlock(fromShared, 0, withShared);
+                addToneToBlock(direct, 0, tones[i]);
             }
             EXPECT_EQ(fromShared, direct);
         }

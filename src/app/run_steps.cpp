@@ -74,6 +74,8 @@ Outcome readNotes(Run& run) {
     }
     if (getTitleFromFileName(run.line.noteListPath, run.failure.title) != 0) return RunFailure::PathTooLong;
     run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
+    run.reading.list.notes.shrink_to_fit();  // held to the end of the run: no room spare
+    run.reading.trace.noteLines.shrink_to_fit();
     const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
     if (!hasSoundingLength(run.reading.list)) {
         run.failure.why.push_back(describeEmptyReading(run.reading));

@@ -15,9 +15,13 @@
 
 inline constexpr std::size_t BlockSamples = 4096;
 
-// A tone while it sounds, with what its partials take from cos and exp, worked out once.
+struct SharedValues;
+
+// A tone while it sounds, with the values it shares and what its partials take from cos and exp,
+// worked out once.
 struct SoundingTone {
     const PlacedTone* tone;
+    const SharedValues* shared;
     std::unique_ptr<PartialSetup> partials;  // none for a sine
 };
 
@@ -31,11 +35,14 @@ struct ChannelCursor {
     std::size_t channel = 0;
     const BlockSums* seen = nullptr;          // shown each block's sums, where asked
     VectorUnit vectors = VectorUnit::Plain;
+    const PlacedTone* tones = nullptr;        // the piece's, which sharedOf follows tone by tone
+    const SharedValues* const* sharedOf = nullptr;
 };
 
-// The channel's sounding tones by onset, from the start of the piece, its floor drawn from noise.
-ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise,
-                            const BlockSums* seen, VectorUnit vectors);
+// The channel's sounding tones by onset, from the start of the piece, its floor drawn from noise,
+// each tone's shared values from sharedOf.
+ChannelCursor channelCursor(std::span<const PlacedTone> tones, const SharedValues* const* sharedOf, std::size_t channel,
+                            NoiseStream* noise, const BlockSums* seen, VectorUnit vectors);
 
 // Samples start to end of the channel into out: the floor plus every sounding note, each sum
 // saturated once. The cursor moves on to end.

@@ -23,27 +23,30 @@ struct SharedValues {
     std::vector<std::int16_t> values;
 };
 // The notes of one frequency share their finished 16-bit values before the release where that
-// saves computing some, up to this many values over all frequencies (64 MiB), those that save the
-// most for each value held first; the others are computed note by note.
-inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int16_t);
+// saves computing some, up to this many values over all frequencies (16 MiB), those that save the
+// most for each value held first; the others are computed note by note, on as many threads.
+inline constexpr std::size_t MaxSharedToneValues = (16u << 20) / sizeof(std::int16_t);
 
 using SharedKey = std::pair<std::uint64_t, std::uint64_t>;  // the bits of the step and of the amplitude
 using SharedTable = std::map<SharedKey, SharedValues>;
 static_assert(NoteAmplitude * MaxPeakGain <= 32767.0, "a finished attack or sustain value fits 16 bits");
 
 // Computes the shared values of the frequencies chosen as above while memory lasts, on up to
-// threads threads, and hands them to their tones; the other tones compute theirs directly.
-void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int threads = 1,
-                 VectorUnit vectors = VectorUnit::Plain);
+// threads threads, into shared: by tone, the values it takes from there, or none where it
+// computes its own.
+std::vector<const SharedValues*> shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads = 1,
+                                             VectorUnit vectors = VectorUnit::Plain);
 // The most of the tones that sound at one sample; they are sorted by offset.
 std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset);
-// Adds the tone's samples that fall in the block starting at blockStart, the same on every unit;
-// a tone of partials takes its setup from partials where given (once per note), else makes it.
+// Adds the tone's samples that fall in the block starting at blockStart, the same on every unit,
+// its shared values from tone.shared where there are some.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors = VectorUnit::Plain);
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors = VectorUnit::Plain);
+// The same with the shared values given apart from the tone, and a tone of partials' setup made
+// once for the note where given.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
-                    const PartialSetup* partials, VectorUnit vectors);
+                    const SharedValues* shared, const PartialSetup* partials, VectorUnit vectors);
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
-                    const PartialSetup* partials, VectorUnit vectors);
+                    const SharedValues* shared, const PartialSetup* partials, VectorUnit vectors);

@@ -52,12 +52,13 @@ void addTruncatedSines(Sum* dest, std::uint64_t first, std::uint64_t last, doubl
 // depend on the frequency and k alone and come from the shared values where there are some; the
 // release also depends on n.
 template <typename Sum>
-void addSineTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone, VectorUnit vectors) {
+void addSineTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone, const SharedValues* shared,
+                 VectorUnit vectors) {
     const Envelope envelope{tone.n, tone.P};
     const double A = tone.amplitude;
     const std::uint64_t beforeRelease = std::min(last, envelope.valuesBeforeRelease());
-    if (tone.shared != nullptr) {
-        const std::int16_t* values = tone.shared->values.data();
+    if (shared != nullptr) {
+        const std::int16_t* values = shared->values.data();
         for (std::uint64_t k = first; k < beforeRelease; ++k) dest[k - first] += values[k];
     } else {
         addTruncatedSines(dest, first, beforeRelease, tone.step, vectors,
@@ -111,13 +112,13 @@ void partialGains(const ToneEnvelope& envelope, double A, std::uint64_t start, s
 // shared values where there are some, the rest from the partials' sums.
 template <typename Sum>
 void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone,
-                    const PartialSetup* partials, VectorUnit vectors) {
+                    const SharedValues* shared, const PartialSetup* partials, VectorUnit vectors) {
     if (tone.partials == 0) return;
     const ToneEnvelope envelope = toneEnvelope(tone);
     std::uint64_t computedFrom = first;
-    if (tone.shared != nullptr) {
+    if (shared != nullptr) {
         computedFrom = std::max(first, std::min(last, envelope.n));
-        const std::int16_t* values = tone.shared->values.data();
+        const std::int16_t* values = shared->values.data();
         for (std::uint64_t k = first; k < computedFrom; ++k) dest[k - first] += values[k];
     }
     if (computedFrom >= last) return;
@@ -136,16 +137,16 @@ void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const Pl
 }
 
 template <typename Sum>
-void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone, const PartialSetup* partials,
-             VectorUnit vectors) {
+void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone, const SharedValues* shared,
+             const PartialSetup* partials, VectorUnit vectors) {
     const std::uint64_t first = std::max(blockStart, tone.offset);
     const std::uint64_t last = std::min(blockStart + sums.size(), soundingEnd(tone));
     if (first >= last) return;
     Sum* dest = sums.data() + (first - blockStart);
     if (tone.tone == Tone::Sine) {
-        addSineTone(dest, first - tone.offset, last - tone.offset, tone, vectors);
+        addSineTone(dest, first - tone.offset, last - tone.offset, tone, shared, vectors);
     } else {
-        addPartialTone(dest, first - tone.offset, last - tone.offset, tone, partials, vectors);
+        addPartialTone(dest, first - tone.offset, last - tone.offset, tone, shared, partials, vectors);
     }
 }
 
@@ -194,29 +195,50 @@ bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
 }
 
 // What one frequency's notes could share: the first of them, the values the longest needs, and
-// the values all of them need, which sharing computes once.
+// the values all of them need, which sharing computes once; and where its notes lie among the
+// tones sorted by frequency.
 struct SharedLength {
-    PlacedTone tone;
+    std::size_t tone;  // the first
     SharedValues entry;
     std::uint64_t needed = 0;
+    std::size_t from = 0, to = 0;  // of the sorted tones
 
     std::uint64_t saved() const { return needed - entry.end; }
 };
 
-// Each frequency's values, in order of first use.
-std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones) {
-    std::vector<SharedLength> lengths;
-    std::map<SharedKey, std::size_t> indexByKey;
-    for (const PlacedTone& tone : tones) {
-        if (tone.partials == 0) continue;  // silent: no partial below half the rate
-        const auto [entry, isNew] = indexByKey.try_emplace(sharedKey(tone), lengths.size());
-        if (isNew) lengths.push_back({tone, {tone.P, tone.partials, tone.attack, tone.amplitude, 0, {}}});
-        SharedLength& length = lengths[entry->second];
-        if (!sharesWith(length.entry, tone)) continue;
-        const std::uint64_t values = valuesBeforeRelease(tone);
-        length.entry.end = std::max(length.entry.end, values);
-        length.needed += values;
+// The tones that sound, by frequency and amplitude, then in file order: the notes of one
+// frequency lie side by side, the first of them first.
+std::vector<std::size_t> tonesByKey(std::span<const PlacedTone> tones) {
+    std::vector<std::size_t> order;
+    order.reserve(tones.size());
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        if (tones[i].partials > 0) order.push_back(i);  // the others are silent: no partial below half the rate
     }
+    std::sort(order.begin(), order.end(), [tones](std::size_t a, std::size_t b) {
+        const SharedKey ka = sharedKey(tones[a]);
+        const SharedKey kb = sharedKey(tones[b]);
+        return ka != kb ? ka < kb : a < b;
+    });
+    return order;
+}
+
+// The frequencies whose notes would share something, in order of first use.
+std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones, const std::vector<std::size_t>& order) {
+    std::vector<SharedLength> lengths;
+    for (std::size_t from = 0; from < order.size();) {
+        const PlacedTone& first = tones[order[from]];
+        SharedLength length{order[from], {first.P, first.partials, first.attack, first.amplitude, 0, {}}, 0, from, from};
+        for (; length.to < order.size() && sharedKey(tones[order[length.to]]) == sharedKey(first); ++length.to) {
+            const PlacedTone& tone = tones[order[length.to]];
+            if (!sharesWith(length.entry, tone)) continue;
+            const std::uint64_t values = valuesBeforeRelease(tone);
+            length.entry.end = std::max(length.entry.end, values);
+            length.needed += values;
+        }
+        from = length.to;
+        if (length.saved() > 0) lengths.push_back(std::move(length));
+    }
+    std::sort(lengths.begin(), lengths.end(), [](const SharedLength& a, const SharedLength& b) { return a.tone < b.tone; });
     return lengths;
 }
 
@@ -224,9 +246,7 @@ std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones) {
 // first, while they fit the cap together.
 std::vector<SharedLength*> worthSharing(std::vector<SharedLength>& lengths) {
     std::vector<SharedLength*> chosen;
-    for (SharedLength& length : lengths) {
-        if (length.saved() > 0) chosen.push_back(&length);
-    }
+    for (SharedLength& length : lengths) chosen.push_back(&length);
     std::stable_sort(chosen.begin(), chosen.end(), [](const SharedLength* a, const SharedLength* b) {
         return static_cast<double>(a->needed) / static_cast<double>(a->entry.end) >
                static_cast<double>(b->needed) / static_cast<double>(b->entry.end);
@@ -286,8 +306,10 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
     return tones;
 }
 
-void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int threads, VectorUnit vectors) {
-    std::vector<SharedLength> lengths = sharedLengths(tones);
+std::vector<const SharedValues*> shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads,
+                                             VectorUnit vectors) {
+    const std::vector<std::size_t> order = tonesByKey(tones);
+    std::vector<SharedLength> lengths = sharedLengths(tones, order);
     std::vector<SharedLength*> chosen = worthSharing(lengths);
     struct Part {
         SharedLength* length;
@@ -305,18 +327,20 @@ void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared, int thread
     } catch (const std::bad_alloc&) {
         // Memory ran out: the values that found room are shared, the rest are computed directly.
     }
-    runOnThreads(parts.size(), threads, [&parts, vectors](std::size_t i) {
+    runOnThreads(parts.size(), threads, [&parts, tones, vectors](std::size_t i) {
         SharedValues& entry = parts[i].length->entry;
-        fillSharedValues(parts[i].length->tone, entry, parts[i].first,
+        fillSharedValues(tones[parts[i].length->tone], entry, parts[i].first,
                          std::min(entry.end, parts[i].first + SharedPartValues), vectors);
     });
+    std::vector<const SharedValues*> sharedOf(tones.size(), nullptr);
     for (SharedLength* length : chosen) {
-        if (length->entry.values.size() == length->entry.end) shared.emplace(sharedKey(length->tone), std::move(length->entry));
+        if (length->entry.values.size() != length->entry.end) continue;
+        const SharedValues& entry = shared.emplace(sharedKey(tones[length->tone]), std::move(length->entry)).first->second;
+        for (std::size_t at = length->from; at < length->to; ++at) {
+            if (sharesWith(entry, tones[order[at]])) sharedOf[order[at]] = &entry;
+        }
     }
-    for (PlacedTone& tone : tones) {
-        const auto found = shared.find(sharedKey(tone));
-        if (found != shared.end() && sharesWith(found->second, tone)) tone.shared = &found->second;
-    }
+    return sharedOf;
 }
 
 std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
@@ -335,20 +359,20 @@ std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
 
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors) {
-    addTone(sums, blockStart, tone, nullptr, vectors);
+    addTone(sums, blockStart, tone, tone.shared, nullptr, vectors);
 }
 
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors) {
-    addTone(sums, blockStart, tone, nullptr, vectors);
+    addTone(sums, blockStart, tone, tone.shared, nullptr, vectors);
 }
 
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
-                    const PartialSetup* partials, VectorUnit vectors) {
-    addTone(sums, blockStart, tone, partials, vectors);
+                    const SharedValues* shared, const PartialSetup* partials, VectorUnit vectors) {
+    addTone(sums, blockStart, tone, shared, partials, vectors);
 }
 
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
-                    const PartialSetup* partials, VectorUnit vectors) {
-    addTone(sums, blockStart, tone, partials, vectors);
+                    const SharedValues* shared, const PartialSetup* partials, VectorUnit vectors) {
+    addTone(sums, blockStart, tone, shared, partials, vectors);
 }
