@@ -43,7 +43,11 @@ ChannelCursor channelCursor(std::span<const PlacedTone> tones, const SharedValue
         cursor.waiting.push_back(&tone);
         loudest = std::max(loudest, std::fabs(tone.amplitude));
     }
-    std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
+    // A note list is mostly in order already: looked at once, it is sorted only where it is not.
+    const auto byOnset = [](const PlacedTone* a, const PlacedTone* b) { return a->offset < b->offset; };
+    if (!std::is_sorted(cursor.waiting.begin(), cursor.waiting.end(), byOnset)) {
+        std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), byOnset);
+    }
     cursor.noise = noise;
     cursor.channel = channel;
     cursor.seen = seen;

@@ -347,7 +347,7 @@ std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
     std::vector<std::uint64_t> ends;
     ends.reserve(byOffset.size());
     for (const PlacedTone* tone : byOffset) ends.push_back(soundingEnd(*tone));
-    std::sort(ends.begin(), ends.end());
+    if (!std::is_sorted(ends.begin(), ends.end())) std::sort(ends.begin(), ends.end());
     std::size_t most = 0;
     std::size_t ended = 0;
     for (std::size_t started = 0; started < byOffset.size(); ++started) {
