@@ -26,14 +26,20 @@ template <std::size_t W>
 using Lanes = typename Vector<W>::Lanes;
 
 // The partials that sound in one restart, in the table's order, with what each of them needs.
+// Left unfilled when made: restartAt or silenceFrom fills what is read.
 struct Restart {
     std::size_t count = 0;
-    std::array<double, MaxPartials> c1{}, q1{}, cFar{}, qFar{};
-    std::array<std::array<double, MaxPartials>, 2 * PartialChains> warm{};  // y(j) by j, then by partial
+    std::array<double, MaxPartials> c1, q1, cFar, qFar;
+    std::array<std::array<double, MaxPartials>, 2 * PartialChains> warm;  // y(j) by j, then by partial
 };
 
-// y(0) and y(1) from sin and exp for the partials that sound at s, into r; the lanes past them
-// keep what they held, which is never read.
+// The lanes from the first not sounding on made 0 where the warm-up reads them; cFar and qFar
+// and the later rows of those lanes are never read.
+void silenceFrom(Restart& r, std::size_t first) {
+    for (std::size_t p = first; p < MaxPartials; ++p) r.c1[p] = r.q1[p] = r.warm[0][p] = r.warm[1][p] = 0.0;
+}
+
+// y(0) and y(1) from sin and exp for the partials that sound at s, into r.
 void restartAt(const PartialSetup& setup, std::uint64_t s, Restart& r) {
     r.count = 0;
     const double k = static_cast<double>(s);
@@ -51,6 +57,7 @@ void restartAt(const PartialSetup& setup, std::uint64_t s, Restart& r) {
         r.warm[0][p] = size * std::sin(m.theta * k);
         r.warm[1][p] = size * m.r1 * std::sin(m.theta * (k + 1.0));
     }
+    silenceFrom(r, r.count);
 }
 
 template <std::size_t W>
@@ -169,12 +176,13 @@ template <std::size_t W, std::size_t MaxGroup>
 [[gnu::always_inline]] inline void sumsOf(const PartialSetup& setup, std::uint64_t k0, std::size_t count, double* S) {
     const std::uint64_t end = k0 + count;
     alignas(64) std::array<double, RestartSamples> acc;
-    std::array<Restart, RestartsAtOnce> restarts{};  // a restart past the end is worked out and left unused
+    std::array<Restart, RestartsAtOnce> restarts;
     for (std::uint64_t s = k0 / RestartSamples * RestartSamples; s < end; s += RestartsAtOnce * RestartSamples) {
         std::size_t used = 0;
         for (; used < RestartsAtOnce && s + used * RestartSamples < end; ++used) {
             restartAt(setup, s + used * RestartSamples, restarts[used]);
         }
+        for (std::size_t i = used; i < RestartsAtOnce; ++i) silenceFrom(restarts[i], 0);  // worked out, left unused
         warmUp<W>(restarts);
         for (std::size_t i = 0; i < used; ++i) {
             const std::uint64_t at = s + i * RestartSamples;

@@ -130,8 +130,12 @@ void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const Pl
         const std::uint64_t end = waveRunEnd(start, last);
         const auto count = static_cast<std::size_t>(end - start);
         partialSums(setup, start, count, wave.data(), vectors);
-        partialGains(envelope, tone.amplitude, start, count, gains.data());
-        addTruncatedProducts(vectors, gains.data(), wave.data(), count, dest + (start - first));
+        if (start >= envelope.attack && end <= envelope.n) {  // held at full amplitude throughout
+            addTruncatedProducts(vectors, tone.amplitude, wave.data(), count, dest + (start - first));
+        } else {
+            partialGains(envelope, tone.amplitude, start, count, gains.data());
+            addTruncatedProducts(vectors, gains.data(), wave.data(), count, dest + (start - first));
+        }
         start = end;
     }
 }

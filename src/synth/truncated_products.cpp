@@ -39,62 +39,74 @@ struct SumLanes<std::int64_t> {
 
 constexpr std::int32_t LargestHighWord = 0x41d00000;  // of 2^30; a NaN's lies above it
 
+// The gains of a run: one for each value, or one for all of them.
+struct EachGain {
+    const double* gains;
+    [[gnu::always_inline]] Lanes lanes(std::size_t j) const {
+        Lanes g;
+        std::memcpy(&g, gains + j, sizeof g);
+        return g;
+    }
+    double at(std::size_t j) const { return gains[j]; }
+};
+struct OneGain {
+    double gain;
+    [[gnu::always_inline]] Lanes lanes(std::size_t) const { return Lanes{} + gain; }
+    double at(std::size_t) const { return gain; }
+};
+
 // Whether every product of the run lies within 2^30 (its high word at most 2^30's): checked on
 // the products themselves, eight at a time, before any is converted.
-template <typename Sum>
-[[gnu::always_inline]] inline bool addWithin(const double* gains, const double* wave, std::size_t count, Sum* dest) {
+template <typename Gains, typename Sum>
+[[gnu::always_inline]] inline bool addWithin(const Gains& gains, const double* wave, std::size_t count, Sum* dest) {
     const std::size_t whole = count / Width * Width;
     Highs beyond{};
     for (std::size_t j = 0; j < whole; j += Width) {
-        Lanes g;
         Lanes w;
-        std::memcpy(&g, gains + j, sizeof g);
         std::memcpy(&w, wave + j, sizeof w);
-        const Words bits = bitsAs<Words>(g * w);
+        const Words bits = bitsAs<Words>(gains.lanes(j) * w);
         const Highs high = __builtin_convertvector((bits >> 32) & 0x7fffffff, Highs);
         beyond |= high > LargestHighWord;
     }
     std::int32_t any = 0;
     for (std::size_t l = 0; l < Width; ++l) any |= beyond[l];
     for (std::size_t j = whole; j < count; ++j) {
-        const auto high = static_cast<std::int32_t>((bitsAs<std::uint64_t>(gains[j] * wave[j]) >> 32) & 0x7fffffff);
+        const auto high = static_cast<std::int32_t>((bitsAs<std::uint64_t>(gains.at(j) * wave[j]) >> 32) & 0x7fffffff);
         any |= static_cast<std::int32_t>(high > LargestHighWord);
     }
     if (any != 0) return false;
     for (std::size_t j = 0; j < whole; j += Width) {
-        Lanes g;
         Lanes w;
-        std::memcpy(&g, gains + j, sizeof g);
         std::memcpy(&w, wave + j, sizeof w);
         using Sums = typename SumLanes<Sum>::type;
         Sums sums;
         std::memcpy(&sums, dest + j, sizeof sums);
-        sums += __builtin_convertvector(__builtin_convertvector(g * w, Ints), Sums);
+        sums += __builtin_convertvector(__builtin_convertvector(gains.lanes(j) * w, Ints), Sums);
         std::memcpy(dest + j, &sums, sizeof sums);
     }
-    for (std::size_t j = whole; j < count; ++j) dest[j] += static_cast<std::int32_t>(gains[j] * wave[j]);
+    for (std::size_t j = whole; j < count; ++j) dest[j] += static_cast<std::int32_t>(gains.at(j) * wave[j]);
     return true;
 }
 
-template <typename Sum>
-bool addPlain(const double* gains, const double* wave, std::size_t count, Sum* dest) {
+template <typename Gains, typename Sum>
+bool addPlain(const Gains& gains, const double* wave, std::size_t count, Sum* dest) {
     return addWithin(gains, wave, count, dest);
 }
 
 #ifdef VELKARESONYTH_VECTOR_UNITS
-template <typename Sum>
-VELKARESONYTH_AVX2 bool addAvx2(const double* gains, const double* wave, std::size_t count, Sum* dest) {
+template <typename Gains, typename Sum>
+VELKARESONYTH_AVX2 bool addAvx2(const Gains& gains, const double* wave, std::size_t count, Sum* dest) {
     return addWithin(gains, wave, count, dest);
 }
 
-template <typename Sum>
-VELKARESONYTH_AVX512 bool addAvx512(const double* gains, const double* wave, std::size_t count, Sum* dest) {
+template <typename Gains, typename Sum>
+VELKARESONYTH_AVX512 bool addAvx512(const Gains& gains, const double* wave, std::size_t count, Sum* dest) {
     return addWithin(gains, wave, count, dest);
 }
 #endif
 
-template <typename Sum>
-void addProducts(VectorUnit unit, const double* gains, const double* wave, std::size_t count, Sum* dest) {
+template <typename Gains, typename Sum>
+void addProducts(VectorUnit unit, const Gains& gains, const double* wave, std::size_t count, Sum* dest) {
     bool added = false;
     switch (unit) {
 #ifdef VELKARESONYTH_VECTOR_UNITS
@@ -104,15 +116,23 @@ void addProducts(VectorUnit unit, const double* gains, const double* wave, std::
     default: added = addPlain(gains, wave, count, dest); break;
     }
     if (added) return;
-    for (std::size_t j = 0; j < count; ++j) dest[j] += truncateToInt32(gains[j] * wave[j]);
+    for (std::size_t j = 0; j < count; ++j) dest[j] += truncateToInt32(gains.at(j) * wave[j]);
 }
 
 }  // namespace
 
 void addTruncatedProducts(VectorUnit unit, const double* gains, const double* wave, std::size_t count, std::int32_t* dest) {
-    addProducts(unit, gains, wave, count, dest);
+    addProducts(unit, EachGain{gains}, wave, count, dest);
 }
 
 void addTruncatedProducts(VectorUnit unit, const double* gains, const double* wave, std::size_t count, std::int64_t* dest) {
-    addProducts(unit, gains, wave, count, dest);
+    addProducts(unit, EachGain{gains}, wave, count, dest);
+}
+
+void addTruncatedProducts(VectorUnit unit, double gain, const double* wave, std::size_t count, std::int32_t* dest) {
+    addProducts(unit, OneGain{gain}, wave, count, dest);
+}
+
+void addTruncatedProducts(VectorUnit unit, double gain, const double* wave, std::size_t count, std::int64_t* dest) {
+    addProducts(unit, OneGain{gain}, wave, count, dest);
 }
