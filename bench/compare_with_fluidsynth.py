@@ -9,7 +9,8 @@ V I) in each of the twelve major keys in turn, for one hour (1800 chords, 7200 n
 program renders it at 48000 Hz with --tone=organ (mono); FluidSynth renders the same notes as a
 Standard MIDI File with the General MIDI church organ to a 48000 Hz WAV file
 (`fluidsynth -ni -F out.wav -r 48000 font.sf2 piece.mid`, stereo, its reverb and chorus as they
-come). Prints the median of the paired whole-process time ratios (program / FluidSynth) and the
+come). The program renders on one thread (--threads=1) and on every core. Prints the median of
+the paired whole-process time ratios (program / FluidSynth) and the
 peak resident memory of each from /usr/bin/time -v, the program's also against the size of the
 file it writes. The program renders the piece a second time with its notes in cents, each chord
 a hundredth of a cent above the one before: no two chords share a frequency, so that the values
@@ -102,24 +103,26 @@ def main():
         program = [binary, "-q", "--seed=1", "--gain=auto", f"--max-notes={len(notes)}", f"--rate={RATE}",
                    "--tone=organ", "-o", "program.wav"]
         fluidsynth = ["fluidsynth", "-ni", "-F", "fluidsynth.wav", "-r", str(RATE), font, "hour_chorale.mid"]
-        pieces = {"hour_chorale.txt": ([], [], 0), "hour_chorale_apart.txt": ([], [], 0)}
+        runs = {(piece, threads): ([], [], 0) for piece in ("hour_chorale.txt", "hour_chorale_apart.txt")
+                for threads in ("one thread", "every core")}
         fluid_times, fluid_peak = [], 0
         for _ in range(rounds):
             fluid_time, peak = timed(fluidsynth, workdir)
             fluid_peak = max(fluid_peak, peak)
             fluid_times.append(fluid_time)
-            for piece, (times, ratios, program_peak) in pieces.items():
-                program_time, peak = timed(program + [piece], workdir)
+            for (piece, threads), (times, ratios, program_peak) in runs.items():
+                command = program + (["--threads=1"] if threads == "one thread" else []) + [piece]
+                program_time, peak = timed(command, workdir)
                 times.append(program_time)
                 ratios.append(program_time / fluid_time)
-                pieces[piece] = (times, ratios, max(program_peak, peak))
+                runs[(piece, threads)] = (times, ratios, max(program_peak, peak))
         file_kib = os.path.getsize(os.path.join(workdir, "program.wav")) / 1024
         fluid_file_kib = os.path.getsize(os.path.join(workdir, "fluidsynth.wav")) / 1024
     print(f"1 hour, 4 voices, {len(notes)} notes, {RATE} Hz, organ; FluidSynth {statistics.median(fluid_times):.2f} s "
           f"(median of {rounds}), peak memory {fluid_peak / 1024:.1f} MiB (its file {fluid_file_kib / 1024:.1f} MiB, "
           f"stereo)")
-    for piece, (times, ratios, program_peak) in pieces.items():
-        print(f"{piece:24s} program {statistics.median(times):.2f} s, program/FluidSynth median "
+    for (piece, threads), (times, ratios, program_peak) in runs.items():
+        print(f"{piece:24s} {threads:10s} program {statistics.median(times):.2f} s, program/FluidSynth median "
               f"{statistics.median(ratios):.3f} (range {min(ratios):.3f}-{max(ratios):.3f}, {rounds} pairs); "
               f"peak memory {program_peak / 1024:.1f} MiB = {program_peak / file_kib:.3f} x its file "
               f"({file_kib / 1024:.1f} MiB, mono)")

@@ -1,6 +1,7 @@
 // The renderer's faster ways give the plain bytes: the cheap sine within its proven bound, the
 // truncated sines as the formula with the C library's sin gives them, and whole pieces on every
 // vector unit the processor has, on one thread and several.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "numeric/conversions.h"
 #include "render_support.h"
+#include "synth/floor.h"
 #include "synth/sine_values.h"
 
 namespace {
@@ -115,6 +117,30 @@ TEST(TruncatedSines, ValuesOnWholeNumbersOnEveryUnit) {
     }
 }
 
+// The floor on every unit, at rates whose hum repeats in a whole number of samples and not, from
+// the start and from deep into a long piece: the plain code's samples.
+TEST(VectorUnits, TheFloorOnEveryUnit) {
+    for (const int rate : {4000, 44100, 48000, 7919}) {
+        const FloorTable table = buildFloorTable(rate);
+        for (const std::uint64_t first : {0ull, 2'000'000'003ull}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz from " << first);
+            NoiseStream plainNoise = seedNoiseDraws(9);
+            std::vector<std::int32_t> plain(300'000);
+            fillFloorSamples(table, plainNoise, plain.data(), first, plain.size());
+            for (const VectorUnit unit : availableUnits()) {
+                NoiseStream noise = seedNoiseDraws(9);
+                std::vector<std::int16_t> samples(plain.size());
+                fillFloorSamples(table, noise, samples.data(), first, samples.size(), unit);
+                std::vector<std::int64_t> sums(plain.size());
+                NoiseStream again = seedNoiseDraws(9);
+                fillFloorSamples(table, again, sums.data(), first, sums.size(), unit);
+                EXPECT_TRUE(std::equal(plain.begin(), plain.end(), samples.begin())) << "unit " << static_cast<int>(unit);
+                EXPECT_TRUE(std::equal(plain.begin(), plain.end(), sums.begin())) << "unit " << static_cast<int>(unit);
+            }
+        }
+    }
+}
+
 // Whole pieces on every unit and on one thread or several: the bytes of the plain code on one.
 TEST(VectorUnits, EveryUnitGivesThePlainBytes) {
     struct Case {
@@ -135,14 +161,21 @@ TEST(VectorUnits, EveryUnitGivesThePlainBytes) {
         {"harpsichord at 8000, long enough for the upper partials to fall silent", "0 40 40000\n10 47 39000\n",
          {8000, Tone::Harpsichord}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const NoteList list = readNoteText(c.notes).list;
-        const RenderedPiece plain = renderedPiece(list, PitchRules{}, 5, c.sound);
+    std::vector<std::pair<const char*, NoteList>> lists;
+    for (const Case& c : cases) lists.emplace_back(c.name, readNoteText(c.notes).list);
+    NoteList wide;  // sums past 32 bits, most of them saturated
+    wide.notes.assign(220000, NoteEvent{0, 69.0f, 30, 0});
+    wide.endTime = 30;
+    lists.emplace_back("sums past 32 bits", wide);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const auto& [name, list] = lists[i];
+        const SoundSettings sound = i < std::size(cases) ? cases[i].sound : SoundSettings{};
+        SCOPED_TRACE(name);
+        const RenderedPiece plain = renderedPiece(list, PitchRules{}, 5, sound);
         for (const VectorUnit unit : availableUnits()) {
             for (const int threads : {1, 4}) {
                 SCOPED_TRACE(testing::Message() << "unit " << static_cast<int>(unit) << ", " << threads << " threads");
-                const RenderedPiece piece = renderedPiece(list, PitchRules{}, 5, c.sound, {threads, unit});
+                const RenderedPiece piece = renderedPiece(list, PitchRules{}, 5, sound, {threads, unit});
                 EXPECT_TRUE(piece.channels == plain.channels);
                 EXPECT_EQ(piece.clipped, plain.clipped);
             }

@@ -5,6 +5,7 @@
 
 #include "numeric/conversions.h"
 #include "synth/floor.h"
+#include "synth/vector_loops.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ namespace {
 
 // The runs between the exact phases come from the table.
 template <typename Sample>
-void fillFloor(const FloorTable& table, NoiseStream& noise, Sample* samples, std::uint64_t first, std::uint64_t count) {
+void fillFloor(const FloorTable& table, NoiseStream& noise, Sample* samples, std::uint64_t first, std::uint64_t count,
+               VectorUnit vectors) {
     constexpr std::size_t Chunk = 4000;  // draws taken at a time
     const std::uint64_t repeat = table.bases.size();
     std::array<int, Chunk> draws;
@@ -74,12 +76,7 @@ void fillFloor(const FloorTable& table, NoiseStream& noise, Sample* samples, std
                 continue;
             }
             const std::size_t run = std::min<std::size_t>(exact - p, n - j);
-            const std::int32_t* bases = &table.bases[p];
-            const int* r = &draws[j];
-            for (std::size_t t = 0; t < run; ++t) {
-                const std::int32_t w = static_cast<std::int32_t>(static_cast<std::uint32_t>(r[t]) % 5) + bases[t];
-                out[j + t] = static_cast<Sample>(w + (w < 0));
-            }
+            floorRun(vectors, &draws[j], &table.bases[p], run, out + j);
             j += run;
         }
     }
@@ -88,16 +85,16 @@ void fillFloor(const FloorTable& table, NoiseStream& noise, Sample* samples, std
 }  // namespace
 
 void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int16_t* samples, std::uint64_t first,
-                      std::uint64_t count) {
-    fillFloor(table, noise, samples, first, count);
+                      std::uint64_t count, VectorUnit vectors) {
+    fillFloor(table, noise, samples, first, count, vectors);
 }
 
 void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int32_t* sums, std::uint64_t first,
-                      std::uint64_t count) {
-    fillFloor(table, noise, sums, first, count);
+                      std::uint64_t count, VectorUnit vectors) {
+    fillFloor(table, noise, sums, first, count, vectors);
 }
 
 void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int64_t* sums, std::uint64_t first,
-                      std::uint64_t count) {
-    fillFloor(table, noise, sums, first, count);
+                      std::uint64_t count, VectorUnit vectors) {
+    fillFloor(table, noise, sums, first, count, vectors);
 }

@@ -11,24 +11,13 @@
 #include "synth/placed_tones.h"
 #include "synth/render.h"
 #include "synth/threaded_render.h"
+#include "synth/vector_loops.h"
 
 namespace {
 
 // Every note contributes at most twice its amplitude to a sample (where a sine's attack and release
 // meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
 static_assert(DefaultNoteCapacity * 2.0 * MaxPeakGain * NoteAmplitude + LargestFloor < 2147483647.0);
-
-// Stores each sum saturated to 16 bits; returns how many were saturated.
-template <typename Sum>
-std::uint32_t storeSaturated(std::span<const Sum> sums, std::int16_t* samples) {
-    std::uint32_t saturated = 0;
-    for (std::size_t j = 0; j < sums.size(); ++j) {
-        const Sum stored = std::clamp<Sum>(sums[j], -32768, 32767);
-        saturated += static_cast<std::uint32_t>(stored != sums[j]);
-        samples[j] = static_cast<std::int16_t>(stored);
-    }
-    return saturated;
-}
 
 }  // namespace
 
@@ -71,12 +60,12 @@ template <typename Sum>
 void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t start, std::size_t n, std::int16_t* out) {
     std::array<Sum, BlockSamples> sums;
     const std::span<Sum> block(sums.data(), n);
-    fillFloorSamples(floor, *cursor.noise, block.data(), start, n);
+    fillFloorSamples(floor, *cursor.noise, block.data(), start, n, cursor.vectors);
     for (const SoundingTone& sounding : cursor.sounding) {
         addToneToBlock(block, start, *sounding.tone, sounding.shared, sounding.partials.get(), cursor.vectors);
     }
     showSums<Sum>(cursor, start, block);
-    cursor.clipped += storeSaturated<Sum>(block, out);
+    cursor.clipped += storeSaturated(cursor.vectors, block.data(), block.size(), out);
 }
 
 }  // namespace
@@ -90,7 +79,7 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
                                    tone->tone == Tone::Sine ? nullptr : std::make_unique<PartialSetup>(partialSetup(*tone))});
     }
     if (cursor.sounding.empty()) {
-        fillFloorSamples(floor, *cursor.noise, out, start, n);
+        fillFloorSamples(floor, *cursor.noise, out, start, n, cursor.vectors);
         return;
     }
     if (cursor.wideSums) {

@@ -6,6 +6,7 @@
 
 #include "synth/noise.h"
 #include "synth/sound.h"
+#include "synth/vector_unit.h"
 
 inline constexpr double LargestFloor = 3.0;  // the most the floor adds to a sample
 
@@ -22,10 +23,11 @@ struct FloorTable {
     std::vector<std::uint32_t> exactPhases;   // ascending, then bases.size()
 };
 FloorTable buildFloorTable(int sampleRate);
-// The floor's samples first to first + count − 1, the next count draws taken in order.
+// The floor's samples first to first + count − 1, the next count draws taken in order, the same
+// on every vector unit.
 void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int16_t* samples, std::uint64_t first,
-                      std::uint64_t count);
+                      std::uint64_t count, VectorUnit vectors = VectorUnit::Plain);
 void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int32_t* sums, std::uint64_t first,
-                      std::uint64_t count);
+                      std::uint64_t count, VectorUnit vectors = VectorUnit::Plain);
 void fillFloorSamples(const FloorTable& table, NoiseStream& noise, std::int64_t* sums, std::uint64_t first,
-                      std::uint64_t count);
+                      std::uint64_t count, VectorUnit vectors = VectorUnit::Plain);

@@ -12,6 +12,7 @@
 #include "synth/placed_tones.h"
 #include "synth/sine_values.h"
 #include "synth/truncated_products.h"
+#include "synth/vector_loops.h"
 #include "synth/work_threads.h"
 #include "synth/voicing.h"
 
@@ -58,8 +59,7 @@ void addSineTone(Sum* dest, std::uint64_t first, std::uint64_t last, const Place
     const double A = tone.amplitude;
     const std::uint64_t beforeRelease = std::min(last, envelope.valuesBeforeRelease());
     if (shared != nullptr) {
-        const std::int16_t* values = shared->values.data();
-        for (std::uint64_t k = first; k < beforeRelease; ++k) dest[k - first] += values[k];
+        if (first < beforeRelease) addValues(vectors, shared->values.data() + first, beforeRelease - first, dest);
     } else {
         addTruncatedSines(dest, first, beforeRelease, tone.step, vectors,
                           [&tone, A](std::uint64_t start, std::size_t count, double* gains) {
@@ -118,8 +118,7 @@ void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const Pl
     std::uint64_t computedFrom = first;
     if (shared != nullptr) {
         computedFrom = std::max(first, std::min(last, envelope.n));
-        const std::int16_t* values = shared->values.data();
-        for (std::uint64_t k = first; k < computedFrom; ++k) dest[k - first] += values[k];
+        if (first < computedFrom) addValues(vectors, shared->values.data() + first, computedFrom - first, dest);
     }
     if (computedFrom >= last) return;
     PartialSetup made;
