@@ -3,30 +3,57 @@
 
 const PieceDir = '/piece';
 
+// The length a WAV file's header gives for the whole file, or 0 where the bytes begin no WAV file.
+function wavFileLength(contents, used) {
+  if (used < 12) return 0;
+  const tag = (at) => String.fromCharCode(...contents.subarray(at, at + 4));
+  if (tag(0) !== 'RIFF' || tag(8) !== 'WAVE') return 0;
+  return 8 + ((contents[4] | (contents[5] << 8) | (contents[6] << 16) | (contents[7] << 24)) >>> 0);
+}
+
 // The memory file system grows a file past 1 MiB by an eighth at a time, copying it whole each
-// time, which costs more than rendering a WAV file of minutes; it grows by doubling instead.
-function growFilesByDoubling(core) {
+// time, and every copy is fresh memory, which costs more than rendering a WAV file of minutes. A
+// WAV file gets the room its header gives at once, any other file grows by doubling.
+function growFilesAtOnce(core) {
   const memfs = core.FS.filesystems && core.FS.filesystems.MEMFS;
   if (!memfs || typeof memfs.expandFileStorage !== 'function') return;
   memfs.expandFileStorage = (node, capacity) => {
     const previous = node.contents ? node.contents.length : 0;
     if (previous >= capacity) return;
-    const contents = new Uint8Array(Math.max(capacity, 2 * previous, 256));
+    const whole = node.contents ? wavFileLength(node.contents, node.usedBytes) : 0;
+    const contents = new Uint8Array(whole >= capacity ? whole : Math.max(capacity, 2 * previous, 256));
     if (node.usedBytes > 0) contents.set(node.contents.subarray(0, node.usedBytes), 0);
     node.contents = contents;
   };
 }
 
-// The core's module, with its output lines gathered for the run in progress.
+// Standard output and error kept as the bytes of each write: the terminal the memory file system
+// gives them takes a character at a time.
+function keepStandardStreams(core, kept) {
+  for (const [fd, chunks] of [[1, kept.out], [2, kept.err]]) {
+    const stream = core.FS.getStream(fd);
+    stream.stream_ops = {
+      ...stream.stream_ops,
+      write: (_, buffer, offset, length) => {
+        chunks.push(buffer.slice(offset, offset + length));
+        return length;
+      },
+    };
+  }
+}
+
+// The core's module, with what it writes on standard output and error kept for the run in
+// progress (and the lines the module itself prints, as of a failure).
 export async function loadCore(createCore) {
-  const lines = { out: [], err: [] };
+  const lines = { out: [], err: [], kept: { out: [], err: [] } };
   const core = await createCore({
     print: (line) => lines.out.push(line),
     printErr: (line) => lines.err.push(line),
   });
   core.FS.mkdir(PieceDir);
   core.FS.chdir(PieceDir);  // the files that options name lie beside the piece
-  growFilesByDoubling(core);
+  growFilesAtOnce(core);
+  keepStandardStreams(core, lines.kept);
   return { core, lines };
 }
 
@@ -54,16 +81,36 @@ function answerOf(core, pointer) {
   return JSON.parse(text);
 }
 
-function takeLines(lines) {
-  const taken = { out: lines.out.splice(0), err: lines.err.splice(0) };
-  return taken;
+const decoder = new TextDecoder();
+
+// The lines of what was written, the last one whether or not a line break ends it.
+function linesOf(chunks) {
+  const bytes = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks.splice(0)) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  const lines = decoder.decode(bytes).split('\n');
+  if (lines.at(-1) === '') lines.pop();
+  return lines;
 }
 
-// The file the run wrote, whatever the permission bits it was given.
+function takeLines(lines) {
+  return {
+    out: [...lines.out.splice(0), ...linesOf(lines.kept.out)],
+    err: [...lines.err.splice(0), ...linesOf(lines.kept.err)],
+  };
+}
+
+// The file the run wrote, whatever the permission bits it was given: its own storage where that
+// holds nothing more, as a WAV file's does, else a copy.
 function readWritten(core, path) {
   try {
-    core.FS.chmod(path, 0o644);
-    const bytes = core.FS.readFile(path);
+    const { node } = core.FS.lookupPath(path);
+    const used = node.usedBytes;
+    const bytes = node.contents && node.contents.length === used ? node.contents : new Uint8Array(used);
+    if (bytes !== node.contents && used > 0) bytes.set(node.contents.subarray(0, used));
     core.FS.unlink(path);
     return bytes;
   } catch {
