@@ -5,7 +5,7 @@ import { createPlayer } from './player.js';
 import { buildSettings, chosenTemperaments, keyboardChoices, watchScala, controlWords, commandWords, pitchWords, showControlNotes, controlIds, holdNotes } from './settings.js';
 import { watchFiles } from './files.js';
 import { drawChart } from './chart.js';
-import { chordAt, showChord } from './chord_view.js';
+import { chordAt, showChord, spansOfCsv } from './chord_view.js';
 import { createKeyboard } from './keyboard.js';
 import { createListenPanel } from './listen_panel.js';
 
@@ -156,7 +156,7 @@ async function start() {
       }
       const renderings = results.map((result, i) => ({
         title: titles[i], wav: result.wav, fileName: result.fileName,
-        chords: result.chords && !result.chords.error ? result.chords.chords : [],
+        chords: result.chords && !result.chords.error ? spansOfCsv(result.chords.csv) : [],
         command: commands[i].filter((line) => line !== null).join(' && '),
       }));
       player.load(renderings.map((r) => audioBufferOf(context, readWav(r.wav))), true);

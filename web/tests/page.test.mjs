@@ -149,6 +149,61 @@ test('switching during playback keeps the position within one audio block', asyn
   await one.page.click('#play');
 });
 
+// The native program's --intervals=FILE for the same words, its rows by span: each a list of the
+// figures the panel shows for a pair (notes, cents, just, from just, beats, partials).
+function nativeIntervals(words, noteList) {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-intervals-'));
+  copyFileSync(path.join(examples, noteList), path.join(scratch, noteList));
+  execFileSync(synthesiser, ['-q', '--seed=1', ...words, '--intervals=intervals.csv', noteList], { cwd: scratch, stdio: 'pipe' });
+  const [header, ...rows] = readFileSync(path.join(scratch, 'intervals.csv'), 'utf8').trimEnd().split('\n');
+  assert.ok(!rows.some((row) => row.includes('"')), 'no field of these rows is quoted');
+  const names = header.split(',');
+  const spans = new Map();
+  for (const row of rows) {
+    const field = Object.fromEntries(row.split(',').map((value, i) => [names[i], value]));
+    const key = `${field.start_ms}-${field.end_ms}`;
+    if (!spans.has(key)) spans.set(key, { start: Number(field.start_ms), end: Number(field.end_ms), chord: field.notes, pairs: [] });
+    spans.get(key).pairs.push([`${field.lower}–${field.upper}`, field.interval_cents, field.just, field.deviation_cents,
+      field.beat_hz || field.beat, field.p ? `${field.p}, ${field.q}` : '']);
+  }
+  return [...spans.values()];
+}
+
+test('the chord under the playhead shows the intervals and beats that --intervals=FILE writes', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  await openExample(one.page, 'beats.txt');
+  const temperaments = ['', 'J'];
+  await choose(one.page, { temperaments, tone: 'organ', rate: 44100, seed: Seed });
+  await renderChosen(one.page);
+  const shownAt = (seconds) => one.page.evaluate(async (at) => {
+    window.velkaresonyth.player.seek(at);
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const view = document.getElementById('chord-view');
+    return {
+      notes: view.querySelector('.status')?.textContent ?? view.textContent,
+      pairs: [...view.querySelectorAll('tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent)),
+    };
+  }, seconds);
+  const shown = [];
+  for (const [i, word] of temperaments.entries()) {
+    await one.page.keyboard.press(String(i + 1));
+    const spans = nativeIntervals(['--rate=44100', '--tone=organ', ...(word ? [word] : [])], 'beats.txt');
+    assert.equal(spans.length, 3);
+    for (const span of spans) {
+      const here = await shownAt((span.start + span.end) / 2000);
+      assert.deepEqual(here.pairs, span.pairs, `${word || 'ET'} at ${span.start} ms`);
+      assert.match(here.notes, new RegExp(`: ${span.chord.split(' ').map((name) => `${name} \\(\\d+\\.\\d\\d\\)`).join(', ')}$`));
+      shown.push(here.pairs);
+    }
+    const silent = await shownAt(6.5);
+    assert.deepEqual(silent.pairs, [], 'no chord past the last note');
+  }
+  // C4-E4 and C4-G4: equal temperament's thirds beat fast, its fifths slowly, just intervals not at all.
+  assert.deepEqual(shown[1][0], ['C4–E4', '400.00', '5/4', '13.69', '10.38', '5, 4']);
+  assert.deepEqual(shown[2][0], ['C4–G4', '700.00', '3/2', '-1.96', '0.89', '3, 2']);
+  assert.deepEqual(shown[4][0], ['C4–E4', '386.31', '5/4', '0.00', '0.00', '5, 4']);
+});
+
 // A control's value outside the command line's limits: beside it, the words the program says of
 // the same word on standard error.
 test('a control beyond its limits shows the program\'s own warning beside it', async () => {
