@@ -128,32 +128,29 @@ function writeFiles(core, files) {
   for (const file of files) core.FS.writeFile(`${PieceDir}/${file.name}`, file.bytes);
 }
 
-// velkaresonyth with these words (options and argument words) on a note list, with the files
-// they name (Scala files) beside it: its exit status, its report and diagnostics, and the WAV file
-// under the name the program gave it.
-export function runSynthesiser({ core, lines }, words, noteBytes, name = 'notes.txt', files = []) {
+// velkaresonyth with these words, the note list's name among them as the command shows it, the
+// note list and the files the words name (Scala files) beside each other: its exit status, its
+// report and diagnostics, and the WAV file under the name the program gave it.
+export function runSynthesiser({ core, lines }, words, notes, files = []) {
   clearPieceDir(core);
-  const notes = `${PieceDir}/${name}`;
-  core.FS.writeFile(notes, noteBytes);
-  writeFiles(core, files);
+  writeFiles(core, [notes, ...files]);
   takeLines(lines);
-  const status = withArguments(core, ['velkaresonyth', ...words, notes], core._vk_synthesiser);
+  const status = withArguments(core, ['velkaresonyth', ...words], core._vk_synthesiser);
   const said = takeLines(lines);
-  const fileName = core.FS.readdir(PieceDir).find((entry) => entry.endsWith('.wav')) || null;
+  const fileName = core.FS.readdir(PieceDir).find((entry) => entry.endsWith('.wav') && entry !== notes.name) || null;
   const wav = fileName ? readWritten(core, `${PieceDir}/${fileName}`) : null;
   return { status, report: said.out, diagnostics: said.err, wav, fileName };
 }
 
-// velkaresonyth-midi with these options on a MIDI file: its status, diagnostics and note list.
-export function runCompanion({ core, lines }, options, midiBytes, name = 'piece.mid') {
+// velkaresonyth-midi with these words on the MIDI file they name: its status, diagnostics and
+// the note list it wrote under the name given.
+export function runCompanion({ core, lines }, words, midi, notesName) {
   clearPieceDir(core);
-  const midi = `${PieceDir}/${name}`;
-  const notes = `${PieceDir}/${name.replace(/\.[^.]*$/, '')}.txt`;
-  core.FS.writeFile(midi, midiBytes);
+  writeFiles(core, [midi]);
   takeLines(lines);
-  const status = withArguments(core, ['velkaresonyth-midi', ...options, '-o', notes, midi], core._vk_companion);
+  const status = withArguments(core, ['velkaresonyth-midi', ...words], core._vk_companion);
   const said = takeLines(lines);
-  return { status, diagnostics: said.err, notes: readWritten(core, notes) };
+  return { status, diagnostics: said.err, notes: readWritten(core, `${PieceDir}/${notesName}`) };
 }
 
 export function coreTables({ core }) {
@@ -168,7 +165,7 @@ export function checkWords({ core }, words, files = []) {
 
 export function chordsOf({ core }, words, noteBytes, files = []) {
   writeFiles(core, files);
-  const notes = `${PieceDir}/chords.txt`;
+  const notes = 'chords.txt';
   core.FS.writeFile(notes, noteBytes);
   const answer = answerOf(core, withArguments(core, ['velkaresonyth', ...words, notes], core._vk_chords));
   core.FS.unlink(notes);

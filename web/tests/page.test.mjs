@@ -125,6 +125,66 @@ test('a page opened from file:// renders and downloads the native bytes', async 
   await expectDownloadsAsNative(one, 'chorale.txt', { temperaments: ['W3'], tone: 'organ', rate: 22050, gain: '-6', seed: 7 });
 });
 
+// Each command the page shows, run in a shell beside a copy of the files it names, makes the
+// page's download under the same name and with the same bytes.
+async function expectCommandsMakeDownloads(one, files) {
+  const commands = (await one.page.$eval('#command', (shown) => shown.textContent)).split('\n');
+  const count = await one.page.$$eval('#downloads a', (all) => all.length);
+  assert.equal(commands.length, count);
+  const programs = [...new Set([path.dirname(synthesiser), path.dirname(companion)])].join(path.delimiter);
+  const names = [];
+  for (let i = 0; i < count; i++) {
+    const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-command-'));
+    for (const file of files) copyFileSync(file, path.join(scratch, path.basename(file)));
+    execFileSync('sh', ['-c', commands[i]], { cwd: scratch, stdio: 'pipe', env: { ...process.env, PATH: `${programs}${path.delimiter}${process.env.PATH}` } });
+    const made = readdirSync(scratch).filter((file) => file.endsWith('.wav'));
+    assert.equal(made.length, 1, `${commands[i]} made ${made.join(', ')}`);
+    const got = await download(one, `#downloads a:nth-of-type(${i + 1})`);
+    assert.equal(got.name, made[0], commands[i]);
+    assert.ok(got.bytes.equals(readFileSync(path.join(scratch, made[0]))), `${got.name} is not what ${commands[i]} makes`);
+    names.push(got.name);
+  }
+  return { commands, names };
+}
+
+test('the commands the page shows make its downloads byte for byte, under the same names', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  // The command line's own tone and rate: no word for them, and the names of the plain command.
+  await openExample(one.page, 'chorale.txt');
+  await choose(one.page, { temperaments: ['W3', ''], tone: 'sine', rate: 4000, gain: 'full', seed: Seed });
+  assert.match(await renderChosen(one.page), /^Rendered/);
+  const plain = await expectCommandsMakeDownloads(one, [path.join(examples, 'chorale.txt')]);
+  assert.deepEqual(plain.commands, [`velkaresonyth --seed=${Seed} chorale.txt`, `velkaresonyth --seed=${Seed} W3 chorale.txt`]);
+  assert.deepEqual(plain.names, ['chorale_Equal-Temperament.wav', 'chorale_KirnbergerIII(1808).wav']);
+
+  // Files whose names the shell must be given in quotes, every argument word, the library and a
+  // Scala scale; then a MIDI file through the companion.
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-names-'));
+  const noteList = path.join(scratch, "the chorale's notes.txt");
+  const scale = path.join(scratch, 'Vallotti 1781.scl');
+  const midi = path.join(scratch, '-chorale in C.mid');
+  copyFileSync(path.join(examples, 'chorale.txt'), noteList);
+  copyFileSync(path.join(path.dirname(examples), 'docs', 'scl', 'Vallotti-1781.scl'), scale);
+  copyFileSync(path.join(examples, 'chorale.mid'), midi);
+  await openFile(one.page, noteList);
+  await choose(one.page, {
+    temperaments: ['M'], library: ['meantone-1-6'], scala: [scale], tone: 'organ', rate: 22050, gain: '-6', seed: Seed + 3,
+    more: { pitch: '415', key: 'Eb', stretch: '1.5', tempo: '3/2' },
+  });
+  assert.match(await renderChosen(one.page), /^Rendered/);
+  const quoted = await expectCommandsMakeDownloads(one, [noteList, scale]);
+  for (const command of quoted.commands) assert.ok(command.includes(' --gain=-6 --rate=22050 --tone=organ 415 Eb 1.5 3/2 '), command);
+  assert.deepEqual(quoted.commands.map((command) => command.split(' 3/2 ')[1]),
+    ["M 'the chorale'\\''s notes.txt'", "--temperament=meantone-1-6 'the chorale'\\''s notes.txt'",
+      "'--scl=Vallotti 1781.scl' 'the chorale'\\''s notes.txt'"]);
+  const other = await pageAt(`${served.origin}/index.html`);
+  await openFile(other.page, midi);
+  await choose(other.page, { temperaments: ['W3'], tone: 'harpsichord', rate: 48000, seed: Seed + 4 });
+  assert.match(await renderChosen(other.page), /^Rendered/);
+  const companionFirst = await expectCommandsMakeDownloads(other, [midi]);
+  assert.match(companionFirst.commands[0], /^velkaresonyth-midi .* '\.\/-chorale in C\.mid' && velkaresonyth .* '\.\/-chorale in C\.txt'$/);
+});
+
 test('switching during playback keeps the position within one audio block', async () => {
   const one = await pageAt(`${served.origin}/index.html`);
   await openExample(one.page, 'chorale.txt');
@@ -138,6 +198,8 @@ test('switching during playback keeps the position within one audio block', asyn
   });
   const before = await reading();
   await one.page.keyboard.press('2');
+  // On a busy machine the audio clock may stand for a while; the reading waits for its next block.
+  await one.page.waitForFunction((clock) => window.velkaresonyth.context.currentTime > clock, { timeout: 10000 }, before.clock);
   const afterKey = await reading();
   assert.equal(before.active, 0);
   assert.equal(afterKey.active, 1);
