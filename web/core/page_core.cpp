@@ -98,12 +98,26 @@ int readLine(int argc, char** argv, CommandLine& line, std::string& error) {
     return settleTemperament(line, error);
 }
 
+void reportInBlocks() {
+    static char block[std::size_t{1} << 16];
+    static bool buffered = false;
+    if (!buffered) buffered = std::setvbuf(stdout, block, _IOFBF, sizeof block) == 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-int vk_synthesiser(int argc, char** argv) { return velkaresonyth_main(argc, argv); }
-int vk_companion(int argc, char** argv) { return velkaresonyth_midi_main(argc, argv); }
+// Both programs write their reports a buffer at a time: the page takes standard output as a
+// file, and a line at a time it costs a call into the page per line.
+int vk_synthesiser(int argc, char** argv) {
+    reportInBlocks();
+    return velkaresonyth_main(argc, argv);
+}
+int vk_companion(int argc, char** argv) {
+    reportInBlocks();
+    return velkaresonyth_midi_main(argc, argv);
+}
 
 // The rows the controls are built from: the twelve temperaments with the words that choose them,
 // the library's with its names, rates, tones.

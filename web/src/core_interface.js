@@ -27,13 +27,14 @@ function growFilesAtOnce(core) {
   };
 }
 
-// Standard output and error kept as the bytes of each write: the terminal the memory file system
-// gives them takes a character at a time.
+// Standard output and error kept as the bytes of each write, as files rather than terminals: the
+// terminal the memory file system gives them takes a character at a time, and a terminal's
+// standard error would get the progress line of a long rendering.
 function keepStandardStreams(core, kept) {
   for (const [fd, chunks] of [[1, kept.out], [2, kept.err]]) {
     const stream = core.FS.getStream(fd);
+    stream.tty = undefined;
     stream.stream_ops = {
-      ...stream.stream_ops,
       write: (_, buffer, offset, length) => {
         chunks.push(buffer.slice(offset, offset + length));
         return length;
