@@ -1,11 +1,11 @@
 // The chord that sounds under the playhead: its notes and every pair of them against pure, with
 // the beat of their partials, as the program's --intervals=FILE gives them.
 
-// The fields of one CSV line, a quoted field's doubled quotes read as one.
-function fieldsOf(line) {
+// The first count fields of one CSV line, a quoted field's doubled quotes read as one.
+function fieldsOf(line, count = Infinity) {
   const fields = [];
   let at = 0;
-  while (at <= line.length) {
+  while (at <= line.length && fields.length < count) {
     if (line[at] === '"') {
       let field = '';
       for (at++; at < line.length; at++) {
@@ -25,30 +25,36 @@ function fieldsOf(line) {
   return fields;
 }
 
-// The spans of the CSV in time order, each with its notes (name and cents, lowest first) and its
-// pairs, every figure the text the program wrote.
+// The spans of the CSV in time order, in seconds, each with its lines; a span's pairs and notes
+// are read when it is shown.
 export function spansOfCsv(text) {
   const [header, ...lines] = text.split('\n').filter((line) => line !== '');
   const names = fieldsOf(header);
   const spans = [];
   for (const line of lines) {
-    const fields = fieldsOf(line);
-    const pair = Object.fromEntries(names.map((name, i) => [name, fields[i]]));
+    const [, startMs, endMs] = fieldsOf(line, 3);
     const last = spans.at(-1);
-    if (last && last.startMs === pair.start_ms && last.endMs === pair.end_ms) {
-      last.pairs.push(pair);
+    if (last && last.startMs === startMs && last.endMs === endMs) {
+      last.lines.push(line);
     } else {
-      spans.push({ startMs: pair.start_ms, endMs: pair.end_ms, pairs: [pair] });
+      spans.push({ startMs, endMs, start: Number(startMs) / 1000, end: Number(endMs) / 1000, names, lines: [line] });
     }
   }
-  // The first pairs of a span are its lowest note's with each note above it.
-  return spans.map(({ startMs, endMs, pairs }) => ({
-    start: Number(startMs) / 1000,
-    end: Number(endMs) / 1000,
-    notes: [{ name: pairs[0].lower, cents: pairs[0].lower_cents },
-      ...pairs.slice(0, pairs[0].notes.split(' ').length - 1).map((pair) => ({ name: pair.upper, cents: pair.upper_cents }))],
-    pairs,
-  }));
+  return spans;
+}
+
+// A span's pairs, each by the CSV's column names, every figure the text the program wrote, and
+// its notes with their cents, lowest first: the first pairs are the lowest note's with each above it.
+function readSpan(span) {
+  if (span.pairs) return span;
+  span.pairs = span.lines.map((line) => {
+    const fields = fieldsOf(line);
+    return Object.fromEntries(span.names.map((name, i) => [name, fields[i]]));
+  });
+  const [first] = span.pairs;
+  span.notes = [{ name: first.lower, cents: first.lower_cents },
+    ...span.pairs.slice(0, first.notes.split(' ').length - 1).map((pair) => ({ name: pair.upper, cents: pair.upper_cents }))];
+  return span;
 }
 
 export function chordAt(spans, seconds) {
@@ -73,11 +79,12 @@ function cell(text) {
   return td;
 }
 
-export function showChord(container, span, label) {
-  if (!span) {
+export function showChord(container, shown, label) {
+  if (!shown) {
     container.innerHTML = '<p class="hint">No two notes sound together here.</p>';
     return;
   }
+  const span = readSpan(shown);
   const status = document.createElement('p');
   status.className = 'status';
   status.textContent = `${label}: ${span.notes.map((note) => `${note.name} (${note.cents})`).join(', ')}`;

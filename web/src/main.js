@@ -1,6 +1,6 @@
 // The page: wires the panels to the worker, the player and the keyboard.
 import { startRenderer } from './renderer.js';
-import { readWav, audioBufferOf } from './wav_samples.js';
+import { audioBufferOf } from './wav_samples.js';
 import { createPlayer } from './player.js';
 import { buildSettings, chosenTemperaments, keyboardChoices, watchScala, controlWords, commandWords, pitchWords, showControlNotes, controlIds, holdNotes } from './settings.js';
 import { watchFiles } from './files.js';
@@ -166,7 +166,7 @@ async function start() {
         chords: result.chords && !result.chords.error ? spansOfCsv(result.chords.csv) : [],
         command: commands[i],
       }));
-      player.load(renderings.map((r) => audioBufferOf(context, readWav(r.wav))), true);
+      player.load(renderings.map((r) => audioBufferOf(context, r.wav)), true);
       listen.present(renderings);
       element('play').disabled = false;
       element('seek').disabled = false;
