@@ -268,6 +268,44 @@ TEST_F(Faults, BadFieldAfterTheFirstNoteOfAFiftyMegabyteFile) {
     EXPECT_EQ(wavBytes().size(), 44u + 8000u);
 }
 
+// Endless input on a pipe ends the reading: a time is refused once it passes 32 bits, and the
+// notes beyond the capacity are counted to one past the largest capacity.
+TEST_F(Faults, EndlessInputOnAPipeEnds) {
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        int status;
+        std::string out;
+        std::string err;
+        Files filesAfter;
+    };
+    const std::string largest = std::to_string(LargestNoteCapacity);
+    const Case cases[] = {
+        {"endless digits", "yes 1 | tr -d '\\n' | timeout 60 \"$BIN\" -o a.wav -", 1, "Could not read the data.\n",
+         "velkaresonyth: line 1: reading stopped at \"" + std::string(40, '1') +
+             "\"... after 0 notes: onsets and durations are whole milliseconds from 0 to 4294967295; each is held "
+             "in single precision (exact up to 16777216, rounded beyond) and scaled by the tempo, and the two must "
+             "still add up to at most 4294967295\n",
+         {}},
+        {"endless notes", "yes '0 60 1' | timeout 60 \"$BIN\" -q -o a.wav -", 0, "",
+         "velkaresonyth: line 1025: reading stopped at \"0 60 1\": this note list holds more than " + largest +
+             " notes, at most 1024 are read; --max-notes=" + largest + " reads the first " + largest +
+             ", to the one on line " + largest + "\n" +
+             "velkaresonyth: samples clipped where the notes sounding at once passed the 16-bit range: 3 in the left "
+             "channel; --gain=auto scales every note so that none clips, and a negative note value puts a note on "
+             "the right channel\n",
+         {"a.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = runShell(c.commandLine);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesHere(), c.filesAfter);
+    }
+}
+
 struct RefusedTimeCase {
     const char* secondNote;
     std::vector<std::string> words;
@@ -356,6 +394,28 @@ TEST_F(Faults, PiecesJustOverTheWavLimitStopBeforeAnyAllocation) {
         EXPECT_EQ(r.out, summaryLine(c.duration) + "The piece is too long for a WAV file.\n");
         EXPECT_NE(r.err.find("the piece lasts " + std::string(c.duration) + " ms as its times are held"), std::string::npos)
             << r.err;
+        EXPECT_EQ(filesHere(), Files{"notes.txt"});
+    }
+}
+
+// At a rate that is no multiple of 1000 the limits the message names are exact: the longest end
+// time whose floor(ms × rate / 1000) samples fit, one more refused.
+TEST_F(Faults, WavLimitAtARateThatIsNoMultipleOfAThousand) {
+    const auto fits = [](std::uint64_t ms, std::uint64_t channels) {
+        return ms * 4003 / 1000 * channels * 2 <= 0xFFFFFFFFull - 36;
+    };
+    EXPECT_TRUE(fits(536468556, 1) && !fits(536468557, 1));
+    EXPECT_TRUE(fits(268234278, 2) && !fits(268234279, 2));
+    const LimitCase cases[] = {{"0 60 536468544\n536468544 60 13\n", "536468557"},
+                               {"0 -60 268234272\n268234272 60 7\n", "268234279"}};
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.notes);
+        writeFile("notes.txt", c.notes);
+        const RunResult r = run({"--rate=4003", "notes.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("The piece is too long for a WAV file.\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "velkaresonyth: the piece lasts " + std::string(c.duration) + " ms as its times are held (in "
+                         "single precision); a WAV file holds at most 536468556 ms in mono, 268234278 ms in stereo\n");
         EXPECT_EQ(filesHere(), Files{"notes.txt"});
     }
 }

@@ -170,7 +170,7 @@ char* vk_chords(int argc, char** argv) {
     sound.sampleRate = line.settings.sampleRate;
     sound.tone = line.settings.tone;
     const std::vector<PlacedTone> tones = placeTones(reading.list, pitchRulesOf(line.settings),
-                                                     pieceSize(reading.list, sound.sampleRate).samples, sound);
+                                                     pieceSize(reading.list, sound).samples, sound);
     const std::string csv = intervalCsvHeader() + intervalCsvRows(temperamentName(line.settings), reading.list, tones,
                                                                   readIntervals(reading.list, tones));
     return handedOut("{\"error\":null,\"csv\":" + quoted(csv) + "}");
