@@ -69,8 +69,9 @@ export function chordAt(spans, seconds) {
   return null;
 }
 
+// The beat in Hz where the partials meet, else what the program says of them.
 function beatOf(pair) {
-  return pair.beat_hz !== '' ? `${pair.beat_hz}` : pair.beat;
+  return pair.beat_hz !== '' ? pair.beat_hz : pair.beat;
 }
 
 function cell(text) {

@@ -1,5 +1,5 @@
 // The one interface to the WebAssembly core: both programs' own runs over files held in memory,
-// and the page's questions (the tables, what words do, the chords). Runs inside the worker.
+// and the page's questions (the tables, what words do, the intervals). Runs inside the worker.
 
 const PieceDir = '/piece';
 
@@ -9,6 +9,15 @@ function wavFileLength(contents, used) {
   const tag = (at) => String.fromCharCode(...contents.subarray(at, at + 4));
   if (tag(0) !== 'RIFF' || tag(8) !== 'WAVE') return 0;
   return 8 + ((contents[4] | (contents[5] << 8) | (contents[6] << 16) | (contents[7] << 24)) >>> 0);
+}
+
+// Room for so many bytes, or null where the browser has none that large.
+function roomFor(bytes) {
+  try {
+    return new Uint8Array(bytes);
+  } catch {
+    return null;
+  }
 }
 
 // The memory file system grows a file past 1 MiB by an eighth at a time, copying it whole each
@@ -21,7 +30,7 @@ function growFilesAtOnce(core) {
     const previous = node.contents ? node.contents.length : 0;
     if (previous >= capacity) return;
     const whole = node.contents ? wavFileLength(node.contents, node.usedBytes) : 0;
-    const contents = new Uint8Array(whole >= capacity ? whole : Math.max(capacity, 2 * previous, 256));
+    const contents = (whole >= capacity && roomFor(whole)) || new Uint8Array(Math.max(capacity, 2 * previous, 256));
     if (node.usedBytes > 0) contents.set(node.contents.subarray(0, node.usedBytes), 0);
     node.contents = contents;
   };
