@@ -18,13 +18,14 @@ ALLOWED = {
     "tuning": {"notes", "numeric"},
     "synth": {"tuning", "notes", "numeric"},
     "wav": {"files", "numeric"},
-    "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala"},
+    "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala", "conversion"},
     "midi": {"scala", "notes", "numeric"},
     "scala": {"notes", "numeric"},
-    "companion": {"midi", "scala", "files", "messages", "numeric", "notes"},
+    "conversion": {"midi", "scala", "notes", "numeric", "messages"},
+    "companion": {"conversion", "midi", "scala", "files", "messages", "numeric", "notes"},
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
-COMPANION_ROOMS = {"companion", "midi", "scala"}
+COMPANION_ROOMS = {"companion", "conversion", "midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "messages/diagnostic_line.h",
                          "numeric/conversions.h"}
 # The one writable global the files room may keep: what a signal handler must find.

@@ -143,7 +143,7 @@ TEST(MidiDiagnostics, GiveEveryFaultAndReasonATextOfItsOwn) {
         EXPECT_TRUE(texts.insert(dropReasonFormat(static_cast<DropReason>(r))).second) << "shared with another reason";
         SelectedNotes selected;
         selected.dropped[r] = 1;
-        const std::string lines = onStandardError([&] { PrintSummary(selected); });
+        const std::string lines = onStandardError([&] { PrintSummary(selected, false); });
         const std::string first = "velkaresonyth-midi: no notes to write\n";
         ASSERT_TRUE(lines.starts_with(first)) << lines;
         expectOneLineAfter("1 note dropped: ", lines.substr(first.size()));
@@ -165,7 +165,7 @@ TEST(MidiDiagnostics, CountTracksInTheSingularAndThePlural) {
     for (const Case& c : cases) {
         MidiFile file;
         file.warnings = {c.warning};
-        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file); }), "velkaresonyth-midi: " + c.line + "\n");
+        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file, false); }), "velkaresonyth-midi: " + c.line + "\n");
     }
     const UsageError missing{UsageFault::TrackNotInFile, "--tracks", "2"};
     EXPECT_EQ(onStandardError([&] { PrintUsageError(missing, 1); }),
@@ -181,13 +181,13 @@ TEST(MidiDiagnostics, SummarizeWhatWasWrittenAndWhatWasDropped) {
     selected.dropped[DroppedBelow128Cents] = 2;
     selected.keyZeroKeptLeft = 1;
     selected.drumKeys = 1;
-    EXPECT_EQ(onStandardError([&] { PrintSummary(selected); }),
+    EXPECT_EQ(onStandardError([&] { PrintSummary(selected, false); }),
               "velkaresonyth-midi: 3 notes dropped: on channel 10, the drums (--drums keeps them)\n"
               "velkaresonyth-midi: 2 notes dropped: retuned below 128 cents, which a note list reads as note numbers\n"
               "velkaresonyth-midi: 1 note of channel 10 kept: a drum key sounds as the pitch of its key number\n"
               "velkaresonyth-midi: 1 note on key 0 kept on the left channel (-0 reads as 0)\n"
               "velkaresonyth-midi: 2 notes written, 1:01.500 long, from channels 1, 10, in stereo\n");
-    EXPECT_EQ(onStandardError([] { PrintSummary({}); }), "velkaresonyth-midi: no notes to write\n");
+    EXPECT_EQ(onStandardError([] { PrintSummary({}, false); }), "velkaresonyth-midi: no notes to write\n");
 }
 
 TEST(MidiDiagnostics, WarnAboutPairingOnce) {
@@ -290,7 +290,7 @@ TEST(MidiDiagnostics, WarnAboutTheFileOnceForEachKind) {
     for (const WarningCase& c : cases) {
         MidiFile file;
         file.warnings = {c.warning};
-        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file); }),
+        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file, false); }),
                   "velkaresonyth-midi: \"s.mid\": " + c.line + "\n");
     }
 }

@@ -4,7 +4,7 @@
 #include "companion/console.h"
 #include "companion/help.h"
 #include "companion/input_file.h"
-#include "companion/note_limit.h"
+#include "conversion/note_limit.h"
 #include "companion/options.h"
 #include "companion/output_file.h"
 #include "companion/standard_output.h"
@@ -32,14 +32,14 @@ int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>&
 }
 
 // The file's tracks point into bytes, which the caller keeps for as long as it uses them.
-int loadMidiFile(const char* path, std::vector<std::uint8_t>& bytes, MidiFile& file) {
+int loadMidiFile(const char* path, bool bendsFollowed, std::vector<std::uint8_t>& bytes, MidiFile& file) {
     if (loadBytes(path, MaxInputBytes, bytes) != 0) return -1;
     MidiError error;
     if (readMidiFile(bytes, file, error) != 0) {
         PrintMidiError(path, error);
         return -1;
     }
-    PrintMidiWarnings(path, file);
+    PrintMidiWarnings(path, file, bendsFollowed);
     return 0;
 }
 
@@ -101,9 +101,9 @@ int run(const Options& options, std::size_t capacity) {
     }
     std::vector<std::uint8_t> bytes;
     MidiFile file;
-    if (loadMidiFile(options.inputPath, bytes, file) != 0) return ExitBadFile;
+    if (loadMidiFile(options.inputPath, false, bytes, file) != 0) return ExitBadFile;
     if (options.list) {
-        PrintTrackListing(file, listTracks(file, options.pedal));
+        PrintTrackListing(file, listTracks(file, options.choices.pedal));
         return finish(0);
     }
 
@@ -116,7 +116,7 @@ int run(const Options& options, std::size_t capacity) {
     Retuning retuning;
     if (options.scalePath != nullptr && loadRetuning(options, retuning) != 0) return ExitBadFile;
     if (options.scalePath != nullptr) selection.retuning = &retuning;
-    NotePairing pairing = startPairing(file, options.pedal);
+    NotePairing pairing = startPairing(file, options.choices.pedal);
     SelectedNotes selected = selectNotes(pairing, selection, capacity);
     PrintPairingWarnings(pairing.counts, pairing.endUs);
     if (selection.retuning != nullptr) PrintReferencePitches(retuning);
@@ -127,7 +127,7 @@ int run(const Options& options, std::size_t capacity) {
         PrintWriteError(options.outputPath, options.inputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
-    PrintSummary(selected);
+    PrintSummary(selected, options.quiet);
     return finish(0);
 }
 
