@@ -66,15 +66,25 @@ void checkKeeping(const SelectedNotes& kept, const SelectedNotes& whole, std::si
     }
 }
 
+// A key as itself, cents as their three decimals read back.
+float writtenValue(const OutputNote& note) {
+    if (!note.inCents) return static_cast<float>(note.pitch);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", note.pitch);
+    return std::strtof(text, nullptr);
+}
+
 // Sorted, audible, within 32-bit milliseconds, and read back by the synthesiser exactly as written.
 void checkNoteList(const SelectedNotes& selected) {
     const std::vector<OutputNote>& notes = selected.notes;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         require(notes[i].durationMs > 0 && std::uint64_t{notes[i].onsetMs} + notes[i].durationMs <= 0xFFFFFFFFull);
-        require(notes[i].pitch >= 0.0 && notes[i].pitch <= 127.0 && notes[i].channel != DrumChannel);
+        const double pitch = notes[i].pitch;
+        require(notes[i].inCents ? pitch >= FirstCentsValue && pitch < CentsPrecisionLimit : pitch >= 0.0 && pitch <= 127.0);
+        require(notes[i].channel != DrumChannel);
         require(i == 0 || notes[i - 1].onsetMs <= notes[i].onsetMs);
     }
-    std::string text = formatNoteList(notes, false);
+    std::string text = formatNoteList(notes);
     std::FILE* stream = fmemopen(text.data(), text.size(), "r");
     const NoteList list = readNoteList(stream, 1.0f).list;
     if (stream != nullptr) std::fclose(stream);
@@ -86,7 +96,7 @@ void checkNoteList(const SelectedNotes& selected) {
         // The synthesiser holds times in single precision: exact up to 2^24 ms, rounded beyond.
         require(got.onset == truncateToUint32(static_cast<float>(sent.onsetMs)));
         require(got.duration == truncateToUint32(static_cast<float>(sent.durationMs)));
-        require(got.note == static_cast<float>(sent.pitch) && got.channel == (sent.right ? 1 : 0));
+        require(got.note == writtenValue(sent) && got.channel == (sent.right ? 1 : 0));
     }
 }
 

@@ -37,6 +37,6 @@ inline Conversion convert(const Bytes& bytes, const Selection& selection = {}, b
     c.pairing = pairing.counts;
     c.endUs = pairing.endUs;
     EXPECT_EQ(c.endUs, timelineEndUs(walk)) << "the pairing ends where the timeline does";
-    c.noteList = formatNoteList(c.selected.notes, selection.retuning != nullptr);
+    c.noteList = formatNoteList(c.selected.notes);
     return c;
 }

@@ -33,6 +33,8 @@ void PrintMidiWarnings(const char* path, const MidiFile& file, bool bendsFollowe
 void PrintScalaError(const char* path, const ScalaError& error);
 void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs);
 void PrintReferencePitches(const Retuning& retuning);
+// The file's tuning messages that could not be read, the bent notes and those tuned by the file.
+void PrintFileTuning(const char* path, const FileTuning& tuning, const SelectedNotes& selected, bool quiet);
 void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity);
 void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity);
 void PrintSummary(const SelectedNotes& selected, bool quiet);  // quiet: what was left out only

@@ -159,6 +159,12 @@ void PrintScalaError(const char* path, const ScalaError& error) {
 
 void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs) { printLines(pairingWarningLines(pairing, endUs)); }
 
+void PrintFileTuning(const char* path, const FileTuning& tuning, const SelectedNotes& selected, bool quiet) {
+    printLines(tuningMessageLines(quotedPath(path), tuning));
+    printLines(bendLines(selected, true));
+    if (const std::string notice = fileTunedNotice(selected); !notice.empty() && !quiet) PrintDiagnostic("%s", notice.c_str());
+}
+
 void PrintReferencePitches(const Retuning& retuning) {
     printKeyPitch(retuning, "C4", 60);
     printKeyPitch(retuning, "A4", 69);

@@ -101,7 +101,7 @@ int run(const Options& options, std::size_t capacity) {
     }
     std::vector<std::uint8_t> bytes;
     MidiFile file;
-    if (loadMidiFile(options.inputPath, false, bytes, file) != 0) return ExitBadFile;
+    if (loadMidiFile(options.inputPath, options.choices.fileTuning, bytes, file) != 0) return ExitBadFile;
     if (options.list) {
         PrintTrackListing(file, listTracks(file, options.choices.pedal));
         return finish(0);
@@ -119,11 +119,12 @@ int run(const Options& options, std::size_t capacity) {
     NotePairing pairing = startPairing(file, options.choices.pedal);
     SelectedNotes selected = selectNotes(pairing, selection, capacity);
     PrintPairingWarnings(pairing.counts, pairing.endUs);
-    if (selection.retuning != nullptr) PrintReferencePitches(retuning);
+    if (selection.fileTuning) PrintFileTuning(options.inputPath, pairing.tuning, selected, options.quiet);
+    if (selection.retuning != nullptr && !options.quiet) PrintReferencePitches(retuning);
 
     if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
     WriteFailure failure;
-    if (writeNoteList(options.outputPath, options.inputPath, selected.notes, selection.retuning != nullptr, failure) != 0) {
+    if (writeNoteList(options.outputPath, options.inputPath, selected.notes, failure) != 0) {
         PrintWriteError(options.outputPath, options.inputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }

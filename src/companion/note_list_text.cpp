@@ -3,12 +3,12 @@
 
 #include "companion/note_list_text.h"
 
-std::string formatNoteList(std::span<const OutputNote> notes, bool cents) {
+std::string formatNoteList(std::span<const OutputNote> notes) {
     std::string text;
     std::array<char, 96> line{};
     for (const OutputNote& note : notes) {
         const char* sign = note.right ? "-" : "";
-        const int length = cents ? std::snprintf(line.data(), line.size(), "%u %s%.3f %u\n", note.onsetMs, sign,
+        const int length = note.inCents ? std::snprintf(line.data(), line.size(), "%u %s%.3f %u\n", note.onsetMs, sign,
                                                  note.pitch, note.durationMs)
                                  : std::snprintf(line.data(), line.size(), "%u %s%d %u\n", note.onsetMs, sign,
                                                  static_cast<int>(note.pitch), note.durationMs);

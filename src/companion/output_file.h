@@ -18,5 +18,4 @@ struct WriteFailure {
 
 // To standard output, or written beside the file and renamed over it only once complete; a file
 // that is the input, by whatever name, is refused before anything is written.
-int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes, bool cents,
-                  WriteFailure& failure);
+int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes, WriteFailure& failure);

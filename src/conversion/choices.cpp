@@ -168,5 +168,6 @@ int selectionFromChoices(const MidiChoices& choices, std::size_t trackCount, Sel
     selection.fromUs = choices.fromUs;
     selection.toUs = choices.toUs;
     selection.transpose = choices.transpose;
+    selection.fileTuning = choices.fileTuning;
     return 0;
 }

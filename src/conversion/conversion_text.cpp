@@ -47,6 +47,14 @@ inline constexpr std::array<DropReasonText, DropReasonCount> DropReasonTexts{{
     {"retuned to %llu cents or more", static_cast<unsigned long long>(CentsPrecisionLimit)},
 }};
 
+// Arguments, in this order: path, byte offset, count.
+inline constexpr std::array<const char*, TuningMessageFaultCount> TuningMessageFaultFormats{{
+    "%s: byte %zu: a tuning message cut short, ignored (%llu in all)",
+    "%s: byte %zu: a tuning message not in the form of its kind, ignored (%llu in all)",
+    "%s: byte %zu: a tuning dump whose checksum does not match its bytes, ignored (%llu in all)",
+}};
+static_assert(static_cast<std::size_t>(TuningMessageFault::ChecksumDiffers) + 1 == TuningMessageFaultCount);
+
 constexpr std::size_t TracksNamed = 10;  // in the advice, before the rest is summed up
 
 // printf into a string, for the formats of the tables above.
@@ -230,6 +238,41 @@ std::vector<std::string> selectionLines(const SelectedNotes& selected) {
                                   ull(selected.keyZeroKeptLeft), notes(selected.keyZeroKeptLeft)));
     }
     return lines;
+}
+
+std::vector<std::string> tuningMessageLines(const std::string& quotedName, const FileTuning& tuning) {
+    std::vector<std::string> lines;
+    for (const TuningMessageWarning& w : tuning.warnings) {
+        lines.push_back(formatted(TuningMessageFaultFormats[static_cast<std::size_t>(w.fault)], quotedName.c_str(),
+                                  w.offset, ull(w.count)));
+    }
+    return lines;
+}
+
+std::vector<std::string> bendLines(const SelectedNotes& selected, bool writtenInCents) {
+    std::vector<std::string> lines;
+    if (writtenInCents && selected.bent > 0) {
+        const bool one = selected.bent == 1;
+        lines.push_back(formatted("%llu %s under a pitch bend %s written in cents, 100 a key plus the bend: no "
+                                  "temperament word tunes %s; velkaresonyth, given the MIDI file itself, keeps %s in "
+                                  "its temperament", ull(selected.bent), one ? "note started" : "notes started",
+                                  one ? "is" : "are", one ? "it" : "them", one ? "it" : "them"));
+    }
+    if (selected.bendMoved > 0) {
+        const bool one = selected.bendMoved == 1;
+        lines.push_back(formatted("%llu %s on while %s channel's pitch bend moved: %s the bend it started with",
+                                  ull(selected.bendMoved), one ? "note sounded" : "notes sounded", one ? "its" : "their",
+                                  one ? "it keeps" : "each keeps"));
+    }
+    return lines;
+}
+
+std::string fileTunedNotice(const SelectedNotes& selected) {
+    if (selected.fileTuned == 0) return {};
+    const bool one = selected.fileTuned == 1;
+    return formatted("%llu %s %s pitch from the file's tuning messages, in cents, which no temperament word tunes "
+                     "(--file-tuning=off lets the temperament tune every key)", ull(selected.fileTuned),
+                     one ? "note takes" : "notes take", one ? "its" : "their");
 }
 
 std::vector<std::string> limitAdviceLines(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/note_limit.h"
+#include "midi/file_tuning.h"
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
@@ -32,6 +33,14 @@ std::vector<std::string> midiWarningLines(const std::string& quotedName, const M
 std::vector<std::string> pairingWarningLines(const Pairing& pairing, std::uint64_t endUs);
 // The notes left out by each reason, and the notes kept that sound otherwise than a user may think.
 std::vector<std::string> selectionLines(const SelectedNotes& selected);
+
+// The file's tuning messages that could not be read, with the offset of the first of each kind.
+std::vector<std::string> tuningMessageLines(const std::string& quotedName, const FileTuning& tuning);
+// The notes whose bend moved while they sounded; with writtenInCents, also the bent notes that a
+// note list holds in cents.
+std::vector<std::string> bendLines(const SelectedNotes& selected, bool writtenInCents);
+// How many notes take their pitch from the file's own tuning; empty when none does.
+std::string fileTunedNotice(const SelectedNotes& selected);
 
 // How a program takes more notes, for the advice: the option's name and what to add after it.
 struct CapacityAdvice {

@@ -1,5 +1,6 @@
 // Standard MIDI File bytes into tracks: RIFF wrapper, header, chunks, and every event checked once.
 #include <algorithm>
+#include <array>
 
 #include "midi/byte_cursor.h"
 #include "midi/midi_file.h"
@@ -10,6 +11,7 @@ namespace {
 constexpr std::uint8_t MetaTempo = 0x51;
 constexpr std::uint8_t MetaTrackName = 0x03;
 constexpr std::uint8_t PitchBendStatus = 0xE0;
+constexpr std::uint8_t ControllerStatus = 0xB0;
 
 int fail(MidiError& error, MidiFault fault, std::size_t offset, std::uint64_t value = 0,
          std::uint64_t other = 0) {
@@ -144,14 +146,39 @@ void noteEvent(const TrackEvent& event, MidiFile& file, MidiTrack& track) {
     }
 }
 
+// The registered parameter each channel of a track has selected, to see whether the file chooses
+// tuning programs or banks: data entry under RPN 3 or 4.
+struct ParameterSelection {
+    std::array<std::uint8_t, MidiChannels> msb;
+    std::array<std::uint8_t, MidiChannels> lsb;
+};
+
+void noteTuningChoice(const TrackEvent& event, ParameterSelection& selected, MidiFile& file) {
+    if (event.type != TrackEventType::Channel || (event.status & 0xF0) != ControllerStatus) return;
+    const std::size_t channel = event.status & 0x0F;
+    const std::uint8_t number = event.data[0];
+    const std::uint8_t value = event.data[1];
+    if (number == RegisteredMsb) selected.msb[channel] = value;
+    if (number == RegisteredLsb) selected.lsb[channel] = value;
+    if (number == NonRegisteredLsb || number == NonRegisteredMsb) selected.msb[channel] = selected.lsb[channel] = 127;
+    const bool choosesTuning = selected.lsb[channel] == TuningProgramParameter || selected.lsb[channel] == TuningBankParameter;
+    if (number == DataEntry && selected.msb[channel] == 0 && choosesTuning) file.selectsTuningPrograms = true;
+}
+
 int readTrack(const ByteCursor& body, MidiFile& file, MidiError& error) {
     MidiTrack& track = file.tracks.emplace_back();
     track.eventsBegin = body.position;
     track.eventsEnd = body.end;
     TrackReading reading = startTrackReading(file.bytes, track);
     TrackEvent event;
+    ParameterSelection selected;
+    selected.msb.fill(127);
+    selected.lsb.fill(127);
     int read = 0;
-    while ((read = readTrackEvent(reading, event, error)) > 0) noteEvent(event, file, track);
+    while ((read = readTrackEvent(reading, event, error)) > 0) {
+        noteEvent(event, file, track);
+        noteTuningChoice(event, selected, file);
+    }
     if (read < 0) return -1;
     if (!reading.ended) addWarning(file, MidiWarningKind::NoEndOfTrack, body.end, file.tracks.size());
     return 0;
