@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "conversion/choices.h"
 
 enum class OptionFault : unsigned char {
     UnknownOption,
@@ -19,13 +20,16 @@ enum class OptionFault : unsigned char {
     BadTone,
     EmptyOutput,
     StandardInputWithoutOutput,
+    BadChoice,  // a value of the choices the companion shares
+    BadVelocity,
 };
-inline constexpr std::size_t OptionFaultCount = 10;
+inline constexpr std::size_t OptionFaultCount = 12;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
     std::string option;  // as written
     std::string value;
+    ChoiceFault choice = ChoiceFault::BadTrackList;  // for BadChoice
 };
 
 // Each option as the help, the manual and the completions name it, from the table the parser reads.
@@ -45,6 +49,7 @@ struct CommandLine {
     bool readsStandardInput = false;       // the note list "-"
     std::vector<std::string> wordNotes;    // what was done with words not written in their exact forms
     std::vector<std::string> tuningWords;  // the words that set the temperament, the key or the stretch
+    std::vector<std::string> midiOptions;  // the options given that only a MIDI file takes, in order
 };
 
 // Reads every word from word 1 on; 0, or -1 with error set.

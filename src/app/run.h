@@ -25,10 +25,14 @@ struct Run {
     SoundSettings sound;
     std::vector<PlacedTone> tones;
     std::vector<std::uint64_t> clipped;
+    std::vector<std::uint8_t> midiBytes;  // a MIDI file's, while it is read
+    int wavDescriptor = -1;               // standard output's own, under -o -, while the report goes to standard error
 };
 
 using Outcome = std::optional<RunFailure>;
 
+// Under -o - the WAV file takes standard output, and the report goes to standard error.
+Outcome takeStandardOutput(Run& run);
 // What is said about the command line's words waits for the banner.
 Outcome holdWordNotes(Run& run);
 Outcome readNotes(Run& run);

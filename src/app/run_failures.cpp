@@ -29,7 +29,7 @@ Reasons pathTooLong(const FailureDetails& d) {
     return {"the path is " + number(std::strlen(d.noteListPath)) + " bytes long; at most " +
             number(TitleBufferSize - 1) + " are taken"};
 }
-Reasons noSoundingLength(const FailureDetails& d) { return d.why; }
+Reasons givenReasons(const FailureDetails& d) { return d.why; }
 // Each millisecond takes 2 bytes per sample and channel; beyond 2^24 ms the reader holds times in
 // single precision, so an end can lie a little later than written.
 Reasons tooLongForWav(const FailureDetails& d) {
@@ -83,7 +83,7 @@ constexpr const char* WriteError = "Error while writing WAV file.\n\n\n";
 constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {"Could not open the file for reading: (%s).\n", noteListNotOpened},
     {"Could not read the filename.\n", pathTooLong},
-    {"Could not read the data.\n", noSoundingLength},
+    {"Could not read the data.\n", givenReasons},
     {"The piece is too long for a WAV file.\n", tooLongForWav},
     {NotWritable, noOutputName},
     {NotWritable, titleTooLong},
@@ -98,8 +98,11 @@ constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {WriteError, renameFailed},
     {"Nothing was written: --strict ends the run at a warning.\n", refusedByStrict},
     {"Not enough memory for the samples of this piece.\n", memoryRanOut},
+    {"Could not read the data.\n", givenReasons},
+    {"Could not read the data.\n", givenReasons},
+    {"Options for a MIDI file were given with the note list (%s).\n", givenReasons},
 }};
-static_assert(static_cast<std::size_t>(RunFailure::MemoryRanOut) + 1 == RunFailureCount);
+static_assert(static_cast<std::size_t>(RunFailure::MidiOptionWithNoteList) + 1 == RunFailureCount);
 
 }  // namespace
 

@@ -1,19 +1,28 @@
 // The steps of a run between the command line and the written file.
 #include "app/run.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/console.h"
+#include "app/midi_notes.h"
 #include "app/output_name.h"
 #include "app/progress.h"
 #include "app/run_diagnostics.h"
 #include "app/wav_output.h"
+#include "conversion/conversion_text.h"
 #include "messages/diagnostic_line.h"
+#include "midi/midi_file.h"
 #include "synth/loudness.h"
 
 namespace {
@@ -24,6 +33,9 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 const Settings& settingsOf(const Run& run) { return run.line.settings; }
+
+// What the report and the failures call the WAV file under -o -.
+constexpr const char* StandardOutputName = "standard output";
 
 // Past this many lines of one kind, one more line counts the rest.
 constexpr std::size_t MaxLinesOfAKind = 10;
@@ -103,7 +115,80 @@ std::vector<std::string> pitchWarnings(const Run& run) {
     return warnings;
 }
 
+// The stream whole, up to one byte past maxBytes; -1 with errno set when reading fails.
+int readWhole(std::FILE* stream, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+    struct stat status {};
+    if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), maxBytes) + 1);
+    }
+    std::array<std::uint8_t, 65536> block;
+    std::size_t got = 0;
+    while (bytes.size() <= maxBytes && (got = std::fread(block.data(), 1, std::min(block.size(), maxBytes + 1 - bytes.size()), stream)) > 0) {
+        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    return std::ferror(stream) ? -1 : 0;
+}
+
+// A MIDI file begins with "MThd" or "RIFF": only then is the stream read whole, and given to the
+// note-list reader from memory when it is no MIDI file after all.
+bool mayBeMidi(std::FILE* stream) {
+    const int first = std::getc(stream);
+    std::ungetc(first, stream);
+    return first == 'M' || first == 'R';
+}
+
+// The options that only a MIDI file takes are refused with a note list, the first one named.
+Outcome refuseMidiOptions(Run& run) {
+    if (run.line.midiOptions.empty()) return std::nullopt;
+    run.failure.why = {run.line.midiOptions.front() + " chooses among a MIDI file's notes, but " +
+                       quotedText(run.line.noteListPath) + " is a note list"};
+    return RunFailure::MidiOptionWithNoteList;
+}
+
+// What the reading says past the notes it read, held for after the banner; under --strict it ends the run.
+Outcome holdReadingEnd(Run& run, bool warned) {
+    const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
+    if (!hasSoundingLength(run.reading.list)) {
+        run.failure.why.push_back(describeEmptyReading(run.reading));
+        if (!run.reading.list.notes.empty() && !readingEnd.empty()) run.failure.why.push_back(readingEnd);
+        return RunFailure::NoSoundingLength;
+    }
+    if (!readingEnd.empty()) run.held.hold(readingEnd);
+    if (const Outcome refused = refuseWhenStrict(run, warned || !readingEnd.empty())) return refused;
+    holdCentsOnlyNote(run);
+    return std::nullopt;
+}
+
+Outcome readMidiPiece(Run& run) {
+    const Settings& settings = settingsOf(run);
+    if (run.midiBytes.size() > MaxMidiFileBytes) {
+        run.failure.why = {tooLargeText(quotedPath(run.line.noteListPath), MaxMidiFileBytes)};
+        return RunFailure::MidiFileNotRead;
+    }
+    MidiReading midi = readMidiNotes(run.midiBytes, run.line.noteListPath, settings);
+    std::vector<std::uint8_t>().swap(run.midiBytes);
+    if (!midi.refusal.empty()) {
+        run.failure.why = std::move(midi.refusal);
+        return RunFailure::MidiFileRefused;
+    }
+    run.reading = std::move(midi.reading);
+    for (std::string& line : midi.warnings) run.held.hold(std::move(line));
+    for (std::string& line : midi.notices) run.held.hold(std::move(line));
+    return holdReadingEnd(run, !midi.warnings.empty());
+}
+
 }  // namespace
+
+Outcome takeStandardOutput(Run& run) {
+    if (!writesStandardOutput(settingsOf(run))) return std::nullopt;
+    run.wavDescriptor = dup(STDOUT_FILENO);
+    if (run.wavDescriptor < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        run.failure.error = errno;
+        run.failure.outputName = std::string(StandardOutputName);
+        return RunFailure::OutputNotOpened;
+    }
+    return std::nullopt;
+}
 
 Outcome holdWordNotes(Run& run) {
     const std::vector<std::string>& notes = run.line.wordNotes;
@@ -130,17 +215,21 @@ Outcome readNotes(Run& run) {
         stream = noteListFile.get();
     }
     if (getTitleFromFileName(run.line.noteListPath, run.failure.title) != 0) return RunFailure::PathTooLong;
-    run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
-    const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
-    if (!hasSoundingLength(run.reading.list)) {
-        run.failure.why.push_back(describeEmptyReading(run.reading));
-        if (!run.reading.list.notes.empty() && !readingEnd.empty()) run.failure.why.push_back(readingEnd);
-        return RunFailure::NoSoundingLength;
+    File inMemory;
+    if (mayBeMidi(stream)) {
+        const int read = readWhole(stream, MaxMidiFileBytes, run.midiBytes);
+        if (beginsAsMidiFile(run.midiBytes) && read != 0) {
+            run.failure.why = {"cannot read " + quotedPath(run.line.noteListPath) + ": " + std::strerror(errno)};
+            return RunFailure::MidiFileNotRead;
+        }
+        if (beginsAsMidiFile(run.midiBytes)) return readMidiPiece(run);
+        inMemory.reset(fmemopen(run.midiBytes.data(), run.midiBytes.size(), "r"));
+        if (!inMemory) throw std::bad_alloc();
+        stream = inMemory.get();
     }
-    if (!readingEnd.empty()) run.held.hold(readingEnd);
-    if (const Outcome refused = refuseWhenStrict(run, !readingEnd.empty())) return refused;
-    holdCentsOnlyNote(run);
-    return std::nullopt;
+    if (const Outcome refused = refuseMidiOptions(run)) return refused;
+    run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
+    return holdReadingEnd(run, false);
 }
 
 void reportSettings(Run& run) {
@@ -160,6 +249,7 @@ Outcome prepareOutput(Run& run) {
     run.outputName = !settings.outputPath.empty()
                          ? settings.outputPath
                          : composeOutputName(run.failure.title, temperamentName(settings), settings.highSharp);
+    if (writesStandardOutput(settings)) run.outputName = StandardOutputName;
     run.dataBytes = wavDataBytes(size);
     run.failure.outputName = run.outputName;
     run.failure.endTime = list.endTime;
@@ -171,7 +261,12 @@ Outcome prepareOutput(Run& run) {
     // file beside the note list. Neither may be the note list itself.
     const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
     const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
-    if (openReplacement(run.outputName.c_str(), run.output, origin, input) != 0) {
+    if (writesStandardOutput(settings)) {
+        if (openReplacementOnDescriptor(std::exchange(run.wavDescriptor, -1), run.outputName.c_str(), run.output) != 0) {
+            run.failure.error = errno;
+            return RunFailure::OutputNotOpened;
+        }
+    } else if (openReplacement(run.outputName.c_str(), run.output, origin, input) != 0) {
         run.failure.error = errno;
         if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
         if (run.output.failedStep == ReplacementStep::Input) return RunFailure::OutputIsTheInput;

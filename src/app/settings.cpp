@@ -12,3 +12,5 @@ PitchRules pitchRulesOf(const Settings& settings) {
 const char* temperamentName(const Settings& settings) {
     return Tunings[static_cast<std::size_t>(settings.temperament)].name;
 }
+
+bool writesStandardOutput(const Settings& settings) { return settings.outputPath == "-"; }

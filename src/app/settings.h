@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "conversion/choices.h"
 #include "notes/note_list_contract.h"
 #include "synth/sound.h"
 #include "tuning/pitch.h"
@@ -27,15 +28,21 @@ struct Settings {
     // The options.
     GainChoice gain;
     std::size_t noteCapacity = DefaultNoteCapacity;
+    bool noteCapacityGiven = false;      // a MIDI file then holds at most noteCapacity notes
     std::string outputPath;              // empty: the name made from the note list's
     std::optional<std::uint32_t> seed;   // none: the clock seeds the floor
     bool quiet = false;                  // no report on standard output
     bool strict = false;                 // any warning ends the run without a file
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
+    // What a MIDI file's notes are chosen by, and whether their velocities set their strength.
+    MidiChoices midi;
+    bool velocity = true;
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.
 PitchRules pitchRulesOf(const Settings& settings);
 // The name of the temperament in force, as the summary and the output file show it.
 const char* temperamentName(const Settings& settings);
+// The WAV file goes to standard output: -o -.
+bool writesStandardOutput(const Settings& settings);

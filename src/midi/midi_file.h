@@ -113,5 +113,7 @@ struct MidiError {
     std::uint64_t other = 0;
 };
 
+// The bytes begin as a Standard MIDI File does: "MThd", or a RIFF "RMID" wrapper.
+bool beginsAsMidiFile(std::span<const std::uint8_t> bytes);
 // Checks every event of every track once; the file's tracks then point into bytes.
 int readMidiFile(std::span<const std::uint8_t> bytes, MidiFile& file, MidiError& error);

@@ -216,6 +216,11 @@ int readTracks(ByteCursor& cursor, std::uint16_t announced, MidiFile& file, Midi
 
 }  // namespace
 
+bool beginsAsMidiFile(std::span<const std::uint8_t> bytes) {
+    const ByteCursor cursor = cursorOver(bytes);
+    return tagIs(cursor, 0, "MThd") || (tagIs(cursor, 0, "RIFF") && tagIs(cursor, 8, "RMID"));
+}
+
 int readMidiFile(std::span<const std::uint8_t> bytes, MidiFile& file, MidiError& error) {
     file = MidiFile{};
     file.bytes = bytes;

@@ -122,14 +122,6 @@ int readNoteField(NoteScanner& in, float& value) {
     return converts ? 1 : 0;
 }
 
-// The time scaled by the tempo in single precision and truncated; false when it leaves 32 bits.
-bool scaleByTempo(std::uint32_t timeMs, float tempo, std::uint32_t& scaledMs) {
-    const float product = static_cast<float>(timeMs) * tempo;
-    if (!(product < 4294967296.0f)) return false;
-    scaledMs = truncateToUint32(product);
-    return true;
-}
-
 // One note, or how the reading ends at it.
 ReadingEnd readNote(NoteScanner& in, float tempo, NoteEvent& note) {
     int result = readTimeField(in, note.onset);
@@ -159,6 +151,13 @@ void keepEndText(NoteScanner& in, ReadingTrace& trace) {
 }
 
 }  // namespace
+
+bool scaleByTempo(std::uint32_t timeMs, float tempo, std::uint32_t& scaledMs) {
+    const float product = static_cast<float>(timeMs) * tempo;
+    if (!(product < 4294967296.0f)) return false;
+    scaledMs = truncateToUint32(product);
+    return true;
+}
 
 NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity) {
     NoteReading reading;
