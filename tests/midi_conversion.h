@@ -21,6 +21,7 @@ struct Conversion {
     std::vector<TimedEvent> events;  // the timeline, gathered
     std::uint64_t endUs = 0;
     Pairing pairing;
+    std::vector<TuningMessageWarning> tuningWarnings;
     SelectedNotes selected;
     std::string noteList;
 };
@@ -35,6 +36,7 @@ inline Conversion convert(const Bytes& bytes, const Selection& selection = {}, b
     NotePairing pairing = startPairing(c.file, pedal);
     c.selected = selectNotes(pairing, selection, DefaultNoteCapacity);
     c.pairing = pairing.counts;
+    c.tuningWarnings = pairing.tuning.warnings;
     c.endUs = pairing.endUs;
     EXPECT_EQ(c.endUs, timelineEndUs(walk)) << "the pairing ends where the timeline does";
     c.noteList = formatNoteList(c.selected.notes);
