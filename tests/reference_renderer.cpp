@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr double Amplitude = 10000.0;
-
 // Truncation toward zero, with NaN as 0 and saturation beyond 32 bits.
 std::int64_t truncated(double x) {
     if (std::isnan(x)) return 0;
@@ -77,7 +75,8 @@ std::size_t referencePartialCount(double frequency, const ReferenceSound& sound)
 // note both apply, and the sustain lies between them. A sine takes each of them truncated on its
 // own; a tone of partials the sum over its partials of amplitude × gain × decay × sin(h × step × k),
 // its gains added and truncated once.
-std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound) {
+std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound,
+                                        double A) {
     const double step = (frequency * 6.283185307179586) * (1.0 / sound.rate);
     const std::uint64_t P = referencePeriod(frequency, sound.rate);
     const std::uint64_t releaseStart = n >= 4 * P ? n - 4 * P : 0;
@@ -89,8 +88,8 @@ std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const
     for (std::uint64_t k = 0; k < n; ++k) {
         const bool inAttack = k < 8 * P;
         const bool inRelease = P > 0 && k >= releaseStart;
-        const double attackGain = (Amplitude / 8.0) * (static_cast<double>(k + 1) / static_cast<double>(P));
-        const double releaseGain = Amplitude * (static_cast<double>(n - k) / (static_cast<double>(P) * 4.0));
+        const double attackGain = (A / 8.0) * (static_cast<double>(k + 1) / static_cast<double>(P));
+        const double releaseGain = A * (static_cast<double>(n - k) / (static_cast<double>(P) * 4.0));
         const auto sum = [&](double gain) {
             double value = 0.0;
             for (std::size_t i = 0; i < partials; ++i) {
@@ -103,10 +102,10 @@ std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const
         if (sound.tone == ReferenceTone::Sine) {
             const double sine = std::sin(step * static_cast<double>(k));
             if (inAttack) tone[k] += truncated(attackGain * sine);
-            if (!inAttack && !inRelease) tone[k] += truncated(Amplitude * sine);
+            if (!inAttack && !inRelease) tone[k] += truncated(A * sine);
             if (inRelease) tone[k] += truncated(releaseGain * sine);
         } else if (!inAttack && !inRelease) {
-            tone[k] = truncated(sum(Amplitude));
+            tone[k] = truncated(sum(A));
         } else {
             tone[k] = truncated(sum((inAttack ? attackGain : 0.0) + (inRelease ? releaseGain : 0.0)));
         }
@@ -129,7 +128,8 @@ std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<Refer
     const auto rate = static_cast<std::uint64_t>(sound.rate);
     for (const ReferenceNote& note : notes) {
         const std::uint64_t first = note.onset * rate / 1000;
-        const std::vector<std::int64_t> tone = referenceTone(note.frequency, note.duration * rate / 1000, sound);
+        const std::vector<std::int64_t> tone =
+            referenceTone(note.frequency, note.duration * rate / 1000, sound, note.amplitude);
         for (std::uint64_t k = 0; k < tone.size() && first + k < samples; ++k) {
             sums[static_cast<std::size_t>(note.channel)][first + k] += tone[k];
         }

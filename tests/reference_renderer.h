@@ -13,6 +13,7 @@ struct ReferenceNote {
     std::uint32_t duration;  // ms
     double frequency;        // Hz
     int channel;
+    double amplitude = 10000.0;  // the note's peak, its envelope's A
 };
 
 // The timbres, each a sum of partials: a sine; an organ pipe of eight harmonics; a plucked string
@@ -31,7 +32,8 @@ std::uint32_t referencePeriod(double frequency, int rate = 4000);
 // How many of the tone's partials sound at this frequency: those below half the rate, and a sine's one always.
 std::size_t referencePartialCount(double frequency, const ReferenceSound& sound);
 // One tone's contribution at each of its n samples.
-std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound = {});
+std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound = {},
+                                        double amplitude = 10000.0);
 // Every channel of the piece: floor, then every note added, each sample saturated to 16 bits;
 // clipped, where given, receives by channel how many true sums lay outside 16 bits.
 std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<ReferenceNote>& notes, int channelCount,

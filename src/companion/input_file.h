@@ -12,6 +12,6 @@ inline constexpr std::size_t MaxScalaBytes = std::size_t{1} << 20;  // far beyon
 
 enum class InputResult : std::uint8_t { Read, Failed, TooLarge };
 
-// The whole file, refused before it is read when it holds more than maxBytes.
+// The whole file, or standard input for "-", refused before it is read when it holds more than maxBytes.
 InputResult readInputFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                           int& errorNumber);
