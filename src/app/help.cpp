@@ -38,6 +38,8 @@ constexpr const char* HelpTextAfterTemperaments =
     "  (6900 is A4); a negative note goes to the right channel. At most 1024 notes\n"
     "  are read, unless --max-notes says more.\n"
     "  velkaresonyth-midi turns a MIDI file into a note list.\n"
+    "A MIDI file may stand where the note list goes: its notes are chosen as\n"
+    "velkaresonyth-midi chooses them (the options below), each at its velocity.\n"
     "\n"
     "The report goes to standard output, warnings and the reasons for failures to\n"
     "standard error. Without --seed the background floor differs from run to run.\n"

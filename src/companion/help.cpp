@@ -13,8 +13,8 @@ namespace {
 
 constexpr const char* HelpTextBeforeOptions =
     "Usage: velkaresonyth-midi [options] song.mid\n"
-    "Writes the notes of a Standard MIDI File as a note list for velkaresonyth,\n"
-    "on standard output.\n"
+    "Writes the notes of a Standard MIDI File (standard input for -) as a note\n"
+    "list for velkaresonyth, on standard output.\n"
     "\n";
 
 constexpr const char* HelpTextAfterOptions =
