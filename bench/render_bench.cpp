@@ -43,17 +43,22 @@ void BM_FloorDirectFormula(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorDirectFormula);
 
-// The floor's draws from the program's own generator and from the C library's, in blocks.
+// The floor's draws from the program's own generator in blocks, and the C library's rand() one by one.
 void BM_NoiseDraws(benchmark::State& state) {
     std::vector<int> draws(4000);
-    NoiseStream noise = seedNoiseDraws(1, state.range(0) == 0 ? NoiseSource::Own : NoiseSource::Platform);
+    NoiseStream noise = seedNoiseDraws(1);
+    std::srand(1);
     for (auto _ : state) {
-        drawNoise(noise, draws.data(), draws.size());
+        if (state.range(0) == 0) {
+            drawNoise(noise, draws.data(), draws.size());
+        } else {
+            for (int& r : draws) r = std::rand();
+        }
         benchmark::DoNotOptimize(draws.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * draws.size()));
 }
-BENCHMARK(BM_NoiseDraws)->ArgName("platform")->Arg(0)->Arg(1);
+BENCHMARK(BM_NoiseDraws)->ArgName("rand")->Arg(0)->Arg(1);
 
 // One tone computed directly: args are the sample count and the frequency in Hz (shapes by P = 4000 / Hz).
 void BM_Tone(benchmark::State& state) {

@@ -90,8 +90,11 @@ velkaresonyth f# w1 |$pieces
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone $midi_words
-velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone $midi_words
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm $midi_words
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm $midi_words
+velkaresonyth --scl |folder werck3.scl
+velkaresonyth --scl werck3.scl --kbm |a4.kbm folder
+velkaresonyth --temperament |list
 velkaresonyth --tone |sine organ harpsichord
 velkaresonyth --tone=o|organ
 velkaresonyth --rate 4|4000 44100 48000

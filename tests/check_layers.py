@@ -20,14 +20,14 @@ ALLOWED = {
     "wav": {"files", "numeric"},
     "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala", "conversion"},
     "midi": {"scala", "notes", "numeric"},
-    "scala": {"notes", "numeric"},
+    "scala": {"notes", "numeric", "messages"},
     "conversion": {"midi", "scala", "notes", "numeric", "messages"},
     "companion": {"conversion", "midi", "scala", "files", "messages", "numeric", "notes"},
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
 COMPANION_ROOMS = {"companion", "conversion", "midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "messages/diagnostic_line.h",
-                         "numeric/conversions.h"}
+                         "numeric/conversions.h", "numeric/decimal_text.h"}
 # The one writable global the files room may keep: what a signal handler must find.
 WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet"}}
 # The two drivers, and the one line every diagnostic is written as; every other room prints nothing.

@@ -16,13 +16,13 @@ struct RenderedPiece {
 
 // Every channel of the piece placed and rendered block by block, as the driver renders it.
 inline RenderedPiece renderedPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
-                                   NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {}) {
+                                   const SoundSettings& sound = {}) {
     RenderedPiece piece;
     Rendering rendering;
     EXPECT_EQ(prepareRendering(pieceSize(list, sound.sampleRate), rendering), 0);
     piece.tones = placeTones(list, rules, rendering.size.samples, sound);
     piece.channels.assign(static_cast<std::size_t>(list.channelCount), {});
-    NoiseStream noise = seedNoiseDraws(seed, source);
+    const NoiseStream noise = seedNoiseDraws(seed);
     piece.clipped = renderPiece(rendering, piece.tones, sound, noise,
                                 [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
                                     for (std::size_t c = 0; c < piece.channels.size(); ++c) {

@@ -280,31 +280,6 @@ TEST(Floor, EveryRateAsTheFormula) {
     EXPECT_EQ(humRepeatSamples(44100), 11025u);
 }
 
-TEST(NoiseDraws, OwnGeneratorWhereItAgreesWithTheCLibrary) {
-    for (unsigned seed : {1u, 1766381234u, 4294967295u}) {
-        SCOPED_TRACE(seed);
-#ifdef __GLIBC__
-        EXPECT_EQ(seedNoiseDraws(seed).source, NoiseSource::Own);
-        FeedbackGenerator altered = seededFeedbackGenerator(seed);
-        EXPECT_TRUE(feedbackAgreesWithPlatform(altered, seed));
-        altered.words[5] ^= 1u << 20;
-        EXPECT_FALSE(feedbackAgreesWithPlatform(altered, seed));
-#else
-        EXPECT_EQ(seedNoiseDraws(seed).source, NoiseSource::Platform);
-#endif
-        for (NoiseSource source : {NoiseSource::Own, NoiseSource::Platform}) {
-#ifndef __GLIBC__
-            if (source == NoiseSource::Own) continue;
-#endif
-            NoiseStream stream = seedNoiseDraws(seed, source);
-            std::srand(seed);
-            std::vector<int> draws(10000);
-            drawNoise(stream, draws.data(), draws.size());
-            for (int r : draws) ASSERT_EQ(r, std::rand()) << (source == NoiseSource::Own ? "own" : "platform");
-        }
-    }
-}
-
 // rand()'s draws after srand(seed), from the skip-th on.
 std::vector<int> randDraws(unsigned seed, std::uint64_t skip, std::size_t count) {
     std::srand(seed);
@@ -314,18 +289,14 @@ std::vector<int> randDraws(unsigned seed, std::uint64_t skip, std::size_t count)
     return draws;
 }
 
-// A split stream gives rand()'s draws from the skipped count on, and leaves the seeded stream
-// where it was; the C library's generator cannot be split.
-TEST(NoiseDraws, SplitStreamStartsThatManyDrawsAhead) {
-#ifndef __GLIBC__
-    GTEST_SKIP() << "the program's own generator is a copy of glibc's";
-#endif
+// A stream taken ahead gives rand()'s draws from the skipped count on, and leaves the seeded
+// stream where it was.
+TEST(NoiseDraws, StreamAheadStartsThatManyDrawsOn) {
     constexpr unsigned Seed = 1766381234u;
     for (std::uint64_t skip : {0ull, 1ull, 3ull, 4095ull, 4096ull, 14'397'440ull}) {
         SCOPED_TRACE(skip);
-        NoiseStream seeded = seedNoiseDraws(Seed, NoiseSource::Own);
-        NoiseStream ahead;
-        ASSERT_TRUE(splitNoiseDraws(seeded, skip, ahead));
+        NoiseStream seeded = seedNoiseDraws(Seed);
+        NoiseStream ahead = noiseDrawsAhead(seeded, skip);
         std::vector<int> fromSeeded(5000);
         drawNoise(seeded, fromSeeded.data(), fromSeeded.size());
         EXPECT_TRUE(fromSeeded == randDraws(Seed, 0, fromSeeded.size())) << "the seeded stream moved";
@@ -333,18 +304,6 @@ TEST(NoiseDraws, SplitStreamStartsThatManyDrawsAhead) {
         drawNoise(ahead, split.data(), split.size());
         EXPECT_TRUE(split == randDraws(Seed, skip, split.size()));
     }
-    const NoiseStream platform = seedNoiseDraws(Seed, NoiseSource::Platform);
-    NoiseStream ahead;
-    EXPECT_FALSE(splitNoiseDraws(platform, 1, ahead));
-}
-
-// Both sources of draws; only glibc has the program's own.
-std::vector<NoiseSource> noiseSources() {
-#ifdef __GLIBC__
-    return {NoiseSource::Own, NoiseSource::Platform};
-#else
-    return {NoiseSource::Platform};
-#endif
 }
 
 struct PieceCase {
@@ -371,20 +330,18 @@ TEST(Render, PiecesAsTheReferenceRendersThem) {
         {"a silent stretch of several blocks between notes", "0 60 100\n9000 64 1500\n", {}},
     };
     unsigned seed = 20261225;
-    for (const NoiseSource source : noiseSources()) {
-        for (const PieceCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own draws" : ", C library's"));
-            const NoteList list = readNoteText(c.notes).list;
-            const PitchRules rules;
-            const RenderedPiece piece = renderedPiece(list, rules, ++seed, source);
-            std::vector<std::uint64_t> clipped;
-            const auto expected = referencePiece(list, rules, seed, &clipped);
-            ASSERT_EQ(piece.channels.size(), expected.size());
-            EXPECT_EQ(piece.clipped, clipped);
-            for (std::size_t channel = 0; channel < expected.size(); ++channel) {
-                EXPECT_TRUE(piece.channels[channel] == expected[channel]) << "channel " << channel;
-                EXPECT_EQ(clipped[channel] > 0, c.clips[channel]) << "channel " << channel;
-            }
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteList list = readNoteText(c.notes).list;
+        const PitchRules rules;
+        const RenderedPiece piece = renderedPiece(list, rules, ++seed);
+        std::vector<std::uint64_t> clipped;
+        const auto expected = referencePiece(list, rules, seed, &clipped);
+        ASSERT_EQ(piece.channels.size(), expected.size());
+        EXPECT_EQ(piece.clipped, clipped);
+        for (std::size_t channel = 0; channel < expected.size(); ++channel) {
+            EXPECT_TRUE(piece.channels[channel] == expected[channel]) << "channel " << channel;
+            EXPECT_EQ(clipped[channel] > 0, c.clips[channel]) << "channel " << channel;
         }
     }
 }
@@ -423,7 +380,7 @@ TEST(Render, PiecesAtOtherRatesAndTones) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const NoteList list = readNoteText(c.notes).list;
-        const RenderedPiece piece = renderedPiece(list, PitchRules{}, 1234, NoiseSource::Own, c.sound);
+        const RenderedPiece piece = renderedPiece(list, PitchRules{}, 1234, c.sound);
         std::vector<std::uint64_t> clipped;
         const auto expected = referencePiece(list, PitchRules{}, 1234, &clipped, c.sound);
         ASSERT_EQ(piece.channels.size(), expected.size());
@@ -444,38 +401,35 @@ TEST(Render, PiecesAtOtherRatesAndTones) {
 }
 
 // One preparation serves several renderings: the same piece again, the piece in another
-// temperament, each as a fresh preparation gives it, with the left channel held whole in the room
-// where the draws come from the C library; a sink that answers false ends the rendering there.
+// temperament, each as a fresh preparation gives it; a sink that answers false ends the rendering
+// there.
 TEST(Render, OnePreparationServesManyRenderings) {
     const NoteList list = readNoteText("0 60 1500\n200 -64 1800\n1000 67 900\n").list;
     PitchRules werckmeister;
     selectTuning(8, 0, werckmeister.temperament);
-    for (const NoiseSource source : {NoiseSource::Own, NoiseSource::Platform}) {
-        SCOPED_TRACE(source == NoiseSource::Own ? "own draws" : "the C library's draws");
-        Rendering rendering;
-        ASSERT_EQ(prepareRendering(pieceSize(list, SampleRate), rendering), 0);
-        const auto rendered = [&](const PitchRules& rules) {
-            const std::vector<PlacedTone> tones = placeTones(list, rules, rendering.size.samples);
-            std::vector<std::vector<std::int16_t>> channels(2);
-            NoiseStream noise = seedNoiseDraws(77, source);
-            renderPiece(rendering, tones, {}, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
-                for (std::size_t c = 0; c < 2; ++c) channels[c].insert(channels[c].end(), frames[c], frames[c] + count);
-                return true;
-            });
-            return channels;
-        };
-        const auto first = rendered(PitchRules{});
-        EXPECT_EQ(first, renderedPiece(list, PitchRules{}, 77, source).channels);
-        EXPECT_EQ(rendered(werckmeister), renderedPiece(list, werckmeister, 77, source).channels);
-        EXPECT_EQ(rendered(PitchRules{}), first);
-        EXPECT_NE(rendered(werckmeister), first);
+    Rendering rendering;
+    ASSERT_EQ(prepareRendering(pieceSize(list, SampleRate), rendering), 0);
+    const auto rendered = [&](const PitchRules& rules) {
+        const std::vector<PlacedTone> tones = placeTones(list, rules, rendering.size.samples);
+        std::vector<std::vector<std::int16_t>> channels(2);
+        const NoiseStream noise = seedNoiseDraws(77);
+        renderPiece(rendering, tones, {}, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+            for (std::size_t c = 0; c < 2; ++c) channels[c].insert(channels[c].end(), frames[c], frames[c] + count);
+            return true;
+        });
+        return channels;
+    };
+    const auto first = rendered(PitchRules{});
+    EXPECT_EQ(first, renderedPiece(list, PitchRules{}, 77).channels);
+    EXPECT_EQ(rendered(werckmeister), renderedPiece(list, werckmeister, 77).channels);
+    EXPECT_EQ(rendered(PitchRules{}), first);
+    EXPECT_NE(rendered(werckmeister), first);
 
-        std::size_t blocks = 0;
-        NoiseStream noise = seedNoiseDraws(77, source);
-        renderPiece(rendering, placeTones(list, PitchRules{}, rendering.size.samples), {}, noise,
-                    [&blocks](std::uint64_t, std::size_t, const std::int16_t* const*) { return ++blocks < 2; });
-        EXPECT_EQ(blocks, 2u) << "of " << (rendering.size.samples + 4095) / 4096;
-    }
+    std::size_t blocks = 0;
+    const NoiseStream noise = seedNoiseDraws(77);
+    renderPiece(rendering, placeTones(list, PitchRules{}, rendering.size.samples), {}, noise,
+                [&blocks](std::uint64_t, std::size_t, const std::int16_t* const*) { return ++blocks < 2; });
+    EXPECT_EQ(blocks, 2u) << "of " << (rendering.size.samples + 4095) / 4096;
 }
 
 // More notes at once than 32-bit sums can hold: every sample saturates as the true sum does.

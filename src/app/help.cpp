@@ -10,6 +10,7 @@
 #include "app/help.h"
 #include "app/help_words.h"
 #include "app/options.h"
+#include "app/temperament_choice.h"
 #include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
 #include "version.h"
@@ -19,8 +20,9 @@ namespace {
 constexpr const char* HelpTextBeforeNumbers =
     "Usage: velkaresonyth [OPTION ...] [WORD ...] NOTES.txt\n"
     "\n"
-    "Renders a note list in one of twelve temperaments, as sine tones unless --tone\n"
-    "says otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
+    "Renders a note list in one of twelve temperaments, or one of the library's\n"
+    "(--temperament), or a Scala scale (--scl), as sine tones unless --tone says\n"
+    "otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
     "samples per second unless --rate says otherwise). The terminal shows every\n"
     "note's pitch in cents and Hz.\n"
     "\n"
@@ -123,6 +125,15 @@ bool PrintHelpOrVersion(const char* word) {
     }
     return false;
 }
+
+bool PrintTemperamentListAlone(int argc, const char* const* argv) {
+    const bool alone = (argc == 2 && std::string_view(argv[1]) == "--temperament=list") ||
+                       (argc == 3 && std::string_view(argv[1]) == "--temperament" && std::string_view(argv[2]) == "list");
+    if (alone) PrintTemperamentList();
+    return alone;
+}
+
+void PrintTemperamentList() { std::fputs(temperamentList().c_str(), stdout); }
 
 std::string describeUnopenedLastWord(int wordCount, const char* lastWord) {
     const std::string word = quotedText(lastWord);

@@ -51,6 +51,15 @@ int runSteps(Run& run, int argc, char* argv[]) {
         diagnose("%s", describeOptionError(misused).c_str());
         return 1;
     }
+    if (run.line.listsTemperaments) {
+        PrintTemperamentList();
+        return 0;
+    }
+    std::string why;
+    if (settleTemperament(run.line, why) != 0) {
+        diagnose("%s", why.c_str());
+        return 1;
+    }
     run.failure.wordCount = argc - 1;
     if (const Outcome failed = takeStandardOutput(run)) return fail(*failed, run);
     if (const Outcome failed = holdWordNotes(run)) return fail(*failed, run);
@@ -104,5 +113,6 @@ int main(int argc, char* argv[]) {
         return withReportWritten(1);
     }
     if (argc == 2 && PrintHelpOrVersion(argv[1])) return withReportWritten(0);
+    if (PrintTemperamentListAlone(argc, argv)) return withReportWritten(0);
     return withReportWritten(runWithin(argc, argv));
 }

@@ -11,6 +11,7 @@
 #include "app/arguments.h"
 #include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "numeric/decimal_text.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ struct OptionHelp {
     const char* text;   // followed by the values the option takes, where they are a list
 };
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Choice, Velocity, FileTuning };
+enum class OptionId : unsigned char {
+    Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Choice, Velocity, FileTuning
+};
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -30,7 +33,7 @@ struct OptionWord {
     OptionHelp help;
 };
 
-constexpr std::array<OptionWord, 18> OptionWords{{
+constexpr std::array<OptionWord, 21> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
     {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
@@ -40,6 +43,10 @@ constexpr std::array<OptionWord, 18> OptionWords{{
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
     {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: "}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
+    {"--temperament", "", OptionId::Temperament, true,
+     {"--temperament=NAME", "a code, a library name or a .scl file; list: every name"}},
+    {"--scl", "", OptionId::Scale, true, {"--scl=FILE", "tune the MIDI notes by a Scala scale"}},
+    {"--kbm", "", OptionId::Map, true, {"--kbm=FILE", "lay the --scl scale on the keys by a keyboard mapping"}},
     {"--tracks", "", OptionId::Choice, true, {"--tracks=LIST", "keep these tracks of a MIDI file, from 1 (1,3-5)"}},
     {"--channels", "", OptionId::Choice, true,
      {"--channels=LIST", "keep these MIDI channels, 1 to 16 (10 keeps the drums)"}},
@@ -72,6 +79,9 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a tone of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
+    "%s %s: not a temperament code, a name of the library nor a .scl file (velkaresonyth --temperament=list lists them)",
+    "%s and --temperament both choose the temperament: give one of them",
+    "%s needs --scl, or --temperament with a .scl file",
     nullptr,  // the choice's own text
     "%s %s: not on nor off",
 }};
@@ -158,8 +168,8 @@ bool readGain(std::string_view text, GainChoice& gain) {
         return true;
     }
     double decibels = 0.0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (fault != std::errc{} || end != text.data() + text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
+    const DecimalScan scan = readLeadingDecimal(text, decibels);
+    if (scan.fault != std::errc{} || scan.used != text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
     gain = {GainChoice::Kind::Decibels, decibels};
     return true;
 }
@@ -211,6 +221,18 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         return readRate(value, settings.sampleRate) ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
         return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+    case OptionId::Temperament:
+        if (kindOfTemperamentName(value) == TemperamentName::Unknown) return fail(error, OptionFault::BadTemperament, option, value);
+        settings.temperamentOption = value;
+        return 0;
+    case OptionId::Scale:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.scalePath = value;
+        return 0;
+    case OptionId::Map:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.mapPath = value;
+        return 0;
     case OptionId::Choice:
     case OptionId::FileTuning:
         if (applyChoice(findChoice(option)->id, value, settings.midi, error.choice) == 0) return 0;
@@ -223,20 +245,42 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
     return 0;
 }
 
-// Whether the word sets the temperament, the key or the octave stretch.
-bool setsTuning(const char* word) {
+// What of the temperament, the key and the octave stretch the word sets.
+struct TuningSet {
+    bool temperament;
+    bool key;
+    bool stretch;
+};
+
+TuningSet tuningSetBy(const char* word) {
     Settings probe;
     probe.temperament = -1;
     probe.referencePitch = -1;
     probe.highSharp = NAN;
     applyArgumentWord(word, probe);
-    return probe.temperament != -1 || probe.referencePitch != -1 || !std::isnan(probe.highSharp);
+    return {probe.temperament != -1, probe.referencePitch != -1, !std::isnan(probe.highSharp)};
 }
 
 void applyWord(const char* word, CommandLine& line) {
     applyArgumentWord(word, line.settings);
     if (std::string note = describeArgumentWord(word); !note.empty()) line.wordNotes.push_back(std::move(note));
-    if (setsTuning(word)) line.tuningWords.emplace_back(word);
+    const TuningSet set = tuningSetBy(word);
+    if (set.temperament || set.key || set.stretch) line.tuningWords.emplace_back(word);
+    if (set.temperament) line.temperamentWords.emplace_back(word);
+    if (set.key) line.keyWords.emplace_back(word);
+}
+
+// The temperament options together: one of them chooses, and a mapping needs a scale file.
+int checkTemperamentOptions(CommandLine& line, OptionError& error) {
+    Settings& settings = line.settings;
+    line.listsTemperaments = settings.temperamentOption == "list";
+    if (!settings.scalePath.empty() && !settings.temperamentOption.empty()) {
+        return fail(error, OptionFault::TwoTemperaments, "--scl");
+    }
+    const bool fromFile = !settings.scalePath.empty() ||
+                          kindOfTemperamentName(settings.temperamentOption) == TemperamentName::ScalaFile;
+    if (!settings.mapPath.empty() && !fromFile) return fail(error, OptionFault::MapWithoutScale, "--kbm");
+    return 0;
 }
 
 }  // namespace
@@ -282,8 +326,10 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
         }
     }
     if (checkWindow(line.settings.midi, error.choice) != 0) return fail(error, OptionFault::BadChoice, "--to");
+    if (checkTemperamentOptions(line, error) != 0) return -1;
     line.noteListPath = argc > 1 ? argv[last] : "";
     line.readsStandardInput = std::string_view(line.noteListPath) == "-";
+    if (line.listsTemperaments) return 0;
     if (line.readsStandardInput && line.settings.outputPath.empty()) {
         return fail(error, OptionFault::StandardInputWithoutOutput, "-");
     }

@@ -20,10 +20,13 @@ enum class OptionFault : unsigned char {
     BadTone,
     EmptyOutput,
     StandardInputWithoutOutput,
+    BadTemperament,
+    TwoTemperaments,
+    MapWithoutScale,
     BadChoice,  // a value of the choices the companion shares
     BadVelocity,
 };
-inline constexpr std::size_t OptionFaultCount = 12;
+inline constexpr std::size_t OptionFaultCount = 15;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
@@ -49,6 +52,9 @@ struct CommandLine {
     bool readsStandardInput = false;       // the note list "-"
     std::vector<std::string> wordNotes;    // what was done with words not written in their exact forms
     std::vector<std::string> tuningWords;  // the words that set the temperament, the key or the stretch
+    std::vector<std::string> temperamentWords;  // of those, the ones that set the temperament
+    std::vector<std::string> keyWords;          // and the ones that set the key
+    bool listsTemperaments = false;             // --temperament=list: the names, and nothing else
     std::vector<std::string> midiOptions;  // the options given that only a MIDI file takes, in order
 };
 
@@ -56,3 +62,7 @@ struct CommandLine {
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
 // The one line that says what is wrong with the command line.
 std::string describeOptionError(const OptionError& error);
+
+// The temperament that --temperament or --scl with --kbm chooses, their files read, in place of
+// the words'; what the words then change no more is noted. 0, or -1 with why set.
+int settleTemperament(CommandLine& line, std::string& why);

@@ -108,8 +108,10 @@ bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
 // What the notes' pitches give to warn of: notes above half the sample rate, silent notes.
 std::vector<std::string> pitchWarnings(const Run& run) {
     std::vector<std::string> warnings;
+    const std::vector<NoteEvent>& notes = run.reading.list.notes;
     for (std::string warning : {describeFolding(run.tones, run.reading.trace, run.sound.sampleRate),
-                                describeSilentNotes(run.tones, run.reading.trace)}) {
+                                describeSilentNotes(run.tones, notes, run.reading.trace),
+                                describeUnmappedNotes(run.tones, notes, run.reading.trace)}) {
         if (!warning.empty()) warnings.push_back(std::move(warning));
     }
     return warnings;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/temperament_choice.h"
 #include "conversion/choices.h"
 #include "notes/note_list_contract.h"
 #include "synth/sound.h"
@@ -25,6 +26,7 @@ struct Settings {
     float tempo = 1.0f;            // factor on every onset and duration; above 1 slower
     int referencePitch = 0;        // pitch class of the key, 0 = C
     int temperament = 0;           // row of Tunings, 0 = equal temperament
+    std::optional<ScaleTuning> scale;  // in place of the row: a scale of the library or of a Scala file
     // The options.
     GainChoice gain;
     std::size_t noteCapacity = DefaultNoteCapacity;
@@ -35,6 +37,9 @@ struct Settings {
     bool strict = false;                 // any warning ends the run without a file
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
+    std::string temperamentOption;  // --temperament as given; empty: the words choose
+    std::string scalePath;        // --scl
+    std::string mapPath;          // --kbm
     // What a MIDI file's notes are chosen by, and whether their velocities set their strength.
     MidiChoices midi;
     bool velocity = true;

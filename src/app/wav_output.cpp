@@ -6,7 +6,7 @@ std::uint64_t wavDataBytes(const PieceSize& size) {
 }
 
 WavRendering renderWav(Rendering& rendering, std::span<const PlacedTone> tones, const SoundSettings& sound,
-                       NoiseStream& noise, const ByteSink& sink, const std::function<void(std::uint64_t)>& done) {
+                       const NoiseStream& noise, const ByteSink& sink, const std::function<void(std::uint64_t)>& done) {
     const int channelCount = rendering.size.channelCount;
     WavRendering wav;
     wav.written = writeWavHeader(sink, sound.sampleRate, channelCount, 16,

@@ -21,4 +21,4 @@ struct WavRendering {
 // many frames are finished after each block. A failed write stops the rendering. The piece's data
 // bytes fit the header's 32 bits.
 WavRendering renderWav(Rendering& rendering, std::span<const PlacedTone> tones, const SoundSettings& sound,
-                       NoiseStream& noise, const ByteSink& sink, const std::function<void(std::uint64_t)>& done);
+                       const NoiseStream& noise, const ByteSink& sink, const std::function<void(std::uint64_t)>& done);

@@ -18,8 +18,9 @@
 
 inline constexpr const char* ProgramName = "velkaresonyth-midi";
 
-// The text each fault is said by, from its table: a printf format.
-const char* scalaFaultFormat(ScalaFault fault);
+// The text each fault is said by, from its table: a printf format. The Scala faults' texts are
+// the Scala library's (scalaFaultFormat), and the MIDI faults' the conversion's (midiFaultFormat),
+// both shared with the synthesiser.
 const char* usageFaultFormat(UsageFault fault);
 
 void PrintDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -12,33 +12,6 @@
 
 namespace {
 
-// Arguments, in this order: path, line, the keyboard-mapping field concerned.
-inline constexpr std::array<const char*, ScalaFaultCount> ScalaFaultFormats{{
-    "%s:%d: the file is empty",
-    "%s:%d: the file ends before the count of pitches",
-    "%s:%d: the count of pitches is not a whole number",
-    "%s:%d: a scale of 0 pitches",
-    "%s:%d: fewer pitch lines follow than this count announces",
-    "%s:%d: not a pitch (cents with a point, or a ratio such as 3/2)",
-    "%s:%d: a negative ratio",
-    "%s:%d: a ratio of 0, or with a denominator of 0",
-    "%s:%d: the file ends before the %s",
-    "%s:%d: the %s is not a whole number of 0 or more",
-    "%s:%d: the %s is not a key from 0 to 127",
-    "%s:%d: the last key to retune is below the first",
-    "%s:%d: the reference frequency is not a number above 0",
-    "%s:%d: not a scale degree of 0 or more, nor x",
-    "%s:%d: the reference key is unmapped",
-    "%s:%d: a decimal comma: decimals are written with a point, such as 76.049",
-    "%s:%d: this looks like a keyboard mapping: give it to --kbm",
-}};
-static_assert(static_cast<std::size_t>(ScalaFault::KeyboardMapAsScale) + 1 == ScalaFaultCount);
-
-inline constexpr std::array<const char*, 8> KeyboardMapFieldNames{{
-    "map size", "first key to retune", "last key to retune", "middle key", "reference key",
-    "reference frequency", "octave degree", "mapping",
-}};
-static_assert(KeyboardMapFieldNames.size() == MappingField + 1);
 
 // Arguments, in this order: option, value; a word or value the user gave is quoted.
 inline constexpr std::array<const char*, UsageFaultCount> UsageFaultFormats{{
@@ -100,7 +73,6 @@ void printLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-const char* scalaFaultFormat(ScalaFault fault) { return ScalaFaultFormats[static_cast<std::size_t>(fault)]; }
 const char* usageFaultFormat(UsageFault fault) { return UsageFaultFormats[static_cast<std::size_t>(fault)]; }
 
 void PrintDiagnostic(const char* format, ...) {
@@ -152,10 +124,7 @@ void PrintMidiWarnings(const char* path, const MidiFile& file, bool bendsFollowe
     printLines(midiWarningLines(quotedPath(path), file, bendsFollowed));
 }
 
-void PrintScalaError(const char* path, const ScalaError& error) {
-    printFromTable(scalaFaultFormat(error.fault), quotedPath(path).c_str(), error.line,
-                   KeyboardMapFieldNames[static_cast<std::size_t>(error.item)]);
-}
+void PrintScalaError(const char* path, const ScalaError& error) { PrintDiagnostic("%s", describeScalaError(path, error).c_str()); }
 
 void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs) { printLines(pairingWarningLines(pairing, endUs)); }
 

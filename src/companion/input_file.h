@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "midi/midi_file.h"
+#include "scala/scala.h"
 
 inline constexpr std::size_t MaxInputBytes = MaxMidiFileBytes;
-inline constexpr std::size_t MaxScalaBytes = std::size_t{1} << 20;  // far beyond any scale or mapping
+inline constexpr std::size_t MaxScalaBytes = MaxScalaFileBytes;
 
 enum class InputResult : std::uint8_t { Read, Failed, TooLarge };
 

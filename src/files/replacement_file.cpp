@@ -231,7 +231,7 @@ int openDirectoryOf(const char* finalName) {
 // the exclusive creation makes a clash harmless either way.
 void drawTemporaryName(int attempt, char* name) {
     std::uint64_t draw = 0;
-    if (getrandom(&draw, sizeof draw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof draw)) {
+    if (getentropy(&draw, sizeof draw) != 0) {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         draw = (static_cast<std::uint64_t>(now.tv_nsec) + static_cast<std::uint64_t>(attempt)) * 0x9E3779B97F4A7C15u ^

@@ -20,8 +20,7 @@ struct PieceSize {
 PieceSize pieceSize(const NoteList& noteList, int sampleRate);
 
 // What a rendering holds from before anything is shown until its last block: room for every
-// sample of every channel, none of it filled yet. The renderer fills it only where the floor's
-// draws cannot be split and a channel must be held whole; reserving it first refuses a piece whose
+// sample of every channel, reserved and never filled: reserving it first refuses a piece whose
 // samples cannot be held before anything is written. One preparation serves any number of
 // renderings of its size.
 struct Rendering {
@@ -43,4 +42,4 @@ struct RenderResult {
 // every sample of every channel, each channel's floor taking the draws that the seeded noise gives
 // it, channel 0 first. The frames go block by block to finished.
 RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> tones, const SoundSettings& sound,
-                         NoiseStream& seeded, const FinishedBlock& finished);
+                         const NoiseStream& seeded, const FinishedBlock& finished);

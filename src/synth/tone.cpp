@@ -1,7 +1,6 @@
 // Each note an enveloped tone: where it sounds, the values the notes of one frequency share,
 // and its samples added into a block.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <new>
 #include <span>
@@ -123,7 +122,7 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry) {
 }
 
 SharedKey sharedKey(const PlacedTone& tone) {
-    return {std::bit_cast<std::uint64_t>(tone.step), std::bit_cast<std::uint64_t>(tone.amplitude)};
+    return {bitsOfDouble(tone.step), bitsOfDouble(tone.amplitude)};
 }
 
 bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
