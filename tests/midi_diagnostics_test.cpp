@@ -286,6 +286,8 @@ TEST(MidiDiagnostics, WarnAboutTheFileOnceForEachKind) {
         {{MidiWarningKind::TempoZero, 22, 0, 0, 4}, "byte 22: a tempo of 0 microseconds per quarter note, ignored (4 times)"},
         {{MidiWarningKind::TempoUnderSmpte, 22, 0, 0, 1}, "1 tempo event ignored: the file is timed in SMPTE frames"},
         {{MidiWarningKind::PitchBend, 22, 0, 0, 9}, "9 pitch-bend events not applied: notes sound at their keys' pitch"},
+        {{MidiWarningKind::SysexCutShort, 31, 2, 0, 1},
+         "byte 31: track 2 ends inside a system-exclusive message, cut short there (1 in all)"},
     };
     for (const WarningCase& c : cases) {
         MidiFile file;

@@ -295,4 +295,29 @@ TEST_F(MidiSynthesis, ADamagedMidiFileIsRefusedWithItsOffset) {
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"cut.mid", "odd.mid"}));
 }
 
+// A file cut inside a tuning dump: the notes before it sound, and what was cut is said.
+TEST_F(MidiSynthesis, AFileCutInsideATuningDumpKeepsTheNotesBeforeIt) {
+    // A bulk dump's length: its form and program, its name, 128 keys, its checksum and 0xF7.
+    const Bytes dump = Bytes{0x7E, 0x7F, 0x08, 0x01, 0x00} + Bytes(401, 0x40) + Bytes{0xF7};
+    Bytes song = singleTrack(on(0, 0, 60) + off(480, 0, 60) + on(0, 0, 64) + off(480, 0, 64) + sysexMessage(0, dump) +
+                             on(0, 0, 67) + off(480, 0, 67));
+    const std::size_t dumpAt = 14 + 8 + 2 * (4 + 5) + 1;
+    ASSERT_EQ(song[dumpAt], 0xF0);
+    song.resize(dumpAt + 200);
+    writeMidi("cut.mid", song);
+    const std::string at = "\"cut.mid\": byte " + std::to_string(dumpAt);
+    const RunResult r = run({"--seed=1", "cut.mid"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, Synth + "\"cut.mid\": byte " + std::to_string(dumpAt - 1) +
+                         ": track 1 ends inside a system-exclusive message, cut short there (1 in all)\n" + Synth +
+                         "\"cut.mid\": track 1 has no End of Track event (1 track in all)\n" + Synth + at +
+                         ": a tuning message cut short, ignored (1 in all)\n");
+    EXPECT_NE(r.out.find("        0     500 ms    Note 60   (6000.00)"), std::string::npos);
+    EXPECT_NE(r.out.find("      500     500 ms    Note 64   (6400.00)"), std::string::npos);
+    EXPECT_NE(r.out.find(" Duration    1000 ms"), std::string::npos);
+    const RunResult companion = midi({"cut.mid"});
+    EXPECT_EQ(companion.status, 0);
+    EXPECT_EQ(companion.out, "0 60 500\n500 64 500\n");
+}
+
 }  // namespace

@@ -49,14 +49,6 @@ std::string shortNumber(double value) {
 
 void vprintDiagnostic(const char* format, std::va_list arguments) { printDiagnosticV(ProgramName, format, arguments); }
 
-// The same, for a format taken from one of the tables above.
-void printFromTable(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    vprintDiagnostic(format, arguments);
-    va_end(arguments);
-}
-
 void printKeyPitch(const Retuning& retuning, const char* name, int key) {
     double cents = 0.0;
     if (!retuneKey(retuning, key, cents)) {

@@ -160,6 +160,9 @@ std::string warningLine(const std::string& name, const MidiWarning& w) {
     case MidiWarningKind::PitchBend:
         return formatted("%s: %llu pitch-bend %s not applied: notes sound at their keys' pitch", path, count,
                          count == 1 ? "event" : "events");
+    case MidiWarningKind::SysexCutShort:
+        return formatted("%s: byte %zu: track %llu ends inside a system-exclusive message, cut short there (%llu in "
+                         "all)", path, w.offset, value, count);
     }
     return {};
 }

@@ -67,7 +67,8 @@ enum class MidiWarningKind : std::uint8_t {
     RunningStatusAfterMeta,  // offset: the first such event
     TempoZero,               // offset: the first such event
     TempoUnderSmpte,
-    PitchBend
+    PitchBend,
+    SysexCutShort,           // offset: the first such event, value: its track
 };
 
 struct MidiWarning {
@@ -92,7 +93,8 @@ enum class MidiFault : std::uint8_t {
     WavFile,            // a RIFF "WAVE" file
     NoteListText,       // text that begins with three numbers, as a note list does
     RiffWithoutData,    // RIFF RMID without a "data" chunk
-    ChunkPastEnd,       // value: the chunk's length, other: bytes that remain
+    ChunkPastEnd,       // value: the chunk's length, other: bytes that remain; a last track cut inside a
+                        // sysex event is read as far as it goes instead
     ChunkHeaderCut,     // fewer than 8 bytes where a chunk header must be
     ShortHeader,        // value: header length
     UnknownFormat,      // value: the format

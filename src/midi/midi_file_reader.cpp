@@ -129,6 +129,7 @@ int readHeader(ByteCursor& cursor, MidiFile& file, std::uint16_t& trackCount, Mi
 // What the later passes do not see of an event: the track's name, and what they leave unused.
 void noteEvent(const TrackEvent& event, MidiFile& file, MidiTrack& track) {
     track.lastTick = event.tick;
+    if (event.cut) addWarning(file, MidiWarningKind::SysexCutShort, event.offset, file.tracks.size());
     if (event.runningStatusAfterMeta) addWarning(file, MidiWarningKind::RunningStatusAfterMeta, event.statusAt);
     if (event.type == TrackEventType::Channel && (event.status & 0xF0) == PitchBendStatus) {
         addWarning(file, MidiWarningKind::PitchBend, event.offset);
@@ -181,7 +182,21 @@ int readTrack(const ByteCursor& body, MidiFile& file, MidiError& error) {
     }
     if (read < 0) return -1;
     if (!reading.ended) addWarning(file, MidiWarningKind::NoEndOfTrack, body.end, file.tracks.size());
-    return 0;
+    return reading.cutShort ? 1 : 0;
+}
+
+// A track chunk longer than the file, read as far as the file goes: kept when the file ends
+// inside a sysex event, a tuning dump as like as not; otherwise the chunk's fault stands.
+int readCutTrack(ByteCursor& cursor, MidiFile& file, MidiError& error) {
+    const MidiError chunkFault = error;
+    ByteCursor body;
+    enterBlock(cursor, cursor.remaining(), body);
+    const std::vector<MidiWarning> warnings = file.warnings;
+    if (readTrack(body, file, error) == 1) return 0;
+    file.tracks.pop_back();
+    file.warnings = warnings;
+    error = chunkFault;
+    return -1;
 }
 
 // After the tracks announced, what is not a whole chunk is trailing bytes, and ignored as such.
@@ -201,9 +216,15 @@ int readTracks(ByteCursor& cursor, std::uint16_t announced, MidiFile& file, Midi
     while (cursor.remaining() > 0 && ((found < announced && file.tracks.size() < wanted) || chunkFollows(cursor))) {
         ByteCursor body;
         std::size_t tagStart = 0;
-        if (readChunk(cursor, false, tagStart, body, error) != 0) return -1;
+        if (readChunk(cursor, false, tagStart, body, error) != 0) {
+            const bool cutTrack = error.fault == MidiFault::ChunkPastEnd && tagIs(cursor, tagStart, "MTrk") &&
+                                  file.tracks.size() < wanted;
+            if (!cutTrack || readCutTrack(cursor, file, error) != 0) return -1;
+            ++found;
+            break;
+        }
         if (!tagIs(cursor, tagStart, "MTrk")) continue;
-        if (file.tracks.size() < wanted && readTrack(body, file, error) != 0) return -1;
+        if (file.tracks.size() < wanted && readTrack(body, file, error) < 0) return -1;
         ++found;
     }
     if (file.format == 2 && found > 1) {

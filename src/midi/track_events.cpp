@@ -41,13 +41,17 @@ int readMetaEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
     return 1;
 }
 
+// A sysex event cut short by the end of its track, as a file cut inside a long message leaves it, is
+// taken as far as it goes, and the track ends there.
 int readSysexEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
     std::uint32_t length = 0;
     ByteCursor data;
     const VarLenResult lengthRead = readVarLen(reading.cursor, length);
     if (lengthRead == VarLenResult::TooLong) return fail(error, MidiFault::LongNumber, event.offset);
     if (lengthRead == VarLenResult::PastEnd || !enterBlock(reading.cursor, length, data)) {
-        return fail(error, MidiFault::EventPastEnd, event.offset);
+        enterBlock(reading.cursor, reading.cursor.remaining(), data);
+        event.cut = true;
+        reading.cutShort = true;
     }
     event.type = TrackEventType::Sysex;
     event.metaData = data.bytes.subspan(data.position, data.end - data.position);

@@ -14,6 +14,7 @@ struct TrackReading {
     std::uint8_t runningStatus = 0;
     bool afterMetaOrSysex = false;
     bool ended = false;  // End of Track was read
+    bool cutShort = false;  // its last event, a sysex event, runs past the end of the track
     std::uint64_t tick = 0;
 };
 
@@ -28,6 +29,7 @@ struct TrackEvent {
     std::array<std::uint8_t, 2> data{};      // a channel event's data bytes
     std::span<const std::uint8_t> metaData;  // a meta event's data, or a sysex event's after its length
     bool runningStatusAfterMeta = false;
+    bool cut = false;  // a sysex event that runs past the end of its track: what there is of it
 };
 
 TrackReading startTrackReading(std::span<const std::uint8_t> bytes, const MidiTrack& track);
