@@ -119,7 +119,7 @@ Lists listsOf(const std::vector<std::string>& words) {
         const std::string_view name = word.starts_with("--") ? word.substr(0, equals) : word;
         const bool valueInWord = name.size() < word.size();
         if (name == "-o" || name == "--from" || name == "--to" || name == "--transpose" || name == "--scl" ||
-            name == "--kbm") {
+            name == "--kbm" || name == "--file-tuning" || name == "--max-notes") {
             i += valueInWord ? 0 : 1;
             continue;
         }
