@@ -173,6 +173,17 @@ TEST_F(MidiSynthesis, TakesTheFilesOwnNotesUpToTheLargestCapacity) {
     EXPECT_NE(whole.out.find("     2999       1 ms    Note 71"), std::string::npos);
     EXPECT_EQ(whole.err, "");
 
+    // The same notes as the pipeline with a large --max-notes gives, line for line and byte for byte.
+    std::string pipeline = VELKARESONYTH_MIDI_BINARY;
+    pipeline.append(" --max-notes 3000 long.mid | \"$BIN\" --seed=1 --max-notes=3000 -o piped.wav -");
+    const RunResult piped = runShell(pipeline);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const RunResult direct = run({"--seed=1", "--velocity=off", "-o", "direct.wav", "long.mid"});
+    EXPECT_EQ(withoutFileName(direct.out), withoutFileName(piped.out));
+    EXPECT_TRUE(bytesOf("direct.wav") == bytesOf("piped.wav"));
+    fs::remove(dir / "direct.wav");
+    fs::remove(dir / "piped.wav");
+
     const RunResult capped = run({"--max-notes=100", "long.mid"});
     EXPECT_EQ(capped.status, 1);
     EXPECT_EQ(capped.out, "Could not read the data.\n");
