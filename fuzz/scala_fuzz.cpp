@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "companion/note_list_text.h"
+#include "conversion/note_list_text.h"
 #include "midi/note_selection.h"
 #include "scala/scala.h"
 #include "notes/note_list.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "companion/note_list_text.h"
+#include "conversion/note_list_text.h"
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"

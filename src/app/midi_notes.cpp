@@ -2,16 +2,14 @@
 #include "app/midi_notes.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "conversion/conversion_text.h"
+#include "conversion/note_list_text.h"
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
 
 namespace {
-
-constexpr std::size_t EndTextBytes = 41;  // as much of a line as the reader keeps of where it ended
 
 template <typename Lines>
 void append(std::vector<std::string>& to, const Lines& lines) {
@@ -42,14 +40,9 @@ NoteVoicing voicingOf(const OutputNote& note, bool velocity) {
 
 // The note's line in the companion's note list, where the reading of a scaled time stops.
 std::string lineOf(const OutputNote& note) {
-    char text[96];
-    const char* sign = note.right ? "-" : "";
-    if (note.inCents) {
-        std::snprintf(text, sizeof text, "%u %s%.3f %u", note.onsetMs, sign, note.pitch, note.durationMs);
-    } else {
-        std::snprintf(text, sizeof text, "%u %s%u %u", note.onsetMs, sign, unsigned{note.key}, note.durationMs);
-    }
-    return std::string(text).substr(0, EndTextBytes);
+    std::string line = formatNoteList({&note, 1});
+    line.pop_back();
+    return line.substr(0, EndTextBytes);
 }
 
 // The notes in the order the conversion writes them, their times scaled by the tempo as the

@@ -117,18 +117,19 @@ std::vector<std::string> pitchWarnings(const Run& run) {
     return warnings;
 }
 
-// The stream whole, up to one byte past maxBytes; -1 with errno set when reading fails.
-int readWhole(std::FILE* stream, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+// The stream whole, up to one byte past maxBytes; readError keeps the errno of a read that failed.
+void readWhole(std::FILE* stream, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, int& readError) {
     struct stat status {};
     if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), maxBytes) + 1);
     }
     std::array<std::uint8_t, 65536> block;
-    std::size_t got = 0;
-    while (bytes.size() <= maxBytes && (got = std::fread(block.data(), 1, std::min(block.size(), maxBytes + 1 - bytes.size()), stream)) > 0) {
+    while (bytes.size() <= maxBytes) {
+        const std::size_t got = std::fread(block.data(), 1, std::min(block.size(), maxBytes + 1 - bytes.size()), stream);
+        if (got == 0) break;
         bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
     }
-    return std::ferror(stream) ? -1 : 0;
+    if (std::ferror(stream)) readError = errno;
 }
 
 // A MIDI file begins with "MThd" or "RIFF": only then is the stream read whole, and given to the
@@ -161,8 +162,12 @@ Outcome holdReadingEnd(Run& run, bool warned) {
     return std::nullopt;
 }
 
-Outcome readMidiPiece(Run& run) {
+Outcome readMidiPiece(Run& run, int readError) {
     const Settings& settings = settingsOf(run);
+    if (readError != 0) {
+        run.failure.why = {"cannot read " + quotedPath(run.line.noteListPath) + ": " + std::strerror(readError)};
+        return RunFailure::MidiFileNotRead;
+    }
     if (run.midiBytes.size() > MaxMidiFileBytes) {
         run.failure.why = {tooLargeText(quotedPath(run.line.noteListPath), MaxMidiFileBytes)};
         return RunFailure::MidiFileNotRead;
@@ -217,20 +222,20 @@ Outcome readNotes(Run& run) {
         stream = noteListFile.get();
     }
     if (getTitleFromFileName(run.line.noteListPath, run.failure.title) != 0) return RunFailure::PathTooLong;
+    // What begins as no MIDI file is read as a note list, from memory where it was read to see.
     File inMemory;
     if (mayBeMidi(stream)) {
-        const int read = readWhole(stream, MaxMidiFileBytes, run.midiBytes);
-        if (beginsAsMidiFile(run.midiBytes) && read != 0) {
-            run.failure.why = {"cannot read " + quotedPath(run.line.noteListPath) + ": " + std::strerror(errno)};
-            return RunFailure::MidiFileNotRead;
-        }
-        if (beginsAsMidiFile(run.midiBytes)) return readMidiPiece(run);
+        int readError = 0;
+        readWhole(stream, MaxMidiFileBytes, run.midiBytes, readError);
+        if (beginsAsMidiFile(run.midiBytes)) return readMidiPiece(run, readError);
         inMemory.reset(fmemopen(run.midiBytes.data(), run.midiBytes.size(), "r"));
         if (!inMemory) throw std::bad_alloc();
         stream = inMemory.get();
     }
     if (const Outcome refused = refuseMidiOptions(run)) return refused;
     run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
+    inMemory.reset();
+    std::vector<std::uint8_t>().swap(run.midiBytes);
     return holdReadingEnd(run, false);
 }
 

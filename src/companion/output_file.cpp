@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "companion/output_file.h"
-#include "companion/note_list_text.h"
+#include "conversion/note_list_text.h"
 #include "companion/standard_output.h"
 #include "files/replacement_file.h"
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t EndTextBytes = 41;  // one more than is shown, to show that more follows
 
 // The stream as the fields see it: characters given back after a note value come first, line
 // breaks are counted, and the first bytes of the note being read are kept for the diagnostics.

@@ -47,6 +47,9 @@ enum class ReadingEnd {
     ReadError,
 };
 
+// Of the text where the reading ended, the bytes kept: one more than is shown, to show that more follows.
+inline constexpr std::size_t EndTextBytes = 41;
+
 // Where each note stands in the text and where the reading ended, for the diagnostics.
 struct ReadingTrace {
     std::vector<std::uint32_t> noteLines;  // line on which each note read begins

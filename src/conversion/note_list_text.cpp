@@ -1,7 +1,7 @@
 // The note list the synthesiser reads: "onset note duration" per line, right channel negative.
 #include <cstdio>
 
-#include "companion/note_list_text.h"
+#include "conversion/note_list_text.h"
 
 std::string formatNoteList(std::span<const OutputNote> notes) {
     std::string text;
