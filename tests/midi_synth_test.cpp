@@ -331,4 +331,24 @@ TEST_F(MidiSynthesis, AFileCutInsideATuningDumpKeepsTheNotesBeforeIt) {
     EXPECT_EQ(companion.out, "0 60 500\n500 64 500\n");
 }
 
+// What the reading of a MIDI file says is held as a note list's is: a time the tempo word takes past
+// 32 bits ends the piece there, and --strict ends the run at the companion's warnings.
+TEST_F(MidiSynthesis, TheConversionsWarningsStandAsANoteListsDo) {
+    writeMidi("days.mid", singleTrack(tempo(0, 1000000) + on(0, 0, 60) + off(480, 0, 60) + on(229064922, 0, 62) +
+                                      off(480, 0, 62)));
+    // (229064922 + 480) ticks of 1000000 / 480 µs: 477219587.5 ms, which the tempo 9/1 takes past 2^32.
+    const RunResult slow = run({"--seed=1", "-q", "9/1", "days.mid"});
+    EXPECT_EQ(slow.status, 0);
+    EXPECT_EQ(slow.err, Synth + "line 2: reading stopped at \"477219588 62 1000\" after 1 note: onsets and durations "
+                                "are whole milliseconds from 0 to 4294967295; each is held in single precision (exact "
+                                "up to 16777216, rounded beyond) and scaled by the tempo, and the two must still add up "
+                                "to at most 4294967295\n");
+    writeMidi("song.mid", mixedPiece());
+    const RunResult strict = run({"--seed=1", "--strict", "song.mid"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "Nothing was written: --strict ends the run at a warning.\n");
+    EXPECT_TRUE(strict.err.starts_with(Synth + "ignored 1 note-off with no note of theirs sounding\n")) << strict.err;
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"days.mid", "days_Equal-Temperament.wav", "song.mid"}));
+}
+
 }  // namespace

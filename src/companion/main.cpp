@@ -1,5 +1,6 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
 #include <new>
+#include <string_view>
 
 #include "companion/console.h"
 #include "companion/help.h"
@@ -124,7 +125,9 @@ int run(const Options& options, std::size_t capacity) {
 
     if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
     WriteFailure failure;
-    if (writeNoteList(options.outputPath, options.inputPath, selected.notes, failure) != 0) {
+    // Standard input is no file that the note list could overwrite.
+    const char* input = std::string_view(options.inputPath) == "-" ? nullptr : options.inputPath;
+    if (writeNoteList(options.outputPath, input, selected.notes, failure) != 0) {
         PrintWriteError(options.outputPath, options.inputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
