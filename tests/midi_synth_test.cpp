@@ -265,6 +265,13 @@ TEST_F(MidiSynthesis, TheWavFileGoesToStandardOutputAndTheMidiFileComesFromStand
     EXPECT_TRUE(bytesOf("piped.wav") == wav);
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"piped.wav", "song.mid"}));
 
+    // SoX reads the whole file from the pipe: every frame of the 1200 ms piece.
+    const RunResult sox = runShell("command -v sox >/dev/null || exit 77; \"$BIN\" -q -o - W song.mid | sox -t wav - -n stat");
+    if (sox.status != 77) {
+        EXPECT_EQ(sox.status, 0) << sox.err;
+        EXPECT_NE(sox.err.find("Samples read:              4800\n"), std::string::npos) << sox.err;
+        EXPECT_NE(sox.err.find("Length (seconds):      1.200000\n"), std::string::npos) << sox.err;
+    }
     const RunResult closed = runShell("\"$BIN\" --seed=3 -q -o - W song.mid | head -c 100 >/dev/null");
     EXPECT_EQ(closed.status, 0) << "the shell's status is head's";
 }
