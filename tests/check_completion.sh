@@ -90,8 +90,8 @@ velkaresonyth f# w1 |$pieces
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm $midi_words
-velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm $midi_words
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals $midi_words
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals $midi_words
 velkaresonyth --scl |folder werck3.scl
 velkaresonyth --scl werck3.scl --kbm |a4.kbm folder
 velkaresonyth --temperament |list
@@ -113,6 +113,9 @@ velkaresonyth-midi chorale.mid --right |t1 t2 t3 t4 t5 $channels
 velkaresonyth-midi --right c|$channels
 velkaresonyth-midi --from |
 velkaresonyth-midi --tr|--tracks --transpose --truncate
+velkaresonyth-midi --retune |bends mts
+velkaresonyth-midi --key E|E Eb
+velkaresonyth-midi --temperament |list
 velkaresonyth-midi -|$midi_options
 velkaresonyth-midi -- |$midi_files
 EOF_CASES

@@ -15,19 +15,22 @@ ALLOWED = {
     "files": set(),
     "messages": set(),
     "notes": {"numeric"},
-    "tuning": {"notes", "numeric"},
+    "tuning": {"notes", "numeric", "scala", "messages"},
     "synth": {"tuning", "notes", "numeric"},
+    "analysis": {"synth", "tuning", "notes", "numeric"},
     "wav": {"files", "numeric"},
-    "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala", "conversion"},
+    "app": {"analysis", "synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala",
+            "conversion"},
     "midi": {"scala", "notes", "numeric"},
     "scala": {"notes", "numeric", "messages"},
     "conversion": {"midi", "scala", "notes", "numeric", "messages"},
-    "companion": {"conversion", "midi", "scala", "files", "messages", "numeric", "notes"},
+    "companion": {"conversion", "midi", "scala", "tuning", "files", "messages", "numeric", "notes"},
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
 COMPANION_ROOMS = {"companion", "conversion", "midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "messages/diagnostic_line.h",
-                         "numeric/conversions.h", "numeric/decimal_text.h"}
+                         "numeric/conversions.h", "numeric/decimal_text.h", "tuning/temperament_choice.h",
+                         "tuning/temperaments.h", "tuning/key_names.h", "tuning/pitch.h"}
 # The one writable global the files room may keep: what a signal handler must find.
 WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet"}}
 # The two drivers, and the one line every diagnostic is written as; every other room prints nothing.

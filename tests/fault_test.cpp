@@ -268,6 +268,44 @@ TEST_F(Faults, BadFieldAfterTheFirstNoteOfAFiftyMegabyteFile) {
     EXPECT_EQ(wavBytes().size(), 44u + 8000u);
 }
 
+// Endless input on a pipe ends the reading: a time is refused once it passes 32 bits, and the
+// notes beyond the capacity are counted to one past the largest capacity.
+TEST_F(Faults, EndlessInputOnAPipeEnds) {
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        int status;
+        std::string out;
+        std::string err;
+        Files filesAfter;
+    };
+    const std::string largest = std::to_string(LargestNoteCapacity);
+    const Case cases[] = {
+        {"endless digits", "yes 1 | tr -d '\\n' | timeout 60 \"$BIN\" -o a.wav -", 1, "Could not read the data.\n",
+         "velkaresonyth: line 1: reading stopped at \"" + std::string(40, '1') +
+             "\"... after 0 notes: onsets and durations are whole milliseconds from 0 to 4294967295; each is held "
+             "in single precision (exact up to 16777216, rounded beyond) and scaled by the tempo, and the two must "
+             "still add up to at most 4294967295\n",
+         {}},
+        {"endless notes", "yes '0 60 1' | timeout 60 \"$BIN\" -q -o a.wav -", 0, "",
+         "velkaresonyth: line 1025: reading stopped at \"0 60 1\": this note list holds more than " + largest +
+             " notes, at most 1024 are read; --max-notes=" + largest + " reads the first " + largest +
+             ", to the one on line " + largest + "\n" +
+             "velkaresonyth: samples clipped where the notes sounding at once passed the 16-bit range: 3 in the left "
+             "channel; --gain=auto scales every note so that none clips, and a negative note value puts a note on "
+             "the right channel\n",
+         {"a.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = runShell(c.commandLine);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesHere(), c.filesAfter);
+    }
+}
+
 struct RefusedTimeCase {
     const char* secondNote;
     std::vector<std::string> words;

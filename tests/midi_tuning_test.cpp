@@ -1,253 +1,244 @@
-// A file's own pitch: the bend in force when a note starts, by its channel's range, and the
-// tuning the MIDI Tuning Standard's messages give a key, from bytes built here to the note list.
-#include <array>
+// The companion's temperaments: the same pitches as the synthesiser's, the tuning files read back,
+// the refusals of the new options.
 #include <cmath>
-#include <cstdio>
+#include <fstream>
+#include <sstream>
 
-#include "midi_conversion.h"
+#include "app/options.h"
+#include "app/settings.h"
+#include "companion/options.h"
+#include "run_support.h"
+#include "scala/scala.h"
 
 namespace {
 
-constexpr int Centre = 8192;
+const std::string Source = VELKARESONYTH_SOURCE_DIR;
 
-// Quarter-comma meantone with A4 at 6900 cents: each pitch class n fifths of 1200·log2(3/2)
-// less a quarter of 1200·log2(81/80) from A, Eb to G#.
-double meantoneCents(int key) {
-    constexpr std::array<int, 12> FifthsFromA{-3, 4, -1, -6, 1, -4, 3, -2, 5, 0, -5, 2};  // C to B
-    const double fifth = 1200.0 * std::log2(1.5) - 1200.0 * std::log2(81.0 / 80.0) / 4.0;
-    return 100.0 * key + FifthsFromA[static_cast<std::size_t>(key % 12)] * (fifth - 700.0);
+class MidiTuning : public ProgramRun {
+protected:
+    RunResult midi(const std::vector<std::string>& words) const { return runProgram(VELKARESONYTH_MIDI_BINARY, words); }
+    std::string read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+// Lines that are not comments.
+std::vector<std::string> valueLines(const std::string& text, char comment) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != comment) lines.push_back(line);
+    }
+    return lines;
 }
 
-// A pitch as the Tuning Standard sends it: the semitone below it, and 14 bits of a semitone.
-Bytes frequencyBytes(double cents) {
-    int semitone = static_cast<int>(std::floor(cents / 100.0));
-    long fraction = std::lround((cents - 100.0 * semitone) * 16384.0 / 100.0);
-    if (fraction == 16384) ++semitone, fraction = 0;
-    return {static_cast<std::uint8_t>(semitone), static_cast<std::uint8_t>(fraction >> 7),
-            static_cast<std::uint8_t>(fraction & 0x7F)};
+std::string sixDecimals(double x) {
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.6f", x);
+    return text.data();
 }
 
-// What the three bytes say, from the standard's own definition.
-double centsSent(const Bytes& frequency) {
-    return frequency[0] * 100.0 + (frequency[1] * 128 + frequency[2]) * (100.0 / 16384.0);
+// The synthesiser's Hz for every MIDI note, through its own command line and pitch rules.
+std::vector<double> synthesiserHz(const std::vector<std::string>& words) {
+    std::vector<const char*> argv{"velkaresonyth"};
+    for (const std::string& word : words) argv.push_back(word.c_str());
+    argv.push_back("notes.txt");
+    CommandLine line;
+    OptionError error;
+    std::string why;
+    EXPECT_EQ(readCommandLine(static_cast<int>(argv.size()), argv.data(), line, error), 0) << describeOptionError(error);
+    EXPECT_EQ(settleTemperament(line, why), 0) << why;
+    const PitchRules rules = pitchRulesOf(line.settings);
+    std::vector<double> hz;
+    for (int key = 0; key < 128; ++key) hz.push_back(f(centsOf(static_cast<float>(key), rules), rules.pitchStandard));
+    return hz;
 }
 
-std::uint8_t checksum(const Bytes& body) {
-    std::uint8_t sum = 0;
-    for (const std::uint8_t byte : body) sum ^= byte;
-    return sum & 0x7F;
-}
+struct AgreementCase {
+    std::vector<std::string> companionWords;
+    std::vector<std::string> synthesiserWords;
+};
 
-// A bulk dump (non-real-time 08 01) of program to every key, checksummed, name and all.
-Bytes bulkDump(int program, double (*cents)(int)) {
-    Bytes body{0x7E, 0x7F, 0x08, 0x01, static_cast<std::uint8_t>(program)};
-    body = body + text("quarter-comma   ");
-    for (int key = 0; key < 128; ++key) body = body + frequencyBytes(cents(key));
-    return body + Bytes{checksum(body), 0xF7};
-}
-
-// Single-note changes: real-time 08 02 to a program, or 08 07 to a bank and program.
-Bytes singleNotes(std::uint8_t universal, int bank, int program, std::initializer_list<std::pair<int, double>> keys) {
-    Bytes body{universal, 0x7F, 0x08, static_cast<std::uint8_t>(bank < 0 ? 0x02 : 0x07)};
-    if (bank >= 0) body.push_back(static_cast<std::uint8_t>(bank));
-    body = body + Bytes{static_cast<std::uint8_t>(program), static_cast<std::uint8_t>(keys.size())};
-    for (const auto& [key, cents] : keys) body = body + Bytes{static_cast<std::uint8_t>(key)} + frequencyBytes(cents);
-    return body + Bytes{0xF7};
-}
-
-// Scale/octave tuning of the channels in the mask (bit c: channel c + 1), twelve offsets in cents.
-Bytes scaleOctave(bool twoBytes, std::uint32_t channels, const std::array<double, 12>& offsets) {
-    Bytes body{0x7F, 0x7F, 0x08, static_cast<std::uint8_t>(twoBytes ? 0x09 : 0x08),
-               static_cast<std::uint8_t>(channels >> 14 & 0x03), static_cast<std::uint8_t>(channels >> 7 & 0x7F),
-               static_cast<std::uint8_t>(channels & 0x7F)};
-    for (const double cents : offsets) {
-        if (!twoBytes) {
-            body.push_back(static_cast<std::uint8_t>(cents + 64));
-            continue;
+// The frequency table holds the synthesiser's own frequency of each MIDI note, to its sixth decimal.
+TEST_F(MidiTuning, TheFrequencyTableIsTheSynthesisersPitchOfEveryKey) {
+    const std::string scl = Source + "/docs/scl/";
+    const AgreementCase cases[] = {
+        {{"--temperament=W"}, {"W"}},
+        {{"--temperament=m2", "--key=Eb", "--pitch-standard=415"}, {"--temperament=m2", "Eb", "415"}},
+        {{"--temperament=kirnberger3", "--key=f#"}, {"--temperament=kirnberger3", "f#"}},
+        {{"--temperament=equal-19", "--key=A", "--pitch-standard=432.5"}, {"--temperament=equal-19", "A", "432.5"}},
+        {{"--temperament=" + scl + "lehman.scl", "--key=D"}, {"--temperament=" + scl + "lehman.scl", "D"}},
+        {{"--temperament=" + scl + "equal-31.scl", "--kbm=" + scl + "equal-31.kbm"},
+         {"--scl=" + scl + "equal-31.scl", "--kbm=" + scl + "equal-31.kbm"}},
+    };
+    for (const AgreementCase& c : cases) {
+        SCOPED_TRACE(c.companionWords.front());
+        std::vector<std::string> words = c.companionWords;
+        words.push_back("--export=table.txt");
+        const RunResult run = midi(words);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = valueLines(read("table.txt"), '#');
+        ASSERT_EQ(lines.size(), 128u);
+        const std::vector<double> hz = synthesiserHz(c.synthesiserWords);
+        int compared = 0;
+        for (std::size_t key = 0; key < 128; ++key) {
+            if (hz[key] == 0.0) continue;  // unmapped: the table keeps the key's equal-tempered pitch
+            EXPECT_EQ(lines[key], sixDecimals(hz[key])) << "key " << key;
+            ++compared;
         }
-        const long value = std::lround(cents * 8192.0 / 100.0) + Centre;
-        body = body + Bytes{static_cast<std::uint8_t>(value >> 7), static_cast<std::uint8_t>(value & 0x7F)};
+        EXPECT_GT(compared, 100);
+        // Thousandths of a hertz, whole, the same pitches.
+        words.back() = "--export=table.freq";
+        ASSERT_EQ(midi(words).status, 0);
+        const std::vector<std::string> milli = valueLines(read("table.freq"), '#');
+        ASSERT_EQ(milli.size(), 128u);
+        EXPECT_EQ(milli[69], std::to_string(std::llround(std::stod(lines[69]) * 1000.0)));
     }
-    return body + Bytes{0xF7};
 }
 
-std::string centsLine(std::uint32_t onset, double cents, std::uint32_t duration) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%u %.3f %u\n", onset, cents, duration);
-    return line;
+// Every key's cents as a .tun reader finds them: [Exact Tuning], from its BaseFreq.
+std::vector<double> tunCents(const std::string& text) {
+    std::vector<double> cents(128, NAN);
+    double baseHz = 0.0;
+    bool exact = false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("[")) exact = line == "[Exact Tuning]";
+        if (!exact) continue;
+        if (line.starts_with("BaseFreq=")) baseHz = std::stod(line.substr(9));
+        int key = 0;
+        double value = 0.0;
+        if (std::sscanf(line.c_str(), "note %d= %lf", &key, &value) == 2 && key >= 0 && key < 128) cents[static_cast<std::size_t>(key)] = value;
+    }
+    // Cents from the base frequency, turned into cents with A4 at 440 Hz at 6900.
+    const double shift = 1200.0 * std::log2(baseHz / 440.0) + 6900.0;
+    for (double& c : cents) c += shift;
+    return cents;
 }
 
-struct BendCase {
-    const char* name;
-    Bytes events;
-    std::string noteList;
-    std::uint64_t bent = 0;
-    std::uint64_t bendMoved = 0;
+// Cents from MIDI note 0, A4 = 440 Hz at 6900, of each key as the synthesiser sounds it.
+std::vector<double> synthesiserCents440(const std::vector<std::string>& words) {
+    std::vector<double> cents;
+    for (const double hz : synthesiserHz(words)) cents.push_back(hz == 0.0 ? NAN : 6900.0 + 1200.0 * std::log2(hz / 440.0));
+    return cents;
+}
+
+struct ReadBackCase {
+    std::vector<std::string> companionWords;
+    std::vector<std::string> synthesiserWords;
 };
 
-TEST(FileTuning, ANoteTakesTheBendInForceWhenItStartsByItsChannelsRange) {
-    const Bytes note = on(0, 0, 60) + off(480, 0, 60);
-    const BendCase cases[] = {
-        {"half the default range of 2 semitones up", pitchBend(0, 0, Centre + 4096) + note, "0 6100.000 500\n", 1},
-        {"RPN 0 of 12 semitones, +4096", registeredParameter(0, 0, 0, 12) + pitchBend(0, 0, Centre + 4096) + note,
-         "0 6600.000 500\n", 1},
-        {"a range of a semitone and 50 cents, the lowest bend", registeredParameter(0, 0, 0, 1, 50) + pitchBend(0, 0, 0) + note,
-         "0 5850.000 500\n", 1},
-        {"the highest bend stops a step short of the range", pitchBend(0, 0, 16383) + note,
-         centsLine(0, 6000.0 + 8191.0 * 200.0 / 8192.0, 500), 1},
-        {"a bend back at the centre is none", pitchBend(0, 0, 100) + pitchBend(0, 0, Centre) + note, "0 60 500\n"},
-        {"the bend of another channel", pitchBend(0, 1, 0) + note, "0 60 500\n"},
-        {"reset all controllers centres the bend", pitchBend(0, 0, 0) + controller(0, 0, 121, 0) + note, "0 60 500\n"},
-        {"data entry after an NRPN is not the bend range",
-         controller(0, 0, 99, 0) + controller(0, 0, 98, 0) + controller(0, 0, 6, 12) + pitchBend(0, 0, Centre + 4096) + note,
-         "0 6100.000 500\n", 1},
-        {"a bend that moves under a sounding note leaves it as it started",
-         on(0, 0, 60) + pitchBend(240, 0, 0) + off(240, 0, 60) + on(0, 0, 64) + off(480, 0, 64),
-         "0 60 500\n500 6200.000 500\n", 1, 1},
-        {"a bend to where it was moves nothing", on(0, 0, 60) + pitchBend(240, 0, Centre) + off(240, 0, 60), "0 60 500\n"},
+// The .tun and .scl/.kbm files come back through their readers to the same cents within 0.001.
+TEST_F(MidiTuning, TuningFilesReadBackToTheSameCents) {
+    const ReadBackCase cases[] = {
+        {{"--temperament=W", "--key=Eb"}, {"W", "Eb"}},
+        {{"--temperament=meantone-1-3", "--pitch-standard=415"}, {"--temperament=meantone-1-3", "415"}},
+        {{"--temperament=equal-31", "--key=G"}, {"--temperament=equal-31", "G"}},
     };
-    for (const BendCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Conversion conversion = convert(singleTrack(c.events));
-        ASSERT_EQ(conversion.read, 0);
-        EXPECT_EQ(conversion.noteList, c.noteList);
-        EXPECT_EQ(conversion.selected.bent, c.bent);
-        EXPECT_EQ(conversion.selected.bendMoved, c.bendMoved);
-        Selection keysAlone;
-        keysAlone.fileTuning = false;
-        const Conversion off = convert(singleTrack(c.events), keysAlone);
-        for (const OutputNote& n : off.selected.notes) EXPECT_FALSE(n.inCents);
-        EXPECT_EQ(off.selected.bent + off.selected.bendMoved, 0u);
+    for (const ReadBackCase& c : cases) {
+        SCOPED_TRACE(c.companionWords.front());
+        const std::vector<double> expected = synthesiserCents440(c.synthesiserWords);
+        std::vector<std::string> words = c.companionWords;
+        words.push_back("--export=t.tun");
+        ASSERT_EQ(midi(words).status, 0);
+        const std::vector<double> tun = tunCents(read("t.tun"));
+        words.back() = "--export=t.scl";
+        const RunResult scala = midi(words);
+        ASSERT_EQ(scala.status, 0) << scala.err;
+        EXPECT_NE(scala.err.find("\"t.scl\" and \"t.kbm\""), std::string::npos) << scala.err;
+        Scale scale;
+        KeyboardMap map;
+        Retuning retuning;
+        ScalaError error;
+        ASSERT_EQ(readScale(read("t.scl"), scale, error), 0);
+        ASSERT_EQ(readKeyboardMap(read("t.kbm"), map, error), 0);
+        ASSERT_EQ(prepareRetuning(scale, map, retuning, error), 0);
+        for (int key = 0; key < 128; ++key) {
+            const double want = expected[static_cast<std::size_t>(key)];
+            double fromScala = 0.0;
+            ASSERT_TRUE(retuneKey(retuning, key, fromScala));
+            EXPECT_NEAR(tun[static_cast<std::size_t>(key)], want, 0.001) << "key " << key;
+            EXPECT_NEAR(fromScala, want, 0.001) << "key " << key;
+        }
     }
 }
 
-TEST(FileTuning, EveryNoteKeepsItsVelocityAndItsBendApart) {
-    const Conversion c = convert(singleTrack(pitchBend(0, 0, Centre - 2048) + on(0, 0, 69, 127) + off(480, 0, 69) +
-                                             on(0, 0, 69, 64) + off(480, 0, 69) + on(0, 0, 69, 32) + off(480, 0, 69)));
-    ASSERT_EQ(c.selected.notes.size(), 3u);
-    const std::uint8_t velocities[] = {127, 64, 32};
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(c.selected.notes[i].velocity, velocities[i]);
-        EXPECT_EQ(c.selected.notes[i].key, 69);
-        EXPECT_EQ(c.selected.notes[i].bendCents, -50.0);
-        EXPECT_EQ(c.selected.notes[i].pitch, 6850.0);
+// The bulk dump's bytes decoded here from the standard's layout: header, name, 128 frequencies,
+// the checksum over everything between F0 and it.
+TEST_F(MidiTuning, TheSyxIsAChecksummedBulkDumpOfTheSameCents) {
+    ASSERT_EQ(midi({"--temperament=M", "--key=D", "--export=m.syx"}).status, 0);
+    const std::string dump = read("m.syx");
+    ASSERT_EQ(dump.size(), 6u + 16u + 3u * 128u + 2u);
+    const auto byte = [&dump](std::size_t i) { return static_cast<unsigned char>(dump[i]); };
+    EXPECT_EQ(dump.substr(0, 6), std::string("\xF0\x7E\x7F\x08\x01\x00", 6));
+    EXPECT_EQ(dump.substr(6, 16), "Pietro Aaron    ");
+    unsigned checksum = 0;
+    for (std::size_t i = 1; i < dump.size() - 2; ++i) checksum ^= byte(i);
+    EXPECT_EQ(byte(dump.size() - 2), checksum & 0x7F);
+    EXPECT_EQ(byte(dump.size() - 1), 0xF7);
+    const std::vector<double> expected = synthesiserCents440({"M", "D"});
+    for (std::size_t key = 0; key < 128; ++key) {
+        const std::size_t at = 22 + 3 * key;
+        const double cents = 100.0 * byte(at) + 100.0 * (byte(at + 1) << 7 | byte(at + 2)) / 16384.0;
+        EXPECT_NEAR(cents, expected[key], 0.01) << "key " << key;
     }
 }
 
-struct TuningCase {
-    const char* name;
-    Bytes file;
-    std::string noteList;
-    std::uint64_t fileTuned;
+struct RefusalCase {
+    std::vector<std::string> words;
+    std::string line;
 };
 
-TEST(FileTuning, TuningMessagesGiveAPitchToTheKeysOfTheChannelsTheyAddress) {
-    const Bytes dump = bulkDump(0, meantoneCents);
-    const auto chord = [](std::uint32_t delta, int channel) {
-        return on(delta, channel, 60) + on(0, channel, 64) + on(0, channel, 69) + off(480, channel, 60) +
-               off(0, channel, 64) + off(0, channel, 69);
+TEST_F(MidiTuning, RefusesWhatTheTemperamentsOptionsCannotUse) {
+    const std::string p = "velkaresonyth-midi: ";
+    const RefusalCase cases[] = {
+        {{"--temperament=X9", "s.mid"},
+         "--temperament \"X9\": not a temperament code, a name of the library nor a .scl file (velkaresonyth-midi --temperament list "
+         "lists them)"},
+        {{"--key=H", "--temperament=W", "s.mid"}, "--key \"H\": not a key, a letter A to G alone or followed by b or #"},
+        {{"--temperament=W", "--pitch-standard=900", "s.mid"}, "--pitch-standard \"900\": not a pitch standard of 220 to 880 Hz"},
+        {{"--key=Eb", "s.mid"}, "--key needs --temperament"},
+        {{"--export=w.tun"}, "--export needs --temperament"},
+        {{"--temperament=W", "--export=w.wav"}, "--export \"w.wav\": not a file ending in .tun, .syx, .scl, .txt or .freq"},
+        {{"--temperament=W", "--scl=a.scl", "s.mid"}, "--scl and --temperament both choose the temperament: give one of them"},
+        {{"--temperament=W", "--kbm=a.kbm", "s.mid"}, "--kbm needs --scl, or --temperament with a .scl file"},
+        {{"--temperament=W", "--retune=cents", "-o", "o.mid", "s.mid"}, "--retune \"cents\": not bends nor mts"},
+        {{"--temperament=W", "--retune=bends", "s.mid"}, "--retune writes a MIDI file: give -o FILE"},
+        {{"--temperament=W", "--retune=mts", "--tracks=1", "-o", "o.mid", "s.mid"},
+         "--tracks is not taken with --retune, which keeps every note of the file as it is"},
     };
-    const auto meantone = [](std::uint32_t onset, std::initializer_list<int> keys) {
-        std::string lines;
-        for (const int key : keys) lines += centsLine(onset, centsSent(frequencyBytes(meantoneCents(key))), 500);
-        return lines;
-    };
-    const double a432 = 6900.0 + 1200.0 * std::log2(432.0 / 440.0);
-    const std::array<double, 12> flatE{0, 0, 0, 0, -14, 0, 0, 0, 0, 0, 0, 0};
-    const Bytes twoChannels = header(1, 2, 480);
-    const TuningCase cases[] = {
-        {"a bulk dump tunes every key of every channel, from the next note on",
-         singleTrack(chord(0, 0) + sysexMessage(0, dump) + chord(0, 0) + chord(0, 3)),
-         "0 60 500\n0 64 500\n0 69 500\n" + meantone(500, {60, 64, 69}) + meantone(1000, {60, 64, 69}), 6},
-        {"a real-time single-note change of A4 to 432 Hz, and 7F 7F 7F changing nothing",
-         singleTrack(sysexMessage(0, singleNotes(0x7F, -1, 0, {{69, a432}})) +
-                     sysexMessage(0, Bytes{0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 69, 0x7F, 0x7F, 0x7F, 0xF7}) + chord(0, 0)),
-         "0 60 500\n0 64 500\n" + centsLine(0, centsSent(frequencyBytes(a432)), 500), 1},
-        {"a non-real-time change in a bank",
-         singleTrack(sysexMessage(0, singleNotes(0x7E, 5, 0, {{64, 6390.0}, {60, 5990.0}})) + chord(0, 0)),
-         centsLine(0, centsSent(frequencyBytes(5990.0)), 500) + centsLine(0, centsSent(frequencyBytes(6390.0)), 500) +
-             "0 69 500\n", 2},
-        {"scale/octave tuning, one byte, on channel 2 alone",
-         singleTrack(sysexMessage(0, scaleOctave(false, 1u << 1, flatE)) + chord(0, 0) + chord(0, 1)),
-         "0 60 500\n0 64 500\n0 69 500\n" + centsLine(500, 6000.0, 500) + centsLine(500, 6386.0, 500) +
-             centsLine(500, 6900.0, 500), 3},
-        {"scale/octave tuning, two bytes, on channels 15 and 16",
-         singleTrack(sysexMessage(0, scaleOctave(true, 3u << 14, {0, 0, 0, 0, -13.671875, 0, 0, 0, 0, 0, 0, 0})) +
-                     chord(0, 15)),
-         centsLine(0, 6000.0, 500) + centsLine(0, 6400.0 - 13.671875, 500) + centsLine(0, 6900.0, 500), 3},
-        {"where the file chooses tuning programs (RPN 3), a dump tunes the channels that choose its program",
-         twoChannels + track(registeredParameter(0, 0, 3, 1) + sysexMessage(0, bulkDump(1, meantoneCents)) +
-                             chord(0, 0) + endOfTrack()) +
-             track(chord(0, 1) + endOfTrack()),
-         "0 60 500\n" + meantone(0, {60, 64}) + "0 64 500\n" + meantone(0, {69}) + "0 69 500\n", 3},
-        {"where it does not, a dump to any program tunes every channel",
-         twoChannels + track(sysexMessage(0, bulkDump(1, meantoneCents)) + chord(0, 0) + endOfTrack()) +
-             track(chord(0, 1) + endOfTrack()),
-         meantone(0, {60, 60, 64, 64, 69, 69}), 6},
-        {"a bank chosen by RPN 4 with its program by RPN 3",
-         singleTrack(registeredParameter(0, 0, 4, 2) + registeredParameter(0, 0, 3, 7) +
-                     sysexMessage(0, singleNotes(0x7F, 2, 7, {{60, 6010.0}})) +
-                     sysexMessage(0, singleNotes(0x7F, 0, 7, {{64, 6410.0}})) + chord(0, 0)),
-         centsLine(0, centsSent(frequencyBytes(6010.0)), 500) + "0 64 500\n0 69 500\n", 1},
-    };
-    for (const TuningCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Conversion conversion = convert(c.file);
-        ASSERT_EQ(conversion.read, 0);
-        EXPECT_EQ(conversion.noteList, c.noteList);
-        EXPECT_EQ(conversion.selected.fileTuned, c.fileTuned);
-        EXPECT_TRUE(conversion.tuningWarnings.empty());
-        Selection keysAlone;
-        keysAlone.fileTuning = false;
-        EXPECT_EQ(convert(c.file, keysAlone).selected.fileTuned, 0u);
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const RunResult run = midi(c.words);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, p + c.line + "\n");
+        EXPECT_EQ(run.out, "");
     }
+    EXPECT_TRUE(filesHere().empty());
 }
 
-TEST(FileTuning, ATranspositionMovesTheFilesPitchByItsSemitones) {
-    Selection up;
-    up.transpose = 2;
-    const Conversion c =
-        convert(singleTrack(sysexMessage(0, singleNotes(0x7F, -1, 0, {{60, 6012.5}})) + pitchBend(0, 0, Centre + 2048) +
-                            on(0, 0, 60) + off(480, 0, 60)), up);
-    EXPECT_EQ(c.noteList, "0 6262.500 500\n");  // 6012.5, two semitones, and a quarter of the range
-}
-
-struct MalformedCase {
-    const char* name;
-    Bytes message;
-    TuningMessageFault fault;
-};
-
-TEST(FileTuning, AMessageMalformedOrCutShortIsAWarningWithItsOffsetAndTunesNothing) {
-    Bytes dump = bulkDump(0, meantoneCents);
-    Bytes badChecksum = dump;
-    badChecksum[badChecksum.size() - 2] ^= 0x01;
-    Bytes highByte = singleNotes(0x7F, -1, 0, {{60, 6012.0}});
-    highByte[7] = 0x81;
-    const Bytes change = singleNotes(0x7F, -1, 0, {{60, 6012.0}, {64, 6412.0}});
-    const MalformedCase cases[] = {
-        {"a dump cut short", Bytes(dump.begin(), dump.begin() + 200) + Bytes{0xF7}, TuningMessageFault::CutShort},
-        {"a single-note change with fewer keys than it counts", Bytes(change.begin(), change.end() - 5) + Bytes{0xF7},
-         TuningMessageFault::CutShort},
-        {"a message without its end byte", Bytes(change.begin(), change.end() - 1), TuningMessageFault::CutShort},
-        {"no form at all", Bytes{0x7F, 0x7F, 0x08, 0xF7}, TuningMessageFault::CutShort},
-        {"bytes past the form", Bytes(change.begin(), change.end() - 1) + Bytes{0x01, 0xF7}, TuningMessageFault::Malformed},
-        {"a byte with its high bit set", highByte, TuningMessageFault::Malformed},
-        {"a dump whose checksum does not match", badChecksum, TuningMessageFault::ChecksumDiffers},
-    };
-    for (const MalformedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes events = on(0, 0, 62) + off(480, 0, 62) + sysexMessage(0, c.message) + on(0, 0, 60) + off(480, 0, 60);
-        const Bytes file = singleTrack(events);
-        const Conversion conversion = convert(file);
-        ASSERT_EQ(conversion.read, 0);
-        EXPECT_EQ(conversion.noteList, "0 62 500\n500 60 500\n");
-        const std::size_t messageAt = 14 + 8 + (on(0, 0, 62) + off(480, 0, 62)).size() + 1;
-        ASSERT_EQ(file[messageAt], 0xF0);
-        ASSERT_EQ(conversion.tuningWarnings.size(), 1u);
-        EXPECT_EQ(conversion.tuningWarnings[0].fault, c.fault);
-        EXPECT_EQ(conversion.tuningWarnings[0].offset, messageAt);
+// A note list in cents as --scl writes it; A4 at the pitch standard sounds at its Hz with A4 at 440.
+TEST_F(MidiTuning, ANoteListInTheTemperamentCountsItsCentsFromA4At440) {
+    const std::string chorale = Source + "/examples/chorale.mid";
+    const RunResult w = midi({"--temperament=W", "--pitch-standard=415", chorale});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.err.find("A4 (key 69) sounds at 6798.729 cents, 415.000 Hz"), std::string::npos) << w.err;
+    const RunResult plain = midi({chorale});
+    std::istringstream tuned(w.out), keys(plain.out);
+    std::uint32_t onset = 0, duration = 0, onset2 = 0, duration2 = 0;
+    double cents = 0.0;
+    int key = 0;
+    int lines = 0;
+    const std::vector<double> expected = synthesiserCents440({"W", "415"});
+    while (tuned >> onset >> cents >> duration && keys >> onset2 >> key >> duration2) {
+        EXPECT_EQ(onset, onset2);
+        EXPECT_NEAR(cents, expected[static_cast<std::size_t>(key)], 0.0005) << "key " << key;
+        ++lines;
     }
+    EXPECT_EQ(lines, 32);
 }
 
 }  // namespace

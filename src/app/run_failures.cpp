@@ -72,6 +72,9 @@ Reasons memoryRanOut(const FailureDetails&) {
     return {"memory ran out while the piece was read or rendered; nothing was written"};
 }
 Reasons refusedByStrict(const FailureDetails&) { return {"--strict: the warning above ends the run, and nothing is written"}; }
+Reasons intervalsNotWritten(const FailureDetails& d) {
+    return {"cannot write the intervals to " + quoted(d.outputName) + ": " + systemError(d)};
+}
 Reasons renameFailed(const FailureDetails& d) {
     return {"renaming the finished file onto " + quoted(d.outputName) + " failed: " + systemError(d)};
 }
@@ -98,6 +101,7 @@ constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {WriteError, renameFailed},
     {"Nothing was written: --strict ends the run at a warning.\n", refusedByStrict},
     {"Not enough memory for the samples of this piece.\n", memoryRanOut},
+    {"Could not write the intervals.\n", intervalsNotWritten},
     {"Could not read the data.\n", givenReasons},
     {"Could not read the data.\n", givenReasons},
     {"Options for a MIDI file were given with the note list (%s).\n", givenReasons},

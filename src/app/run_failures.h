@@ -27,11 +27,12 @@ enum class RunFailure : unsigned char {
     RenameFailed,
     RefusedByStrict,     // --strict, after a warning
     MemoryRanOut,        // an allocation refused after the samples' room was reserved
+    IntervalsNotWritten, // the CSV file of --intervals=FILE
     MidiFileNotRead,     // the MIDI file is too large, or reading it failed
     MidiFileRefused,     // damaged, lacking a track chosen, with more notes than taken, or none
     MidiOptionWithNoteList,  // an option that only a MIDI file takes, given with a note list
 };
-inline constexpr std::size_t RunFailureCount = 20;
+inline constexpr std::size_t RunFailureCount = 21;
 
 // What a failure's texts are made of.
 struct FailureDetails {

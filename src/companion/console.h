@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "companion/chosen_tuning.h"
 #include "companion/input_file.h"
 #include "conversion/note_limit.h"
 #include "companion/options.h"
@@ -13,6 +14,7 @@
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
+#include "midi/retuned_file.h"
 #include "midi/track_summary.h"
 #include "scala/scala.h"
 
@@ -36,6 +38,13 @@ void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs);
 void PrintReferencePitches(const Retuning& retuning);
 // The file's tuning messages that could not be read, the bent notes and those tuned by the file.
 void PrintFileTuning(const char* path, const FileTuning& tuning, const SelectedNotes& selected, bool quiet);
+// C4 and A4 as the temperament tunes them, in cents and Hz with A4 at 440 Hz as cents count.
+void PrintKeyPitches(const KeyPitches& pitches);
+// What a keyboard mapping from a file leaves --key and --pitch-standard to do: nothing.
+void PrintMappingOverrides(const Options& options, const ChosenTuning& tuning);
+void PrintTuningWritten(const ChosenTuning& tuning, const std::vector<std::string>& paths);
+void PrintBendRetuning(const BendRetuning& retuning, const ChosenTuning& tuning, const char* path);
+void PrintMtsRetuning(const MtsRetuning& retuning, const ChosenTuning& tuning, const char* path);
 void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity);
 void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity);
 void PrintSummary(const SelectedNotes& selected, bool quiet);  // quiet: what was left out only

@@ -50,3 +50,13 @@ int writeNoteList(const char* path, const char* inputPath, std::span<const Outpu
     failure = {};
     return path == nullptr ? writeToStandardOutput(notes, failure) : replaceFile(path, inputPath, notes, failure);
 }
+
+int writeWholeFile(const char* path, const char* inputPath, std::string_view bytes, WriteFailure& failure) {
+    failure = {};
+    ReplacementFile file;
+    if (openReplacement(path, file, NameOrigin::Given, inputPath) != 0) return failOpening(file, failure);
+    writeReplacement(file, bytes.data(), bytes.size());  // a failed write fails the commit with its reason
+    if (commitReplacement(file) == 0) return 0;
+    failure.error = file.error;
+    return -1;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "midi/note_selection.h"
 
@@ -18,4 +19,6 @@ struct WriteFailure {
 
 // To standard output, or written beside the file and renamed over it only once complete; a file
 // that is the input, by whatever name, is refused before anything is written.
+// Bytes made whole before, written so: beside the file and renamed over it once complete.
+int writeWholeFile(const char* path, const char* inputPath, std::string_view bytes, WriteFailure& failure);
 int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes, WriteFailure& failure);

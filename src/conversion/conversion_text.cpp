@@ -72,7 +72,6 @@ std::string dropReason(std::size_t reason) {
     return formatted(dropReasonFormat(static_cast<DropReason>(reason)), DropReasonTexts[reason].limit);
 }
 
-const char* notes(std::uint64_t count) { return count == 1 ? "note" : "notes"; }
 const char* trackOrTracks(std::uint64_t count) { return count == 1 ? "track" : "tracks"; }
 unsigned long long ull(std::uint64_t n) { return static_cast<unsigned long long>(n); }
 
@@ -174,6 +173,8 @@ std::string quotedPath(const char* path) { return quotedText(path == nullptr ? "
 std::string formatTime(std::uint64_t ms) {
     return formatted("%llu:%02llu.%03llu", ull(ms / 60000), ull(ms / 1000 % 60), ull(ms % 1000));
 }
+
+const char* notes(std::uint64_t count) { return count == 1 ? "note" : "notes"; }
 
 std::string channelList(std::uint32_t mask) {
     std::string text = std::popcount(mask) == 1 ? "channel " : "channels ";

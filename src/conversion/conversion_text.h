@@ -20,6 +20,7 @@ inline constexpr std::size_t PathBytesShown = 200;
 std::string quotedPath(const char* path);
 std::string formatTime(std::uint64_t ms);  // m:ss.sss
 std::string channelList(std::uint32_t mask);  // "channel 1" or "channels 1, 10"
+const char* notes(std::uint64_t count);       // "note" or "notes"
 
 // The text each fault or reason is said by, from its table: a printf format.
 const char* midiFaultFormat(MidiFault fault);

@@ -2,7 +2,10 @@
 // changes and scale/octave tuning, each checked against its form before it tunes anything.
 #include "midi/file_tuning.h"
 
+#include <optional>
+
 #include "midi/byte_cursor.h"
+#include "midi/mts_messages.h"
 
 namespace {
 
@@ -35,9 +38,9 @@ std::uint16_t programKey(const FileTuning& tuning, std::uint8_t bank, std::uint8
 
 // A key's frequency as semitone and a 14-bit fraction of a semitone; 7F 7F 7F changes nothing.
 void tuneKey(KeyTuning& table, std::size_t key, std::span<const std::uint8_t> frequency) {
-    if (frequency[0] == 0x7F && frequency[1] == 0x7F && frequency[2] == 0x7F) return;
-    const std::uint32_t fraction = std::uint32_t{frequency[1]} << 7 | frequency[2];
-    table.cents[key] = static_cast<double>(frequency[0]) * 100.0 + static_cast<double>(fraction) * 100.0 / 16384.0;
+    const std::optional<double> cents = centsOfMtsFrequency({frequency[0], frequency[1], frequency[2]});
+    if (!cents) return;
+    table.cents[key] = *cents;
     table.set[key] = true;
 }
 

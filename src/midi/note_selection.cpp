@@ -1,5 +1,6 @@
 // The user's choices applied to the paired notes: tracks, channels, window, transposition, pitch.
 #include <algorithm>
+#include <cmath>
 
 #include "midi/note_selection.h"
 #include "notes/note_list_contract.h"
@@ -45,16 +46,18 @@ bool pitchOf(const PairedNote& note, const Selection& selection, OutputNote& out
     const double bend = selection.fileTuning ? note.bendCents : 0.0;
     out.bendCents = bend;
     out.fileTuned = selection.fileTuning && note.fileTuned;
-    out.inCents = out.fileTuned || selection.retuning != nullptr || bend != 0.0;
+    out.inCents = out.fileTuned || selection.inCents() || bend != 0.0;
     if (!out.inCents) return true;
     if (out.fileTuned) {
         // A transposition moves the file's own pitch by its semitones.
         out.pitch = note.fileCents + 100.0 * selection.transpose + bend;
-    } else if (selection.retuning == nullptr) {
+    } else if (!selection.inCents()) {
         out.pitch = 100.0 * key + bend;
-    } else if (!retuneKey(*selection.retuning, key, out.pitch)) {
-        return dropAs(reason, DroppedUnmapped);
     } else {
+        if (selection.keyCents != nullptr) out.pitch = (*selection.keyCents)[static_cast<std::size_t>(key)];
+        const bool mapped =
+            selection.keyCents != nullptr ? !std::isnan(out.pitch) : retuneKey(*selection.retuning, key, out.pitch);
+        if (!mapped) return dropAs(reason, DroppedUnmapped);
         out.pitch += bend;
     }
     if (out.pitch < FirstCentsValue) return dropAs(reason, DroppedBelow128Cents);

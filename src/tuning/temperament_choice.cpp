@@ -1,17 +1,13 @@
 // Resolving a temperament's name: the twelve rows, the library, Scala files.
-#include "app/temperament_choice.h"
+#include "tuning/temperament_choice.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
-#include <memory>
-
-#include <sys/stat.h>
 
 #include "messages/diagnostic_line.h"
+#include "scala/scala_files.h"
+#include "tuning/pitch.h"
 #include "tuning/temperament_library.h"
 
 namespace {
@@ -47,62 +43,11 @@ bool endsWithScaleExtension(std::string_view name) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The file whole, or false with why set; its size is checked before it is read.
-bool readWholeFile(const std::string& path, std::string& text, std::string& why) {
-    const std::string shown = quotedText(path, ScalaPathBytesShown);
-    const std::unique_ptr<std::FILE, FileCloser> file{std::fopen(path.c_str(), "rb")};
-    if (!file) {
-        why = shown + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    const bool regular = fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode);
-    const std::string tooLarge = shown + ": larger than " + std::to_string(MaxScalaFileBytes >> 20) + " MiB, too large to read";
-    if (regular && static_cast<std::uint64_t>(status.st_size) > MaxScalaFileBytes) {
-        why = tooLarge;
-        return false;
-    }
-    text.clear();
-    std::array<char, 65536> block;
-    std::size_t got = 0;
-    while ((got = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
-        if (text.size() + got > MaxScalaFileBytes) {
-            why = tooLarge;
-            return false;
-        }
-        text.append(block.data(), got);
-    }
-    if (std::ferror(file.get())) {
-        why = shown + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 int loadScale(const std::string& path, const std::string& mapPath, ScaleTuning& tuning, std::string& why) {
-    std::string text;
-    ScalaError error;
-    if (!readWholeFile(path, text, why)) return -1;
-    if (readScale(text, tuning.scale, error) != 0) {
-        why = describeScalaError(path.c_str(), error);
-        return -1;
-    }
+    if (loadScalaFiles(path, mapPath, tuning.scale, tuning.map, why) != 0) return -1;
     tuning.name = std::filesystem::path(path).stem().string();
+    tuning.description = tuning.scale.description;
     tuning.mapFromFile = !mapPath.empty();
-    if (tuning.mapFromFile && !readWholeFile(mapPath, text, why)) return -1;
-    if (tuning.mapFromFile && readKeyboardMap(text, tuning.map, error) != 0) {
-        why = describeScalaError(mapPath.c_str(), error);
-        return -1;
-    }
-    Retuning retuning;
-    if (prepareRetuning(tuning.scale, tuning.map, retuning, error) != 0) {
-        why = describeScalaError(tuning.mapFromFile ? mapPath.c_str() : path.c_str(), error);
-        return -1;
-    }
     return 0;
 }
 
@@ -110,6 +55,7 @@ int loadScale(const std::string& path, const std::string& mapPath, ScaleTuning& 
 ScaleTuning libraryScale(const LibraryTemperament& temperament) {
     ScaleTuning tuning;
     tuning.name = temperament.name;
+    tuning.description = describeTemperament(temperament);
     tuning.scale.cents = scaleSteps(temperament);
     const std::array<int, 12> degrees = keyDegrees(temperament);
     tuning.map.mapSize = 12;
@@ -161,12 +107,18 @@ int chooseScaleFile(const std::string& path, const std::string& mapPath, Tempera
     return 0;
 }
 
-KeyCents keyCentsOf(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
+// The mapping as the key and the pitch standard lay it, unless it came from a file.
+KeyboardMap laidMap(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
     KeyboardMap map = tuning.map;
     if (!tuning.mapFromFile) {
         map.middleKey = 60 + (referencePitch % 12 + 12) % 12;
         map.referenceHz = static_cast<double>(pitchStandard);
     }
+    return map;
+}
+
+KeyCents keyCentsOf(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
+    const KeyboardMap map = laidMap(tuning, referencePitch, pitchStandard);
     KeyCents keys;
     keys.fill(std::numeric_limits<double>::quiet_NaN());
     Retuning retuning;
@@ -189,4 +141,51 @@ std::string temperamentList() {
         appendLine(list, temperament.name, describeTemperament(temperament));
     }
     return list;
+}
+
+KeyCents keyCentsOf(const TemperamentChoice& choice, int referencePitch, float pitchStandard) {
+    if (choice.scale) return keyCentsOf(*choice.scale, referencePitch, pitchStandard);
+    Temperament temperament;
+    selectTuning(choice.row, referencePitch, temperament);
+    KeyCents keys;
+    for (int key = 0; key < 128; ++key) keys[static_cast<std::size_t>(key)] = tune(key, temperament, 0.0f);
+    return keys;
+}
+
+ScaleTuning laidScale(const TemperamentChoice& choice, int referencePitch, float pitchStandard) {
+    if (choice.scale) {
+        ScaleTuning laid = *choice.scale;
+        laid.map = laidMap(laid, referencePitch, pitchStandard);
+        laid.mapFromFile = true;
+        return laid;
+    }
+    const KeyCents keys = keyCentsOf(choice, referencePitch, pitchStandard);
+    ScaleTuning laid;
+    laid.name = temperamentNameOf(choice);
+    laid.description = describeChoice(choice);
+    const int middle = 60 + (referencePitch % 12 + 12) % 12;
+    for (int step = 1; step <= 12; ++step) {
+        laid.scale.cents.push_back(keys[static_cast<std::size_t>(middle + step)] - keys[static_cast<std::size_t>(middle)]);
+    }
+    laid.scale.description = laid.description;
+    laid.map.mapSize = 12;
+    laid.map.middleKey = middle;
+    laid.map.octaveDegree = 12;
+    laid.map.degrees = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    laid.map.referenceHz = static_cast<double>(pitchStandard) * std::exp2((keys[69] - 6900.0) / 1200.0);
+    laid.mapFromFile = true;
+    return laid;
+}
+
+std::string temperamentNameOf(const TemperamentChoice& choice) {
+    if (choice.scale) return choice.scale->name;
+    return Tunings[static_cast<std::size_t>(choice.row)].name;
+}
+
+std::string describeChoice(const TemperamentChoice& choice) {
+    if (choice.scale) return choice.scale->description;
+    const TuningEntry& row = Tunings[static_cast<std::size_t>(choice.row)];
+    if (choice.row == 0) return "equal temperament: twelve equal semitones";
+    return std::string(row.title) + " (" + row.code + "): offsets from equal temperament by pitch class, from the "
+           "synthesiser's table of twelve temperaments";
 }
