@@ -354,7 +354,7 @@ TEST_F(MidiSynthesis, TheConversionsWarningsStandAsANoteListsDo) {
     const RunResult strict = run({"--seed=1", "--strict", "song.mid"});
     EXPECT_EQ(strict.status, 1);
     EXPECT_EQ(strict.out, "Nothing was written: --strict ends the run at a warning.\n");
-    EXPECT_TRUE(strict.err.starts_with(Synth + "ignored 1 note-off with no note of theirs sounding\n")) << strict.err;
+    EXPECT_TRUE(strict.err.starts_with(Synth + "ignored 1 note-off with no note of its own sounding\n")) << strict.err;
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"days.mid", "days_Equal-Temperament.wav", "song.mid"}));
 }
 

@@ -50,6 +50,7 @@ struct Settings {
     std::string intervalsPath;           // empty: the table on standard output, else CSV in this file
     std::vector<std::string> compared;   // the temperaments of --compare, as written
     std::vector<TemperamentChoice> comparedChoices;  // what they choose, their files read
+    Voicing voicing = Voicing::Flat;
     // What a MIDI file's notes are chosen by, and whether their velocities set their strength.
     MidiChoices midi;
     bool velocity = true;

@@ -236,7 +236,8 @@ void PrintSummary(const SelectedNotes& selected, bool quiet) {
     }
     printLines(selectionLines(selected));
     if (selected.notes.empty() || quiet) return;
-    PrintDiagnostic("%zu %s written, %s long, from %s%s", selected.notes.size(), selected.notes.size() == 1 ? "note" : "notes",
+    PrintDiagnostic("%zu %s written, %s long to the end of the last note, from %s%s", selected.notes.size(),
+                    notes(selected.notes.size()),
                     formatTime(endMs).c_str(), channelList(channels).c_str(), stereo ? ", in stereo" : "");
 }
 

@@ -68,7 +68,7 @@ inline constexpr std::array<OptionWord, 23> OptionWords{{
      {"--truncate", "keep the first notes the note list holds when there are more"}},
     {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "say only warnings and failures"}},
     {"--help", "-h", OptionId::Help, false, {"-h, --help", "show this help"}},
-    {"--version", "", OptionId::Version, false, {"--version", "show the version"}},
+    {"--version", "", OptionId::Version, false, {"--version", "show the version and the licence"}},
 }};
 
 int fail(UsageError& error, UsageFault fault, std::string_view option, std::string_view value = {}) {

@@ -45,6 +45,7 @@ inline constexpr std::array<DropReasonText, DropReasonCount> DropReasonTexts{{
     {"on keys the keyboard mapping leaves unmapped", 0},
     {"retuned below %llu cents, which a note list reads as note numbers", static_cast<unsigned long long>(FirstCentsValue)},
     {"retuned to %llu cents or more", static_cast<unsigned long long>(CentsPrecisionLimit)},
+    {"doubled at the same moment on its key and channel by a note of a track left out, which sounds for it", 0},
 }};
 
 // Arguments, in this order: path, byte offset, count.
@@ -209,8 +210,9 @@ std::vector<std::string> midiWarningLines(const std::string& quotedName, const M
 std::vector<std::string> pairingWarningLines(const Pairing& pairing, std::uint64_t endUs) {
     std::vector<std::string> lines;
     if (pairing.orphanNoteOffs > 0) {
-        lines.push_back(formatted("ignored %llu %s with no note of theirs sounding", ull(pairing.orphanNoteOffs),
-                                  pairing.orphanNoteOffs == 1 ? "note-off" : "note-offs"));
+        lines.push_back(formatted("ignored %llu %s with no note of %s sounding", ull(pairing.orphanNoteOffs),
+                                  pairing.orphanNoteOffs == 1 ? "note-off" : "note-offs",
+                                  pairing.orphanNoteOffs == 1 ? "its own" : "theirs"));
     }
     if (pairing.stillSounding > 0) {
         lines.push_back(formatted("%llu %s still sounding at the end of the file, ended at its last event, %s",
@@ -232,6 +234,12 @@ std::vector<std::string> selectionLines(const SelectedNotes& selected) {
         if (selected.dropped[r] == 0) continue;
         lines.push_back(formatted("%llu %s dropped: %s", ull(selected.dropped[r]), notes(selected.dropped[r]),
                                   dropReason(r).c_str()));
+    }
+    if (selected.doubled > 0) {
+        const bool one = selected.doubled == 1;
+        lines.push_back(formatted("%llu %s (the same key struck twice at one moment on one channel): one note sounds "
+                                  "for both, and nothing is lost from the sound", ull(selected.doubled),
+                                  one ? "note doubles another" : "notes double others"));
     }
     if (selected.drumKeys > 0) {
         lines.push_back(formatted("%llu %s of channel 10 kept: a drum key sounds as the pitch of its key number",

@@ -23,6 +23,10 @@ struct PairedNote {
     bool fileTuned = false;      // the file's tuning messages gave its key a pitch
     double bendCents = 0.0;      // the bend in force when it started
     double fileCents = 0.0;      // that pitch, from key 0, when fileTuned
+    // Struck again at the same moment on its key and channel: it lasts no time, and the note of
+    // doublerTrack that struck it sounds for both.
+    bool doubled = false;
+    std::uint16_t doublerTrack = 0;
 };
 
 struct Pairing {
@@ -52,6 +56,8 @@ struct NotePairing {
     std::array<std::array<OpenNote, 128>, MidiChannels> slots{};
     std::array<bool, MidiChannels> pedalDown{};
     FileTuning tuning;              // each channel's bend, and the keys' tuning, as the file has set them
+    // By channel and key: the note-offs still to come of notes that were doubled, which end nothing.
+    std::array<std::array<std::uint32_t, 128>, MidiChannels> doubledNoteOffs{};
     std::vector<PairedNote> ended;  // ended by the last event and not yet taken: at most one per slot
     std::size_t taken = 0;
     std::uint32_t started = 0;      // notes begun; a note-on takes 3 bytes, so 32 bits number them all

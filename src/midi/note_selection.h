@@ -55,6 +55,7 @@ enum DropReason : std::uint8_t {
     DroppedUnmapped,
     DroppedBelow128Cents,
     DroppedTooHigh,
+    DroppedDoubledByLeftOutTrack,  // its sound is the note of a track left out
     DropReasonCount
 };
 
@@ -68,7 +69,13 @@ struct SelectedNotes {
     std::uint64_t bent = 0;               // chosen notes started under a bend, not tuned by the file
     std::uint64_t fileTuned = 0;          // chosen notes the file's tuning gives a pitch
     std::uint64_t bendMoved = 0;          // chosen notes whose channel's bend moved while they sounded
+    std::uint64_t doubled = 0;            // doubled by a note that is kept, which sounds for both
 };
+
+// A retuned note's cents are written with this many decimals; held as they are written, notes
+// that print alike compare alike.
+inline constexpr int CentsDecimals = 3;
+double printedCents(double cents);
 
 // Applies the choices to one note; notes holds a heap until finishChoosing sorts it.
 void chooseNote(const PairedNote& note, const Selection& selection, std::size_t capacity, SelectedNotes& selected);
