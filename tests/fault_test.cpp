@@ -302,7 +302,9 @@ TEST_F(Faults, IntervalsThatWouldReplaceTheWavFile) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(filesHere(), c.filesAfter);
         for (const std::string& name : {made, std::string("take.wav")}) {
-            if (c.status == 1 && fs::is_regular_file(dir / name)) EXPECT_EQ(readFileBytes(dir / name), "earlier") << name;
+            if (c.status == 1 && fs::is_regular_file(dir / name)) {
+                EXPECT_EQ(readFileBytes(dir / name), "earlier") << name;
+            }
         }
     }
     EXPECT_EQ(readFileBytes(dir / "target.csv").substr(0, 12), "temperament,") << "the CSV beside the WAV file, at the link's target";
