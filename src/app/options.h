@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "conversion/choices.h"
 
 enum class OptionFault : unsigned char {
     UnknownOption,
@@ -27,13 +28,16 @@ enum class OptionFault : unsigned char {
     BadPeakGain,
     BadCompare,
     CompareAndTemperament,
+    BadChoice,  // a value of the choices the companion shares
+    BadVelocity,
 };
-inline constexpr std::size_t OptionFaultCount = 18;
+inline constexpr std::size_t OptionFaultCount = 20;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
     std::string option;  // as written
     std::string value;
+    ChoiceFault choice = ChoiceFault::BadTrackList;  // for BadChoice
 };
 
 // Each option as the help, the manual and the completions name it, from the table the parser reads.
@@ -57,14 +61,16 @@ struct CommandLine {
     std::vector<std::string> temperamentWords;  // of those, the ones that set the temperament
     std::vector<std::string> keyWords;          // and the ones that set the key
     bool listsTemperaments = false;             // --temperament=list: the names, and nothing else
+    std::vector<std::string> midiOptions;  // the options given that only a MIDI file takes, in order
 };
 
 // Reads every word from word 1 on; 0, or -1 with error set.
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
 // The one line that says what is wrong with the command line.
 std::string describeOptionError(const OptionError& error);
-// The tone's name as --tone takes it.
+// The tone's and the voicing's names as --tone and --voicing take them.
 const char* toneName(Tone tone);
+const char* voicingName(Voicing voicing);
 
 // The temperament that --temperament or --scl with --kbm chooses, their files read, in place of
 // the words'; what the words then change no more is noted. 0, or -1 with why set.

@@ -28,8 +28,12 @@ enum class RunFailure : unsigned char {
     RefusedByStrict,     // --strict, after a warning
     MemoryRanOut,        // an allocation refused after the samples' room was reserved
     IntervalsNotWritten, // the CSV file of --intervals=FILE
+    MidiFileNotRead,     // the MIDI file is too large, or reading it failed
+    MidiFileRefused,     // damaged, lacking a track chosen, with more notes than taken, or none
+    MidiOptionWithNoteList,  // an option that only a MIDI file takes, given with a note list
+    IntervalsOverTheOutput,  // --intervals=FILE names a WAV file of the run, or a link to it
 };
-inline constexpr std::size_t RunFailureCount = 18;
+inline constexpr std::size_t RunFailureCount = 22;
 
 // What a failure's texts are made of.
 struct FailureDetails {
@@ -38,13 +42,14 @@ struct FailureDetails {
     std::string title;
     std::string outputName;
     std::string outputDirectory;    // where its temporary file goes
+    std::string wavName;            // the WAV file the intervals' file would replace; empty: standard output
     int error = 0;                  // errno of the failing call
     std::uint64_t endTime = 0;      // ms
     int channelCount = 1;
     int sampleRate = 4000;
     std::uint64_t releaseSamples = 0;  // that the tone sounds on after the last written end
     std::uint64_t dataBytes = 0;
-    std::vector<std::string> why;  // the reading's reasons, for NoSoundingLength
+    std::vector<std::string> why;  // the reading's reasons, for NoSoundingLength and a MIDI file's failures
 };
 
 struct FailureTexts {

@@ -1,16 +1,27 @@
 // The steps of a run between the command line and the written file.
 #include "app/run.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/console.h"
+#include "app/midi_notes.h"
 #include "app/output_name.h"
 #include "app/run_diagnostics.h"
 #include "app/wav_output.h"
+#include "conversion/conversion_text.h"
 #include "messages/diagnostic_line.h"
+#include "midi/midi_file.h"
 
 namespace {
 
@@ -20,6 +31,9 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 const Settings& settingsOf(const Run& run) { return run.line.settings; }
+
+// What the report and the failures call the WAV file under -o -.
+constexpr const char* StandardOutputName = "standard output";
 
 // Past this many lines of one kind, one more line counts the rest.
 constexpr std::size_t MaxLinesOfAKind = 10;
@@ -46,7 +60,108 @@ void holdCentsOnlyNote(Run& run) {
                   "changes: " + words + (run.line.tuningWords.size() == 1 ? " changes" : " change") + " nothing");
 }
 
+// The stream whole, up to one byte past maxBytes; readError keeps the errno of a read that failed.
+void readWhole(std::FILE* stream, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, int& readError) {
+    struct stat status {};
+    if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), maxBytes) + 1);
+    }
+    std::array<std::uint8_t, 65536> block;
+    while (bytes.size() <= maxBytes) {
+        const std::size_t got = std::fread(block.data(), 1, std::min(block.size(), maxBytes + 1 - bytes.size()), stream);
+        if (got == 0) break;
+        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    if (std::ferror(stream)) readError = errno;
+}
+
+// A MIDI file begins with "MThd" or "RIFF": only then is the stream read whole, and given to the
+// note-list reader from memory when it is no MIDI file after all.
+bool mayBeMidi(std::FILE* stream) {
+    const int first = std::getc(stream);
+    std::ungetc(first, stream);
+    return first == 'M' || first == 'R';
+}
+
+// The options that only a MIDI file takes are refused with a note list, the first one named.
+Outcome refuseMidiOptions(Run& run) {
+    if (run.line.midiOptions.empty()) return std::nullopt;
+    run.failure.why = {run.line.midiOptions.front() + " chooses among a MIDI file's notes, but " +
+                       quotedText(run.line.noteListPath) + " is a note list"};
+    return RunFailure::MidiOptionWithNoteList;
+}
+
+// What the reading says past the notes it read, held for after the banner; under --strict it ends the run.
+Outcome holdReadingEnd(Run& run, bool warned) {
+    const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
+    if (!hasSoundingLength(run.reading.list)) {
+        run.failure.why.push_back(describeEmptyReading(run.reading));
+        if (!run.reading.list.notes.empty() && !readingEnd.empty()) run.failure.why.push_back(readingEnd);
+        return RunFailure::NoSoundingLength;
+    }
+    if (!readingEnd.empty()) run.held.hold(readingEnd);
+    if (const Outcome refused = refuseWhenStrict(run, warned || !readingEnd.empty())) return refused;
+    holdCentsOnlyNote(run);
+    return std::nullopt;
+}
+
+Outcome readMidiPiece(Run& run, int readError) {
+    const Settings& settings = settingsOf(run);
+    if (readError != 0) {
+        run.failure.why = {"cannot read " + quotedPath(run.line.noteListPath) + ": " + std::strerror(readError)};
+        return RunFailure::MidiFileNotRead;
+    }
+    if (run.midiBytes.size() > MaxMidiFileBytes) {
+        run.failure.why = {tooLargeText(quotedPath(run.line.noteListPath), MaxMidiFileBytes)};
+        return RunFailure::MidiFileNotRead;
+    }
+    MidiReading midi = readMidiNotes(run.midiBytes, run.line.noteListPath, settings);
+    std::vector<std::uint8_t>().swap(run.midiBytes);
+    if (!midi.refusal.empty()) {
+        run.failure.why = std::move(midi.refusal);
+        return RunFailure::MidiFileRefused;
+    }
+    run.reading = std::move(midi.reading);
+    for (std::string& line : midi.warnings) run.held.hold(std::move(line));
+    for (std::string& line : midi.notices) run.held.hold(std::move(line));
+    return holdReadingEnd(run, !midi.warnings.empty());
+}
+
+// The CSV is written last: a name of it that reaches a WAV file of the run, by any name, would
+// replace that file, so the run ends before anything is written.
+Outcome refuseIntervalsOverOutput(Run& run) {
+    const Settings& settings = settingsOf(run);
+    if (!settings.intervals || settings.intervalsPath.empty()) return std::nullopt;
+    const char* csv = settings.intervalsPath.c_str();
+    run.failure.outputName = settings.intervalsPath;
+    if (writesStandardOutput(settings)) {
+        if (!writesOverDescriptor(csv, run.wavDescriptor)) return std::nullopt;
+        run.failure.wavName.clear();
+        return RunFailure::IntervalsOverTheOutput;
+    }
+    const bool given = !settings.outputPath.empty();
+    for (const Take& take : run.takes) {
+        const std::string& wav = given ? settings.outputPath : take.outputName;
+        if (!writesOverOutput(csv, wav.c_str(), given ? NameOrigin::Given : NameOrigin::Made)) continue;
+        run.failure.wavName = wav;
+        return RunFailure::IntervalsOverTheOutput;
+    }
+    run.failure.outputName = run.outputName;
+    return std::nullopt;
+}
+
 }  // namespace
+
+Outcome takeStandardOutput(Run& run) {
+    if (!writesStandardOutput(settingsOf(run))) return std::nullopt;
+    run.wavDescriptor = dup(STDOUT_FILENO);
+    if (run.wavDescriptor < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        run.failure.error = errno;
+        run.failure.outputName = std::string(StandardOutputName);
+        return RunFailure::OutputNotOpened;
+    }
+    return std::nullopt;
+}
 
 Outcome holdWordNotes(Run& run) {
     const std::vector<std::string>& notes = run.line.wordNotes;
@@ -73,19 +188,23 @@ Outcome readNotes(Run& run) {
         stream = noteListFile.get();
     }
     if (getTitleFromFileName(run.line.noteListPath, run.failure.title) != 0) return RunFailure::PathTooLong;
+    // What begins as no MIDI file is read as a note list, from memory where it was read to see.
+    File inMemory;
+    if (mayBeMidi(stream)) {
+        int readError = 0;
+        readWhole(stream, MaxMidiFileBytes, run.midiBytes, readError);
+        if (beginsAsMidiFile(run.midiBytes)) return readMidiPiece(run, readError);
+        inMemory.reset(fmemopen(run.midiBytes.data(), run.midiBytes.size(), "r"));
+        if (!inMemory) throw std::bad_alloc();
+        stream = inMemory.get();
+    }
+    if (const Outcome refused = refuseMidiOptions(run)) return refused;
     run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
     run.reading.list.notes.shrink_to_fit();  // held to the end of the run: no room spare
     run.reading.trace.noteLines.shrink_to_fit();
-    const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
-    if (!hasSoundingLength(run.reading.list)) {
-        run.failure.why.push_back(describeEmptyReading(run.reading));
-        if (!run.reading.list.notes.empty() && !readingEnd.empty()) run.failure.why.push_back(readingEnd);
-        return RunFailure::NoSoundingLength;
-    }
-    if (!readingEnd.empty()) run.held.hold(readingEnd);
-    if (const Outcome refused = refuseWhenStrict(run, !readingEnd.empty())) return refused;
-    holdCentsOnlyNote(run);
-    return std::nullopt;
+    inMemory.reset();
+    std::vector<std::uint8_t>().swap(run.midiBytes);
+    return holdReadingEnd(run, false);
 }
 
 void reportSettings(Run& run) {
@@ -110,6 +229,7 @@ Outcome prepareOutput(Run& run) {
     run.rendering.size = size;
     run.gap.size = {size.channelCount, run.joined ? samplesBefore(1000, settings.sampleRate) : 0};
     run.outputName = !settings.outputPath.empty() ? settings.outputPath : run.takes[0].outputName;
+    if (writesStandardOutput(settings)) run.outputName = StandardOutputName;
     run.dataBytes = wavDataBytes({size.channelCount, fileFrames(run)});
     run.failure.outputName = run.outputName;
     run.failure.endTime = run.joined ? fileFrames(run) * 1000 / static_cast<std::uint64_t>(settings.sampleRate) : list.endTime;
@@ -118,6 +238,7 @@ Outcome prepareOutput(Run& run) {
     run.failure.releaseSamples = releaseSamples(settings.tone, settings.sampleRate);
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
+    if (const Outcome refused = refuseIntervalsOverOutput(run)) return refused;
     if (const Outcome failed = openOutput(run)) return failed;
     if (prepareRendering(size, run.rendering) != 0 || prepareRendering(run.gap.size, run.gap) != 0) {
         return RunFailure::NotEnoughMemory;
@@ -132,6 +253,13 @@ Outcome openOutput(Run& run) {
     run.failure.outputName = run.outputName;
     const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
     const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
+    if (writesStandardOutput(settings)) {
+        if (openReplacementOnDescriptor(std::exchange(run.wavDescriptor, -1), run.outputName.c_str(), run.output) == 0) {
+            return std::nullopt;
+        }
+        run.failure.error = errno;
+        return RunFailure::OutputNotOpened;
+    }
     if (openReplacement(run.outputName.c_str(), run.output, origin, input) == 0) return std::nullopt;
     run.failure.error = errno;
     if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;

@@ -62,6 +62,8 @@ std::vector<Settings> settingsOfEachRender(const Settings& settings) {
     return renders;
 }
 
+bool writesStandardOutput(const Settings& settings) { return settings.outputPath == "-"; }
+
 int renderingThreads(const Settings& settings) {
     if (settings.threads > 0) return settings.threads;
     return std::clamp(availableCores(), 1, MaxThreads);

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -9,8 +10,11 @@
 
 namespace {
 
+// Standard input is read, never closed.
 struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+    void operator()(std::FILE* file) const {
+        if (file != stdin) std::fclose(file);
+    }
 };
 
 InputResult readAppending(std::FILE* file, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
@@ -28,7 +32,8 @@ InputResult readAppending(std::FILE* file, std::size_t maxBytes, std::vector<std
 InputResult readInputFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                           int& errorNumber) {
     bytes.clear();
-    const std::unique_ptr<std::FILE, FileCloser> file{std::fopen(path, "rb")};
+    const bool standardInput = std::string_view(path) == "-";
+    const std::unique_ptr<std::FILE, FileCloser> file{standardInput ? stdin : std::fopen(path, "rb")};
     if (!file) {
         errorNumber = errno;
         return InputResult::Failed;

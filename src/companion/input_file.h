@@ -13,6 +13,6 @@ inline constexpr std::size_t MaxScalaBytes = MaxScalaFileBytes;
 
 enum class InputResult : std::uint8_t { Read, Failed, TooLarge };
 
-// The whole file, refused before it is read when it holds more than maxBytes.
+// The whole file, or standard input for "-", refused before it is read when it holds more than maxBytes.
 InputResult readInputFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                           int& errorNumber);

@@ -1,13 +1,14 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "companion/chosen_tuning.h"
 #include "companion/console.h"
 #include "companion/help.h"
 #include "companion/input_file.h"
-#include "companion/note_limit.h"
+#include "conversion/note_limit.h"
 #include "companion/options.h"
 #include "companion/output_file.h"
 #include "companion/standard_output.h"
@@ -37,17 +38,16 @@ int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>&
     return -1;
 }
 
-// The file's tracks point into bytes, which the caller keeps for as long as it uses them. A file
-// written again keeps its pitch bends, which a note list cannot: then they are not warned of.
-int loadMidiFile(const char* path, bool keepsBends, std::vector<std::uint8_t>& bytes, MidiFile& file) {
+// The file's tracks point into bytes, which the caller keeps for as long as it uses them. Its pitch
+// bends are warned of only when neither the notes nor a file written again keep them.
+int loadMidiFile(const char* path, bool bendsKept, std::vector<std::uint8_t>& bytes, MidiFile& file) {
     if (loadBytes(path, MaxInputBytes, bytes) != 0) return -1;
     MidiError error;
     if (readMidiFile(bytes, file, error) != 0) {
         PrintMidiError(path, error);
         return -1;
     }
-    if (keepsBends) std::erase_if(file.warnings, [](const MidiWarning& w) { return w.kind == MidiWarningKind::PitchBend; });
-    PrintMidiWarnings(path, file);
+    PrintMidiWarnings(path, file, bendsKept);
     return 0;
 }
 
@@ -160,9 +160,9 @@ int run(const Options& options, std::size_t capacity) {
     std::vector<std::uint8_t> bytes;
     MidiFile file;
     const bool retunes = options.retune != RetuneForm::None && !options.list;
-    if (loadMidiFile(options.inputPath, retunes, bytes, file) != 0) return ExitBadFile;
+    if (loadMidiFile(options.inputPath, retunes || options.choices.fileTuning, bytes, file) != 0) return ExitBadFile;
     if (options.list) {
-        PrintTrackListing(file, listTracks(file, options.pedal));
+        PrintTrackListing(file, listTracks(file, options.choices.pedal));
         return finish(0);
     }
     if (retunes) return writeRetunedFile(options, file, tuning) == 0 ? finish(0) : ExitBadFile;
@@ -177,19 +177,22 @@ int run(const Options& options, std::size_t capacity) {
     if (options.scalePath != nullptr && loadRetuning(options, retuning) != 0) return ExitBadFile;
     if (options.scalePath != nullptr) selection.retuning = &retuning;
     if (tuned) selection.keyCents = &tuning.pitches;
-    NotePairing pairing = startPairing(file, options.pedal);
+    NotePairing pairing = startPairing(file, options.choices.pedal);
     SelectedNotes selected = selectNotes(pairing, selection, capacity);
     PrintPairingWarnings(pairing.counts, pairing.endUs);
-    if (selection.retuning != nullptr) PrintReferencePitches(retuning);
-    if (tuned) PrintKeyPitches(tuning.pitches);
+    if (selection.fileTuning) PrintFileTuning(options.inputPath, pairing.tuning, selected, options.quiet);
+    if (selection.retuning != nullptr && !options.quiet) PrintReferencePitches(retuning);
+    if (tuned && !options.quiet) PrintKeyPitches(tuning.pitches);
 
     if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
     WriteFailure failure;
-    if (writeNoteList(options.outputPath, options.inputPath, selected.notes, selection.inCents(), failure) != 0) {
+    // Standard input is no file that the note list could overwrite.
+    const char* input = std::string_view(options.inputPath) == "-" ? nullptr : options.inputPath;
+    if (writeNoteList(options.outputPath, input, selected.notes, failure) != 0) {
         PrintWriteError(options.outputPath, options.inputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
-    PrintSummary(selected);
+    PrintSummary(selected, options.quiet);
     return finish(0);
 }
 

@@ -21,5 +21,4 @@ struct WriteFailure {
 // that is the input, by whatever name, is refused before anything is written.
 // Bytes made whole before, written so: beside the file and renamed over it once complete.
 int writeWholeFile(const char* path, const char* inputPath, std::string_view bytes, WriteFailure& failure);
-int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes, bool cents,
-                  WriteFailure& failure);
+int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes, WriteFailure& failure);

@@ -64,6 +64,11 @@ struct ReplacementFile {
 int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin = NameOrigin::Made,
                     const char* inputName = nullptr);
 
+// A descriptor already open for writing, such as standard output's, written in place under the
+// name given for the messages: nothing to rename or remove, and the commit flushes and closes it.
+// Returns 0, or -1 with errno set, the descriptor then closed.
+int openReplacementOnDescriptor(int fd, const char* name, ReplacementFile& file);
+
 // Gives the stream a buffer of size bytes, before its first write, so that many small writes reach
 // the file in writes of that size; the file holds it until the stream is closed. The allocation
 // throws std::bad_alloc when refused. Returns 0, or -1 with errno set when nothing is in progress
@@ -90,3 +95,11 @@ bool directoryRefused(const ReplacementFile& file);
 // The directory the temporary file goes in: that of finalName, "." for a bare name, "" when
 // finalName is not known.
 std::string replacementDirectory(const ReplacementFile& file);
+
+// Whether a replacement under the given name later, made once one under earlier is committed,
+// would write the file that one wrote: the same file by device and inode where both stand, or the
+// same name in the same directory, links followed as each origin follows them. A character
+// device that both reach is no clash: nothing is replaced there, and both are written in place.
+bool writesOverOutput(const char* later, const char* earlier, NameOrigin earlierOrigin);
+// The same for a file written through a descriptor, such as standard output's.
+bool writesOverDescriptor(const char* later, int fd);
