@@ -51,9 +51,11 @@ struct EachGain {
 };
 struct OneGain {
     double gain;
-    [[gnu::always_inline]] Lanes lanes(std::size_t) const { return Lanes{} + gain; }
+    Lanes all{gain, gain, gain, gain, gain, gain, gain, gain};  // every lane the gain itself, -0 as -0
+    [[gnu::always_inline]] Lanes lanes(std::size_t) const { return all; }
     double at(std::size_t) const { return gain; }
 };
+static_assert(Width == 8);
 
 // Whether every product of the run lies within 2^30 (its high word at most 2^30's): checked on
 // the products themselves, eight at a time, before any is converted.
