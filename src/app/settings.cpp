@@ -5,6 +5,8 @@
 #include <cctype>
 #include <thread>
 
+#include "synth/work_threads.h"
+
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -13,6 +15,7 @@ namespace {
 
 // The cores this process may run on, which under a CPU mask can be fewer than the machine has.
 int availableCores() {
+    if (!ThreadsCanStart) return 1;
 #ifdef __linux__
     cpu_set_t set;
     CPU_ZERO(&set);

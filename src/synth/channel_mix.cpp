@@ -12,6 +12,7 @@
 #include "synth/render.h"
 #include "synth/threaded_render.h"
 #include "synth/vector_loops.h"
+#include "synth/work_threads.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> tones
     const FloorTable floor = buildFloorTable(sound.sampleRate);
     const std::size_t channels = rendering.room.size();
     // The sums before saturation are shown in order from the calling thread alone.
-    if (work.threads > 1 && sums == nullptr) {
+    if (ThreadsCanStart && work.threads > 1 && sums == nullptr) {
         std::vector<ChannelCursor> cursors;
         for (std::size_t channel = 0; channel < channels; ++channel) {
             cursors.push_back(channelCursor(tones, sharedOf.data(), channel, nullptr, nullptr, work.vectors));

@@ -13,7 +13,7 @@ void runOnThreads(std::size_t count, int threads, const std::function<void(std::
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
     };
     std::vector<std::thread> helpers;
-    const auto wanted = static_cast<std::size_t>(std::max(threads, 1) - 1);
+    const auto wanted = ThreadsCanStart ? static_cast<std::size_t>(std::max(threads, 1) - 1) : 0;
     helpers.reserve(std::min(wanted, count));
     for (std::size_t i = 0; i < wanted && i + 1 < count; ++i) {
         try {
