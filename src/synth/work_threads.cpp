@@ -12,16 +12,16 @@ void runOnThreads(std::size_t count, int threads, const std::function<void(std::
     const auto work = [&next, count, &job] {
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
     };
-    std::vector<std::thread> helpers;
+    std::vector<std::thread> others;
     const auto wanted = ThreadsCanStart ? static_cast<std::size_t>(std::max(threads, 1) - 1) : 0;
-    helpers.reserve(std::min(wanted, count));
+    others.reserve(std::min(wanted, count));
     for (std::size_t i = 0; i < wanted && i + 1 < count; ++i) {
         try {
-            helpers.emplace_back(work);
+            others.emplace_back(work);
         } catch (const std::system_error&) {
             break;
         }
     }
     work();
-    for (std::thread& helper : helpers) helper.join();
+    for (std::thread& other : others) other.join();
 }
