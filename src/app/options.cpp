@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "app/arguments.h"
@@ -89,7 +90,14 @@ bool readGain(std::string_view text, GainChoice& gain) {
     }
     double decibels = 0.0;
     const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (fault != std::errc{} || end != text.data() + text.size() || !std::isfinite(decibels) || decibels > 0.0) return false;
+    if (end != text.data() + text.size()) return false;
+    // A number too close to 0 to hold, such as -1e-400, is 0 dB; one too large to hold is refused.
+    if (fault == std::errc::result_out_of_range && std::strtod(std::string(text).c_str(), nullptr) == 0.0) {
+        decibels = -0.0;
+    } else if (fault != std::errc{}) {
+        return false;
+    }
+    if (!std::isfinite(decibels) || decibels > 0.0) return false;
     gain = {GainChoice::Kind::Decibels, decibels};
     return true;
 }

@@ -62,8 +62,8 @@ std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count) {
         return atLine(trace) + "the last note, " + found + ", is incomplete and was ignored after " +
                notesRead(count) + "; " + NoteFormat;
     case ReadingEnd::TextAfterCapacity:
-        return atLine(trace) + "reading stopped at " + found + ": a note list holds at most " +
-               std::to_string(count) + " notes, the rest is ignored";
+        return atLine(trace) + "reading stopped at " + found + ": a note list holds at most " + notesRead(count) +
+               ", the rest is ignored";
     case ReadingEnd::ReadError:
         return "reading the note list stopped after " + notesRead(count) + ": " + std::strerror(trace.readError);
     }

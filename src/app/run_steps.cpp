@@ -41,12 +41,14 @@ bool everyNoteInCents(const NoteList& list) {
     return true;
 }
 
-void holdCentsOnlyNote(Run& run) {
-    if (run.line.tuningWords.empty() || !everyNoteInCents(run.reading.list)) return;
+// Whether it held the warning that the words setting the tuning change nothing.
+bool holdCentsOnlyNote(Run& run) {
+    if (run.line.tuningWords.empty() || !everyNoteInCents(run.reading.list)) return false;
     std::string words;
     for (const std::string& word : run.line.tuningWords) words += (words.empty() ? "" : ", ") + quotedText(word);
     run.held.hold("every note is given in cents, which neither the temperament, the key nor the octave stretch "
                   "changes: " + words + (run.line.tuningWords.size() == 1 ? " changes" : " change") + " nothing");
+    return true;
 }
 
 double gainFactor(const Run& run, LoudestMoment& loudest) {
@@ -66,6 +68,11 @@ void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
     if (gain.kind == GainChoice::Kind::Full) return;
     const double decibels = factor == 1.0 ? 0.0 : 20.0 * std::log10(factor);
     if (gain.kind == GainChoice::Kind::Decibels) {
+        // A factor too small to hold is 0, whose logarithm says nothing of what was asked.
+        if (factor == 0.0) {
+            diagnose("gain %+.2f dB", gain.decibels);
+            return;
+        }
         diagnose("gain %+.2f dB", decibels);
         return;
     }
@@ -152,8 +159,7 @@ Outcome readNotes(Run& run) {
     }
     if (!readingEnd.empty()) run.held.hold(readingEnd);
     if (const Outcome refused = refuseWhenStrict(run, !readingEnd.empty())) return refused;
-    holdCentsOnlyNote(run);
-    return std::nullopt;
+    return refuseWhenStrict(run, holdCentsOnlyNote(run));
 }
 
 void reportSettings(Run& run) {

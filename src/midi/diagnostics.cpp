@@ -13,14 +13,15 @@
 namespace {
 
 // Arguments, in this order: path, byte offset, value, other; a format takes as many as it needs.
+// Where value and other count bytes, they come as texts: "1 byte", and "12 bytes remain".
 inline constexpr std::array<const char*, 15> MidiFaultFormats{{
     "%s: byte %zu: not a MIDI file (no \"MThd\" header)",
     "%s: this is a WAV file, not MIDI",
     "%s: this looks like a note list: give it to velkaresonyth",
     "%s: byte %zu: a RIFF MIDI file without a \"data\" chunk",
-    "%s: byte %zu: a chunk of %llu bytes, but only %llu bytes remain",
+    "%s: byte %zu: a chunk of %s, but only %s",
     "%s: byte %zu: the file ends inside a chunk header",
-    "%s: byte %zu: a header chunk of %llu bytes, 6 are needed",
+    "%s: byte %zu: a header chunk of %s, 6 are needed",
     "%s: byte %zu: format %llu, but only formats 0, 1 and 2 exist",
     "%s: byte %zu: a time division of 0 ticks",
     "%s: byte %zu: %llu frames per second, not 24, 25, 29.97 or 30",
@@ -131,6 +132,12 @@ void printFromTable(const char* format, ...) {
 }
 
 const char* notes(std::uint64_t count) { return count == 1 ? "note" : "notes"; }
+const char* times(std::uint64_t count) { return count == 1 ? "time" : "times"; }
+
+std::string byteCount(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+std::string bytesRemaining(std::uint64_t count) { return byteCount(count) + (count == 1 ? " remains" : " remain"); }
+
+bool countsBytes(MidiFault fault) { return fault == MidiFault::ChunkPastEnd || fault == MidiFault::ShortHeader; }
 const char* trackOrTracks(std::uint64_t count) { return count == 1 ? "track" : "tracks"; }
 
 // "channel 1" or "channels 1, 10"
@@ -158,8 +165,14 @@ void printKeyPitch(const Retuning& retuning, const char* name, int key) {
         PrintDiagnostic("%s (key %d) is unmapped", name, key);
         return;
     }
+    const double hz = centsToHz(cents);
+    if (!std::isfinite(hz)) {
+        PrintDiagnostic("%s (key %d) sounds at %s cents, too high for any frequency a number holds", name, key,
+                        shortNumber(cents).c_str());
+        return;
+    }
     PrintDiagnostic("%s (key %d) sounds at %s cents, %s Hz", name, key, shortNumber(cents).c_str(),
-                    shortNumber(centsToHz(cents)).c_str());
+                    shortNumber(hz).c_str());
 }
 
 // "track 1: 700, track 2: 700", the first ten by number, the others summed up after them.
@@ -265,8 +278,14 @@ void PrintNoMemory(const char* inputPath) {
 }
 
 void PrintMidiError(const char* path, const MidiError& error) {
-    printFromTable(MidiFaultFormats[static_cast<std::size_t>(error.fault)], quotedPath(path).c_str(), error.offset,
-                   static_cast<unsigned long long>(error.value), static_cast<unsigned long long>(error.other));
+    const char* format = MidiFaultFormats[static_cast<std::size_t>(error.fault)];
+    if (countsBytes(error.fault)) {
+        printFromTable(format, quotedPath(path).c_str(), error.offset, byteCount(error.value).c_str(),
+                       bytesRemaining(error.other).c_str());
+        return;
+    }
+    printFromTable(format, quotedPath(path).c_str(), error.offset, static_cast<unsigned long long>(error.value),
+                   static_cast<unsigned long long>(error.other));
 }
 
 void PrintMidiWarnings(const char* path, const MidiFile& file) {
@@ -291,15 +310,20 @@ void PrintMidiWarnings(const char* path, const MidiFile& file) {
                 break;
             case MidiWarningKind::RunningStatusAfterMeta:
                 PrintDiagnostic("%s: byte %zu: running status after a meta or sysex event, taken as the status "
-                                "before it (%llu times)", name.c_str(), w.offset, count);
+                                "before it (%llu %s)", name.c_str(), w.offset, count, times(count));
                 break;
             case MidiWarningKind::TempoZero:
-                PrintDiagnostic("%s: byte %zu: a tempo of 0 microseconds per quarter note, ignored (%llu times)",
-                                name.c_str(), w.offset, count);
+                PrintDiagnostic("%s: byte %zu: a tempo of 0 microseconds per quarter note, ignored (%llu %s)",
+                                name.c_str(), w.offset, count, times(count));
                 break;
             case MidiWarningKind::TempoUnderSmpte:
                 PrintDiagnostic("%s: %llu tempo %s ignored: the file is timed in SMPTE frames", name.c_str(), count,
                                 count == 1 ? "event" : "events");
+                break;
+            case MidiWarningKind::TrackChunkCut:
+                PrintDiagnostic("%s: byte %zu: a track chunk after those announced runs past the end of the file "
+                                "(a chunk of %s, but only %s), and is dropped", name.c_str(), w.offset,
+                                byteCount(w.value).c_str(), bytesRemaining(w.other).c_str());
                 break;
             case MidiWarningKind::PitchBend:
                 PrintDiagnostic("%s: %llu pitch-bend %s not applied: notes sound at their keys' pitch", name.c_str(),
@@ -328,7 +352,7 @@ void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs) {
     if (pairing.pedalPresses > 0) {
         PrintDiagnostic("the sustain pedal, pressed %llu %s on %s, is ignored (--pedal holds notes "
                         "while it is down)", static_cast<unsigned long long>(pairing.pedalPresses),
-                        pairing.pedalPresses == 1 ? "time" : "times", channelList(pairing.pedalChannels).c_str());
+                        times(pairing.pedalPresses), channelList(pairing.pedalChannels).c_str());
     }
 }
 

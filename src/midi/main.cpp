@@ -112,6 +112,10 @@ int run(const Options& options, std::size_t capacity) {
     if (selection.retuning != nullptr) PrintReferencePitches(retuning);
 
     if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
+    if (selected.notes.empty() && options.outputPath != nullptr) {
+        PrintSummary(selected);  // says why; the file named keeps what it held
+        return ExitBadFile;
+    }
     WriteFailure failure;
     if (writeNoteList(options.outputPath, options.inputPath, selected.notes, selection.retuning != nullptr, failure) != 0) {
         PrintWriteError(options.outputPath, options.inputPath, failure);

@@ -56,7 +56,8 @@ enum class MidiWarningKind : std::uint8_t {
     RunningStatusAfterMeta,  // offset: the first such event
     TempoZero,               // offset: the first such event
     TempoUnderSmpte,
-    PitchBend
+    PitchBend,
+    TrackChunkCut            // offset: its tag, value: its length, other: the bytes after its header
 };
 
 struct MidiWarning {
