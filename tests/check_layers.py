@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The rooms of the source depend only downward: by their includes and by the symbols their
 libraries take from each other. No library holds a writable global but the signal handler's
-pending temporary name.
+pending temporary name and standard output's first failure.
 
 usage: check_layers.py SOURCE_DIR ROOM=LIBRARY ..."""
 import os
@@ -26,8 +26,9 @@ ALLOWED = {
 COMPANION_ROOMS = {"midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "messages/diagnostic_line.h",
                          "numeric/conversions.h"}
-# The one writable global the files room may keep: what a signal handler must find.
-WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet"}}
+# The writable globals a room may keep: what a signal handler must find, and the first failure of
+# the one standard output there is.
+WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet"}, "messages": {"StandardOutputFailure"}}
 
 failures = []
 

@@ -12,6 +12,8 @@
 #include "app/console.h"
 #include "app/help.h"
 #include "app/run.h"
+#include "files/replacement_file.h"
+#include "messages/diagnostic_line.h"
 
 namespace {
 
@@ -85,10 +87,9 @@ int runWithin(int argc, char* argv[]) {
 // The report is part of the run: when standard output cannot take it, the run fails, as any
 // other failure, though the WAV file is complete.
 int withReportWritten(int status) {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && !std::ferror(stdout)) return status;
-    diagnose("cannot write the report to standard output: %s", std::strerror(flushed || errno == 0 ? EIO : errno));
+    if (flushStandardOutput() == 0 && !std::ferror(stdout)) return status;
+    const int error = firstStandardOutputError();
+    diagnose("cannot write the report to standard output: %s", std::strerror(error != 0 ? error : EIO));
     return 1;
 }
 
@@ -97,6 +98,7 @@ int withReportWritten(int status) {
 int main(int argc, char* argv[]) {
     if (keepStandardDescriptorsOpen() != 0) return 1;  // nothing can be shown, nothing is written
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe on the console must not stop the WAV file
+    ignoreFileSizeSignal();
     if (argc < 2) {
         PrintHeader(Settings{}.pitchStandard);
         PrintNotice(argv[0]);

@@ -242,7 +242,7 @@ void reportRendering(const Run& run) {
 
 int fail(RunFailure failure, const Run& run) {
     const FailureTexts& texts = failureTexts(failure);
-    if (!settingsOf(run).quiet) std::printf(texts.report, run.line.noteListPath);
+    if (!settingsOf(run).quiet) std::printf(texts.report, shownName(run.line.noteListPath).c_str());
     for (const std::string& reason : texts.reasons(run.failure)) diagnose("%s", reason.c_str());
     return 1;
 }

@@ -61,7 +61,7 @@ private:
 
 // A signal the caller's parent ignored (nohup) stays ignored; installing again changes nothing.
 void installCleanupHandlers() {
-    std::signal(SIGXFSZ, SIG_IGN);
+    ignoreFileSizeSignal();
     for (const int signal : CleanupSignals) {
         struct sigaction action {};
         sigaction(signal, nullptr, &action);
@@ -340,6 +340,8 @@ int failOpening(ReplacementFile& file, ReplacementStep step) {
 }  // namespace
 
 ReplacementFile::~ReplacementFile() { abandonReplacement(*this); }
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin, const char* inputName) {
     abandonReplacement(file);

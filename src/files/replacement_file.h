@@ -45,6 +45,10 @@ struct ReplacementFile {
     ~ReplacementFile();
 };
 
+// A write over the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead of ending the program:
+// each program calls this first, and openReplacement again.
+void ignoreFileSizeSignal();
+
 // Creates the temporary file ".vkXXXXXX" beside the final file, exclusively. It gets the
 // permission bits of the file it replaces (set-id and sticky bits left out), or for a new file
 // 0666 less the umask. From here until the commit or abandonment, every terminating signal that

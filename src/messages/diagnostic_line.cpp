@@ -1,10 +1,32 @@
 // Diagnostics of both programs: one line each on standard error, after the program's name.
 #include "messages/diagnostic_line.h"
 
+#include <cerrno>
 #include <cstdio>
 
+namespace {
+
+int StandardOutputFailure = 0;  // of the one standard output there is
+
+}  // namespace
+
+void noteStandardOutputFailure(int error) {
+    if (StandardOutputFailure == 0) StandardOutputFailure = error != 0 ? error : EIO;
+}
+
+int firstStandardOutputError() { return StandardOutputFailure; }
+
+int flushStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    noteStandardOutputFailure(error);
+    errno = error;
+    return -1;
+}
+
 void printDiagnosticLine(const char* program, std::string_view text) {
-    std::fflush(stdout);
+    flushStandardOutput();
     std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(text.size()), text.data());
 }
 
@@ -28,10 +50,10 @@ void printDiagnosticV(const char* program, const char* format, std::va_list argu
     printDiagnosticLine(program, formattedText(format, arguments));
 }
 
-std::string quotedText(std::string_view bytes, std::size_t maxBytes) {
+std::string escapedText(std::string_view bytes) {
     static constexpr char Hex[] = "0123456789abcdef";
-    std::string text = "\"";
-    for (const char byte : bytes.substr(0, maxBytes)) {
+    std::string text;
+    for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
         if (c == '"' || c == '\\') {
             text.append(1, '\\').append(1, byte);
@@ -47,6 +69,21 @@ std::string quotedText(std::string_view bytes, std::size_t maxBytes) {
             text += byte;
         }
     }
-    text += bytes.size() > maxBytes ? "\"..." : "\"";
     return text;
+}
+
+std::string quotedText(std::string_view bytes, std::size_t maxBytes) {
+    return "\"" + escapedText(bytes.substr(0, maxBytes)) + (bytes.size() > maxBytes ? "\"..." : "\"");
+}
+
+bool holdsControlByte(std::string_view bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+std::string shownName(std::string_view name) {
+    return holdsControlByte(name) ? quotedText(name, name.size()) : std::string(name);
 }

@@ -1,6 +1,7 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
 #include <new>
 
+#include "files/replacement_file.h"
 #include "midi/midi.h"
 #include "scala/scala.h"
 #include "notes/note_list_contract.h"
@@ -128,6 +129,7 @@ int run(const Options& options, std::size_t capacity) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    ignoreFileSizeSignal();
     Options options;
     // Every allocation is bounded by the input, yet any of them may be refused: one line, not an abort.
     try {
