@@ -24,8 +24,8 @@ ALLOWED = {
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
 COMPANION_ROOMS = {"midi", "scala"}
-SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "messages/diagnostic_line.h",
-                         "numeric/conversions.h"}
+SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "files/input_files.h",
+                         "messages/diagnostic_line.h", "numeric/conversions.h"}
 # The writable globals a room may keep: what a signal handler must find, and the first failure of
 # the one standard output there is.
 WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet"}, "messages": {"StandardOutputFailure"}}

@@ -213,7 +213,7 @@ TEST(MidiDiagnostics, QuotePathsWithTheirControlBytesEscaped) {
               "velkaresonyth-midi: \"a\\x1b[2J\\\"b\\\\c\\n.mid\": No such file or directory\n");
     EXPECT_EQ(onStandardError([] { PrintInputError("big.mid", InputResult::TooLarge, 0, MaxInputBytes); }),
               "velkaresonyth-midi: \"big.mid\": larger than 64 MiB, too large to read\n");
-    EXPECT_EQ(onStandardError([] { PrintWriteError("\xff.txt", "song.mid", WriteFailure{WriteFault::System, ENOSPC, ""}); }),
+    EXPECT_EQ(onStandardError([] { PrintWriteError("\xff.txt", WriteFailure{WriteFault::System, ENOSPC, "", ""}); }),
               "velkaresonyth-midi: cannot write \"\\xff.txt\": No space left on device\n");
     const std::string longPath(300, 'p');
     EXPECT_EQ(onStandardError([&] { PrintNoMemory(longPath.c_str()); }),

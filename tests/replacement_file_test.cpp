@@ -266,42 +266,81 @@ TEST_F(Replacement, AFullDeviceFailsTheCommitAndAnAbandonedPipeStays) {
     EXPECT_EQ(fs::status(dir / "pipe").type(), fs::file_type::fifo);
 }
 
-// The input, by whatever name it is reached, is refused before anything is made.
+// The inputs noted as they are read: by device and inode, a character device left out.
+TEST_F(Replacement, InputsAreNotedByWhatTheyAre) {
+    writeFile("song.mid", "the input");
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        bool noted;
+    };
+    const Case cases[] = {{path("song.mid"), true}, {path("pipe"), true}, {"/dev/null", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = open(c.name.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        InputFiles inputs;
+        noteInputFile(fd, "as given", inputs);
+        struct stat status {};
+        ASSERT_EQ(fstat(fd, &status), 0);
+        close(fd);
+        ASSERT_EQ(inputs.size(), c.noted ? 1u : 0u);
+        if (!c.noted) continue;
+        EXPECT_EQ(inputs[0].name, "as given");
+        EXPECT_EQ(findInputFile(inputs, status.st_dev, status.st_ino), &inputs[0]);
+        EXPECT_EQ(findInputFile(inputs, status.st_dev, status.st_ino + 1), nullptr);
+    }
+    InputFiles none;
+    noteInputFile(-1, "closed", none);
+    EXPECT_TRUE(none.empty()) << "a descriptor that cannot be examined";
+}
+
+// An input, by whatever name it is reached, is refused before anything is made.
 TEST_F(Replacement, TheInputIsRefusedByAnyName) {
     writeFile("song.mid", "the input");
     fs::create_hard_link(dir / "song.mid", dir / "hard.mid");
     fs::create_symlink("song.mid", dir / "soft.mid");
     writeFile("other.txt", "another file");
+    writeFile("song.scl", "a second input");
+    InputFiles inputs;
+    for (const char* name : {"song.mid", "song.scl"}) {
+        const int fd = open(path(name).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        noteInputFile(fd, name, inputs);
+        close(fd);
+    }
     struct Case {
         std::string name;
         NameOrigin origin;
-        bool refused;
+        const char* input;  // the one refused, or null
     };
     const Case cases[] = {
-        {path("song.mid"), NameOrigin::Given, true},
-        {path("hard.mid"), NameOrigin::Given, true},
-        {path("soft.mid"), NameOrigin::Given, true},
-        {path("./song.mid"), NameOrigin::Made, true},
-        {path("other.txt"), NameOrigin::Given, false},
-        {path("new.txt"), NameOrigin::Given, false},
+        {path("song.mid"), NameOrigin::Given, "song.mid"},
+        {path("hard.mid"), NameOrigin::Given, "song.mid"},
+        {path("soft.mid"), NameOrigin::Given, "song.mid"},
+        {path("./song.mid"), NameOrigin::Made, "song.mid"},
+        {path("song.scl"), NameOrigin::Given, "song.scl"},
+        {path("other.txt"), NameOrigin::Given, nullptr},
+        {path("new.txt"), NameOrigin::Given, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReplacementFile file;
         errno = 0;
-        const int opened = openReplacement(c.name.c_str(), file, c.origin, path("song.mid").c_str());
-        EXPECT_EQ(opened, c.refused ? -1 : 0);
-        if (c.refused) {
+        const int opened = openReplacement(c.name.c_str(), file, c.origin, inputs);
+        EXPECT_EQ(opened, c.input != nullptr ? -1 : 0);
+        if (c.input != nullptr) {
             EXPECT_EQ(errno, EINVAL);
             EXPECT_EQ(file.failedStep, ReplacementStep::Input);
+            EXPECT_EQ(file.input, c.input);
             EXPECT_EQ(file.stream, nullptr);
-            EXPECT_EQ(filesHere(), (Files{"hard.mid", "other.txt", "soft.mid", "song.mid"}));
+            EXPECT_EQ(filesHere(), (Files{"hard.mid", "other.txt", "soft.mid", "song.mid", "song.scl"}));
         }
         abandonReplacement(file);
     }
     // A made name's link is replaced, not followed: the input behind it is not at stake.
     ReplacementFile file;
-    ASSERT_EQ(openReplacement(path("soft.mid").c_str(), file, NameOrigin::Made, path("song.mid").c_str()), 0);
+    ASSERT_EQ(openReplacement(path("soft.mid").c_str(), file, NameOrigin::Made, inputs), 0);
     ASSERT_EQ(commitReplacement(file), 0);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "soft.mid")));
     EXPECT_EQ(contentsOf(dir / "song.mid"), "the input");

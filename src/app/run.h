@@ -20,6 +20,7 @@ struct Run {
     std::string outputName;
     std::uint64_t totalSamples = 0;
     std::uint64_t dataBytes = 0;
+    InputFiles inputs;       // every file read, which the output may not be
     ReplacementFile output;  // removed again on every way out short of the rename
     ChannelTable room;
     SoundSettings sound;

@@ -53,7 +53,10 @@ Reasons outputNotOpened(const FailureDetails& d) {
     return {"cannot open " + quoted(d.outputName) + " for writing: " + systemError(d)};
 }
 Reasons outputIsTheInput(const FailureDetails& d) {
-    return {"cannot write " + quoted(d.outputName) + ": it is the note list " + quotedText(d.noteListPath)};
+    const std::string target = "cannot write " + quoted(d.outputName) + ": it is ";
+    if (d.input != d.noteListPath) return {target + "the input file " + quoted(d.input)};
+    if (d.readsStandardInput) return {target + "the note list, read from standard input"};
+    return {target + "the note list " + quotedText(d.noteListPath)};
 }
 Reasons outputDirectoryNotWritable(const FailureDetails& d) {
     return {"cannot write " + quoted(d.outputName) + ": the directory " + quoted(d.outputDirectory) +

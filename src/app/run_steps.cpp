@@ -149,6 +149,8 @@ Outcome readNotes(Run& run) {
         }
         stream = noteListFile.get();
     }
+    run.failure.readsStandardInput = run.line.readsStandardInput;
+    noteInputFile(fileno(stream), run.line.noteListPath, run.inputs);
     if (getTitleFromFileName(run.line.noteListPath, run.failure.title) != 0) return RunFailure::PathTooLong;
     run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
     const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
@@ -187,13 +189,15 @@ Outcome prepareOutput(Run& run) {
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
     // A name the user gives may be a device, a pipe or a link to follow; the program's own is a
-    // file beside the note list. Neither may be the note list itself.
+    // file beside the note list. Neither may be a file the run reads.
     const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
-    const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
-    if (openReplacement(run.outputName.c_str(), run.output, origin, input) != 0) {
+    if (openReplacement(run.outputName.c_str(), run.output, origin, run.inputs) != 0) {
         run.failure.error = errno;
         if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
-        if (run.output.failedStep == ReplacementStep::Input) return RunFailure::OutputIsTheInput;
+        if (run.output.failedStep == ReplacementStep::Input) {
+            run.failure.input = run.output.input;
+            return RunFailure::OutputIsTheInput;
+        }
         run.failure.outputDirectory = replacementDirectory(run.output);
         if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
         return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;

@@ -179,10 +179,8 @@ int inspectGivenName(const char* name, char* finalName, FinalFile& final) {
     return exists ? classify(reached, NameOrigin::Given, final) : 0;
 }
 
-bool isTheInput(const FinalFile& final, const char* inputName) {
-    struct stat input {};
-    return inputName != nullptr && final.exists && stat(inputName, &input) == 0 && input.st_dev == final.device &&
-           input.st_ino == final.inode;
+const InputFile* inputAt(const FinalFile& final, const InputFiles& inputs) {
+    return final.exists ? findInputFile(inputs, final.device, final.inode) : nullptr;
 }
 
 int connectToSocket(const char* name) {
@@ -343,13 +341,14 @@ ReplacementFile::~ReplacementFile() { abandonReplacement(*this); }
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin, const char* inputName) {
+int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin, const InputFiles& inputs) {
     abandonReplacement(file);
     file.finalName[0] = '\0';
     file.inPlace = false;
     file.failedStep = ReplacementStep::None;
     file.error = 0;
     file.writeError = 0;
+    file.input.clear();
     if (checkNameForm(finalName) != 0) return failOpening(file, ReplacementStep::Name);
     std::memcpy(file.finalName, finalName, std::strlen(finalName) + 1);
     FinalFile final;
@@ -357,7 +356,8 @@ int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin ori
     const int inspected = origin == NameOrigin::Given ? inspectGivenName(finalName, file.finalName, final)
                                                       : inspectMadeName(finalName, final);
     if (inspected != 0) return failOpening(file, ReplacementStep::Name);
-    if (isTheInput(final, inputName)) {
+    if (const InputFile* input = inputAt(final, inputs)) {
+        file.input = input->name;
         errno = EINVAL;
         return failOpening(file, ReplacementStep::Input);
     }

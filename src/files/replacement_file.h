@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "files/input_files.h"
+
 inline constexpr std::size_t ReplacementNameSize = 4096;  // PATH_MAX: a path and its terminator
 inline constexpr std::size_t TemporaryNameSize = 16;      // ".vkXXXXXX" and its terminator
 
@@ -19,7 +21,7 @@ enum class NameOrigin : unsigned char {
 enum class ReplacementStep : unsigned char {
     None,
     Name,    // what stands at the final name cannot be replaced or opened; errno says why
-    Input,   // the final file is the input the caller protects
+    Input,   // the final file is one of the inputs the caller protects
     Create,  // the temporary file cannot be made in the final file's directory
     Write,
     Sync,
@@ -38,6 +40,7 @@ struct ReplacementFile {
     ReplacementStep failedStep = ReplacementStep::None;
     int error = 0;       // and its errno
     int writeError = 0;  // errno of the first write through writeReplacement that failed
+    std::string input;   // for the step Input: the name of the input the final file is
 
     ReplacementFile() = default;
     ReplacementFile(const ReplacementFile&) = delete;
@@ -60,11 +63,11 @@ void ignoreFileSizeSignal();
 // replaced and the links kept; an existing character device, pipe or socket is opened and
 // written in place; a directory or block device is refused (EISDIR, EEXIST); a link whose text
 // does not lead to the file it opens, as those of /proc do for a file, is refused (EXDEV).
-// With inputName, a final file that is that file by any name is refused (step Input, EINVAL).
+// A final file that is one of the inputs, by any name, is refused (step Input, EINVAL).
 // On failure failedStep and error say why, and finalName holds the final file once it is known.
 // Returns 0, or -1 with errno set.
 int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin = NameOrigin::Made,
-                    const char* inputName = nullptr);
+                    const InputFiles& inputs = {});
 
 // Writes the bytes to the stream; the errno of the first write that fails is kept, so that the
 // commit reports the system's own reason. Returns 0, or -1 with errno set.

@@ -407,11 +407,11 @@ void PrintSummary(const SelectedNotes& selected) {
                     formatTime(endMs).c_str(), channelList(channels).c_str(), stereo ? ", in stereo" : "");
 }
 
-void PrintWriteError(const char* path, const char* inputPath, const WriteFailure& failure) {
+void PrintWriteError(const char* path, const WriteFailure& failure) {
     const std::string target = path == nullptr ? "standard output" : quotedPath(path);
     switch (failure.fault) {
     case WriteFault::IsTheInput:
-        PrintDiagnostic("cannot write %s: it is the input file %s", target.c_str(), quotedPath(inputPath).c_str());
+        PrintDiagnostic("cannot write %s: it is the input file %s", target.c_str(), quotedPath(failure.input.c_str()).c_str());
         return;
     case WriteFault::DirectoryNotWritable:
         PrintDiagnostic("cannot write %s: the directory %s is not writable: %s", target.c_str(),

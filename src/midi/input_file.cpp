@@ -1,45 +1,73 @@
-// Reading an input file whole, with its size checked before anything is allocated for it.
+// Reading an input file whole into storage that grows as its bytes come, refused as soon as it
+// holds more than it may.
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "midi/midi.h"
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+constexpr std::size_t FirstRoom = std::size_t{1} << 16;  // for a pipe or device, whose size is unknown
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
 };
 
-InputResult readAppending(std::FILE* file, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
-    std::array<std::uint8_t, 65536> block;
+// Reads straight into bytes until the end, doubling its room when it is full but never past
+// maxBytes + 1, the byte that shows a file too large.
+InputResult readGrowing(int fd, std::size_t room, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
+                        int& errorNumber) {
     std::size_t got = 0;
-    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-        if (bytes.size() + got > maxBytes) return InputResult::TooLarge;
-        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    bytes.resize(std::min(room, maxBytes + 1));
+    while (true) {
+        if (got == bytes.size()) {
+            if (got > maxBytes) return InputResult::TooLarge;
+            bytes.resize(std::min(std::max(2 * got, FirstRoom), maxBytes + 1));
+        }
+        const ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) {
+            errorNumber = errno;
+            bytes.clear();
+            return InputResult::Failed;
+        }
+        if (read == 0) break;
+        got += static_cast<std::size_t>(read);
     }
-    return std::ferror(file) ? InputResult::Failed : InputResult::Read;
+    bytes.resize(got);
+    return got > maxBytes ? InputResult::TooLarge : InputResult::Read;
 }
 
 }  // namespace
 
 InputResult readInputFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
-                          int& errorNumber) {
+                          InputFiles& inputs, int& errorNumber) {
     bytes.clear();
-    const std::unique_ptr<std::FILE, FileCloser> file{std::fopen(path, "rb")};
-    if (!file) {
+    const Descriptor file{open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC)};
+    if (file.get() < 0) {
         errorNumber = errno;
         return InputResult::Failed;
     }
     struct stat status {};
-    const bool regular = fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode);
+    const bool regular = fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
     if (regular && static_cast<std::uint64_t>(status.st_size) > maxBytes) return InputResult::TooLarge;
-    // One allocation, never grown by doubling: the size a regular file tells, or for devices and
-    // pipes the most that is read, of which only what arrives is ever touched.
-    bytes.reserve(regular ? static_cast<std::size_t>(status.st_size) : maxBytes);
-    const InputResult result = readAppending(file.get(), maxBytes, bytes);
-    if (result == InputResult::Failed) errorNumber = errno;
-    return result;
+    noteInputFile(file.get(), path, inputs);
+    // A regular file tells its size, which is all the room it takes unless it grows meanwhile; a
+    // read at the end then finds it ended.
+    const std::size_t room = regular ? static_cast<std::size_t>(status.st_size) + 1 : FirstRoom;
+    return readGrowing(file.get(), room, maxBytes, bytes, errorNumber);
 }

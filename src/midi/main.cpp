@@ -13,18 +13,18 @@ constexpr int ExitOutputLost = 1;
 constexpr int ExitBadFile = 2;
 constexpr int ExitOverLimit = 3;
 
-// The whole file, or -1 after saying why it could not be read.
-int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+// The whole file, or -1 after saying why it could not be read; the file joins the inputs.
+int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, InputFiles& inputs) {
     int errorNumber = 0;
-    const InputResult read = readInputFile(path, maxBytes, bytes, errorNumber);
+    const InputResult read = readInputFile(path, maxBytes, bytes, inputs, errorNumber);
     if (read == InputResult::Read) return 0;
     PrintInputError(path, read, errorNumber, maxBytes);
     return -1;
 }
 
 // The file's tracks point into bytes, which the caller keeps for as long as it uses them.
-int loadMidiFile(const char* path, std::vector<std::uint8_t>& bytes, MidiFile& file) {
-    if (loadBytes(path, MaxInputBytes, bytes) != 0) return -1;
+int loadMidiFile(const char* path, std::vector<std::uint8_t>& bytes, MidiFile& file, InputFiles& inputs) {
+    if (loadBytes(path, MaxInputBytes, bytes, inputs) != 0) return -1;
     MidiError error;
     if (readMidiFile(bytes, file, error) != 0) {
         PrintMidiError(path, error);
@@ -39,17 +39,17 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The scale, the keyboard mapping (or the default one) and the pitch of the reference key.
-int loadRetuning(const Options& options, Retuning& retuning) {
+int loadRetuning(const Options& options, Retuning& retuning, InputFiles& inputs) {
     std::vector<std::uint8_t> bytes;
     Scale scale;
     ScalaError error;
-    if (loadBytes(options.scalePath, MaxScalaBytes, bytes) != 0) return -1;
+    if (loadBytes(options.scalePath, MaxScalaBytes, bytes, inputs) != 0) return -1;
     if (readScale(asText(bytes), scale, error) != 0) {
         PrintScalaError(options.scalePath, error);
         return -1;
     }
     KeyboardMap map;
-    if (options.mapPath != nullptr && loadBytes(options.mapPath, MaxScalaBytes, bytes) != 0) return -1;
+    if (options.mapPath != nullptr && loadBytes(options.mapPath, MaxScalaBytes, bytes, inputs) != 0) return -1;
     if (options.mapPath != nullptr && readKeyboardMap(asText(bytes), map, error) != 0) {
         PrintScalaError(options.mapPath, error);
         return -1;
@@ -77,7 +77,7 @@ int fitCapacity(bool truncate, std::uint64_t fromUs, std::size_t capacity, Selec
 int finish(int status) {
     WriteFailure failure;
     if (closeStandardOutput(failure.error) == 0) return status;
-    PrintWriteError(nullptr, nullptr, failure);
+    PrintWriteError(nullptr, failure);
     return ExitOutputLost;
 }
 
@@ -92,7 +92,8 @@ int run(const Options& options, std::size_t capacity) {
     }
     std::vector<std::uint8_t> bytes;
     MidiFile file;
-    if (loadMidiFile(options.inputPath, bytes, file) != 0) return ExitBadFile;
+    InputFiles inputs;  // which the note list may not be written over
+    if (loadMidiFile(options.inputPath, bytes, file, inputs) != 0) return ExitBadFile;
     if (options.list) {
         PrintTrackListing(file, listTracks(file, options.pedal));
         return finish(0);
@@ -105,7 +106,7 @@ int run(const Options& options, std::size_t capacity) {
         return ExitUsage;
     }
     Retuning retuning;
-    if (options.scalePath != nullptr && loadRetuning(options, retuning) != 0) return ExitBadFile;
+    if (options.scalePath != nullptr && loadRetuning(options, retuning, inputs) != 0) return ExitBadFile;
     if (options.scalePath != nullptr) selection.retuning = &retuning;
     NotePairing pairing = startPairing(file, options.pedal);
     SelectedNotes selected = selectNotes(pairing, selection, capacity);
@@ -118,8 +119,8 @@ int run(const Options& options, std::size_t capacity) {
         return ExitBadFile;
     }
     WriteFailure failure;
-    if (writeNoteList(options.outputPath, options.inputPath, selected.notes, selection.retuning != nullptr, failure) != 0) {
-        PrintWriteError(options.outputPath, options.inputPath, failure);
+    if (writeNoteList(options.outputPath, inputs, selected.notes, selection.retuning != nullptr, failure) != 0) {
+        PrintWriteError(options.outputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
     PrintSummary(selected);

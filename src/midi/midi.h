@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/input_files.h"
 #include "notes/note_list_contract.h"
 
 #include "midi/byte_cursor.h"
@@ -351,9 +352,10 @@ inline constexpr std::size_t MaxScalaBytes = std::size_t{1} << 20;  // far beyon
 
 enum class InputResult : std::uint8_t { Read, Failed, TooLarge };
 
-// The whole file, refused before it is read when it holds more than maxBytes.
+// The whole file, refused before it is read when it tells a size above maxBytes, and as soon as
+// more than maxBytes arrive otherwise; the file read is added to the inputs.
 InputResult readInputFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
-                          int& errorNumber);
+                          InputFiles& inputs, int& errorNumber);
 
 // What kept the note list from being written: the system's reason, or one of the replacement's.
 enum class WriteFault : std::uint8_t { System, IsTheInput, DirectoryNotWritable };
@@ -362,11 +364,12 @@ struct WriteFailure {
     WriteFault fault = WriteFault::System;
     int error = 0;          // errno of the failing call
     std::string directory;  // the one that takes no new file
+    std::string input;      // the input the file is, by the name it was read by
 };
 
 // To standard output, or written beside the file and renamed over it only once complete; a file
-// that is the input, by whatever name, is refused before anything is written.
-int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes, bool cents,
+// that is one of the inputs, by whatever name, is refused before anything is written.
+int writeNoteList(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes, bool cents,
                   WriteFailure& failure);
 
 // ---- Standard output, checked -------------------------------------------------
@@ -414,5 +417,5 @@ void PrintReferencePitches(const Retuning& retuning);
 void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity);
 void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity);
 void PrintSummary(const SelectedNotes& selected);
-void PrintWriteError(const char* path, const char* inputPath, const WriteFailure& failure);
+void PrintWriteError(const char* path, const WriteFailure& failure);
 void PrintTrackListing(const MidiFile& file, const TrackListing& listing);

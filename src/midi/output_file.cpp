@@ -12,7 +12,10 @@ constexpr std::size_t NotesPerWrite = 4096;  // the text of a long list is made 
 
 int failOpening(const ReplacementFile& file, WriteFailure& failure) {
     failure.error = file.error;
-    if (file.failedStep == ReplacementStep::Input) failure.fault = WriteFault::IsTheInput;
+    if (file.failedStep == ReplacementStep::Input) {
+        failure.fault = WriteFault::IsTheInput;
+        failure.input = file.input;
+    }
     if (directoryRefused(file)) {
         failure.fault = WriteFault::DirectoryNotWritable;
         failure.directory = replacementDirectory(file);
@@ -20,10 +23,10 @@ int failOpening(const ReplacementFile& file, WriteFailure& failure) {
     return -1;
 }
 
-int replaceFile(const char* path, const char* inputPath, std::span<const OutputNote> notes, bool cents,
+int replaceFile(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes, bool cents,
                 WriteFailure& failure) {
     ReplacementFile file;
-    if (openReplacement(path, file, NameOrigin::Given, inputPath) != 0) return failOpening(file, failure);
+    if (openReplacement(path, file, NameOrigin::Given, inputs) != 0) return failOpening(file, failure);
     for (std::size_t at = 0; at < notes.size(); at += NotesPerWrite) {
         const std::string text = formatNoteList(notes.subspan(at, std::min(NotesPerWrite, notes.size() - at)), cents);
         if (writeReplacement(file, text.data(), text.size()) != 0) break;  // the commit then fails with its reason
@@ -43,9 +46,9 @@ int writeToStandardOutput(std::span<const OutputNote> notes, bool cents, WriteFa
 
 }  // namespace
 
-int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes, bool cents,
+int writeNoteList(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes, bool cents,
                   WriteFailure& failure) {
     failure = {};
     return path == nullptr ? writeToStandardOutput(notes, cents, failure)
-                           : replaceFile(path, inputPath, notes, cents, failure);
+                           : replaceFile(path, inputs, notes, cents, failure);
 }
