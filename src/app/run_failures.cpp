@@ -71,9 +71,7 @@ Reasons syncFailed(const FailureDetails& d) {
     return {"syncing " + quoted(d.outputName) + " to the disk failed: " + systemError(d)};
 }
 Reasons closeFailed(const FailureDetails& d) { return {"closing " + quoted(d.outputName) + " failed: " + systemError(d)}; }
-Reasons memoryRanOut(const FailureDetails&) {
-    return {"memory ran out while the piece was read or rendered; nothing was written"};
-}
+Reasons memoryRanOut(const FailureDetails&) { return {MemoryRanOutReason}; }
 Reasons refusedByStrict(const FailureDetails&) { return {"--strict: the warning above ends the run, and nothing is written"}; }
 Reasons renameFailed(const FailureDetails& d) {
     return {"renaming the finished file onto " + quoted(d.outputName) + " failed: " + systemError(d)};

@@ -53,5 +53,7 @@ struct FailureTexts {
 };
 
 const FailureTexts& failureTexts(RunFailure failure);
+// The reason of MemoryRanOut, also for a run that must end without the memory to compose it.
+inline constexpr const char* MemoryRanOutReason = "memory ran out while the piece was read or rendered; nothing was written";
 // The failure of a replacement at its step.
 RunFailure replacementFailure(ReplacementStep step);

@@ -145,7 +145,7 @@ Outcome readNotes(Run& run) {
         noteListFile.reset(std::fopen(run.line.noteListPath, "r"));
         if (!noteListFile) {
             run.failure.error = errno;
-            return RunFailure::NoteListNotOpened;
+            return errno == ENOMEM ? RunFailure::MemoryRanOut : RunFailure::NoteListNotOpened;
         }
         stream = noteListFile.get();
     }
@@ -193,6 +193,7 @@ Outcome prepareOutput(Run& run) {
     const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
     if (openReplacement(run.outputName.c_str(), run.output, origin, run.inputs) != 0) {
         run.failure.error = errno;
+        if (errno == ENOMEM) return RunFailure::MemoryRanOut;
         if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
         if (run.output.failedStep == ReplacementStep::Input) {
             run.failure.input = run.output.input;

@@ -37,7 +37,7 @@ PendingFile PendingTemporary;
 volatile std::sig_atomic_t PendingSet = 0;
 
 extern "C" void removeTemporaryAndEnd(int signal) {
-    if (PendingSet != 0) unlinkat(PendingTemporary.directory, PendingTemporary.name, 0);
+    removePendingTemporary();
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // delivered with the default action once the handler returns
 }
@@ -340,6 +340,10 @@ int failOpening(ReplacementFile& file, ReplacementStep step) {
 ReplacementFile::~ReplacementFile() { abandonReplacement(*this); }
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void removePendingTemporary() {
+    if (PendingSet != 0) unlinkat(PendingTemporary.directory, PendingTemporary.name, 0);
+}
 
 int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin, const InputFiles& inputs) {
     abandonReplacement(file);

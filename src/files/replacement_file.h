@@ -83,6 +83,10 @@ int commitReplacement(ReplacementFile& file);
 // when nothing is in progress. Keeps errno.
 void abandonReplacement(ReplacementFile& file);
 
+// Removes the temporary file of a replacement in progress, if one has a name, without allocating
+// and from any context: for a program that must end at once, as when memory has run out.
+void removePendingTemporary();
+
 // Whether the open failed because the directory takes no new file (EACCES, EPERM, EROFS).
 bool directoryRefused(const ReplacementFile& file);
 

@@ -21,6 +21,9 @@ void printDiagnosticV(const char* program, const char* format, std::va_list argu
 
 // The bytes in double quotes, at most maxBytes of them, anything but printable ASCII escaped.
 std::string quotedText(std::string_view bytes, std::size_t maxBytes = 40);
+// The same, written into text of size bytes without allocating, for a program out of memory: what
+// does not fit is left out, and the text is terminated. Returns its length.
+std::size_t quoteInto(std::string_view bytes, std::size_t maxBytes, char* text, std::size_t size);
 // The same escapes, without the quotes and the bound, for a text shown a piece at a time.
 std::string escapedText(std::string_view bytes);
 // Whether the bytes hold a control byte (0 to 31, or 127), which could drive a terminal.

@@ -269,12 +269,18 @@ void PrintInputError(const char* path, InputResult result, int errorNumber, std:
     PrintDiagnostic("%s: %s", quotedPath(path).c_str(), std::strerror(errorNumber));
 }
 
+// Made in place: it is said when nothing more may be allocated.
 void PrintNoMemory(const char* inputPath) {
     if (inputPath == nullptr) {
-        PrintDiagnostic("not enough memory");
+        printDiagnosticLine(ProgramName, "not enough memory");
         return;
     }
-    PrintDiagnostic("not enough memory to convert %s", quotedPath(inputPath).c_str());
+    static constexpr std::string_view Saying = "not enough memory to convert ";
+    std::array<char, Saying.size() + 4 * PathBytesShown + 8> text{};
+    Saying.copy(text.data(), Saying.size());
+    const std::size_t quoted =
+        quoteInto(inputPath, PathBytesShown, text.data() + Saying.size(), text.size() - Saying.size());
+    printDiagnosticLine(ProgramName, {text.data(), Saying.size() + quoted});
 }
 
 void PrintMidiError(const char* path, const MidiError& error) {

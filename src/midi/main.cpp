@@ -1,7 +1,11 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
+#include <cerrno>
 #include <new>
 
+#include <unistd.h>
+
 #include "files/replacement_file.h"
+#include "messages/memory_left.h"
 #include "midi/midi.h"
 #include "scala/scala.h"
 #include "notes/note_list_contract.h"
@@ -13,11 +17,31 @@ constexpr int ExitOutputLost = 1;
 constexpr int ExitBadFile = 2;
 constexpr int ExitOverLimit = 3;
 
+// The MIDI file being converted, for the one line that says memory ran out: once allocation fails
+// outright, that line is all that can be made, and only from what is already there.
+const char* ConvertedPath = nullptr;
+
+[[noreturn]] void endForLackOfMemory() {
+    removePendingTemporary();
+    PrintNoMemory(ConvertedPath);
+    _exit(ExitBadFile);
+}
+
+// Any allocation refused, by operator new or by the system: told where the run is caught, or at
+// once when there is not even the room to throw.
+[[noreturn]] void memoryRanOut() {
+    if (roomToThrow()) throw std::bad_alloc();
+    endForLackOfMemory();
+}
+
+void onRefusedAllocation() { memoryRanOut(); }
+
 // The whole file, or -1 after saying why it could not be read; the file joins the inputs.
 int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, InputFiles& inputs) {
     int errorNumber = 0;
     const InputResult read = readInputFile(path, maxBytes, bytes, inputs, errorNumber);
     if (read == InputResult::Read) return 0;
+    if (read == InputResult::Failed && errorNumber == ENOMEM) memoryRanOut();
     PrintInputError(path, read, errorNumber, maxBytes);
     return -1;
 }
@@ -120,6 +144,7 @@ int run(const Options& options, std::size_t capacity) {
     }
     WriteFailure failure;
     if (writeNoteList(options.outputPath, inputs, selected.notes, selection.retuning != nullptr, failure) != 0) {
+        if (failure.error == ENOMEM) memoryRanOut();
         PrintWriteError(options.outputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
@@ -131,6 +156,7 @@ int run(const Options& options, std::size_t capacity) {
 
 int main(int argc, char* argv[]) {
     ignoreFileSizeSignal();
+    std::set_new_handler(onRefusedAllocation);
     Options options;
     // Every allocation is bounded by the input, yet any of them may be refused: one line, not an abort.
     try {
@@ -139,9 +165,9 @@ int main(int argc, char* argv[]) {
             PrintUsageError(usage, 0);
             return ExitUsage;
         }
+        ConvertedPath = options.inputPath;
         return run(options, options.capacity);
     } catch (const std::bad_alloc&) {
-        PrintNoMemory(options.inputPath);
-        return ExitBadFile;
+        endForLackOfMemory();
     }
 }
