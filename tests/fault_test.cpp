@@ -478,11 +478,16 @@ struct RerenderCase {
     std::string err = "";  // the reason; empty for the signals
 };
 
-// The temporary file beside the WAV while a run is writing it, or an empty path.
-fs::path temporaryBeside(const fs::path& dir) {
+// The temporary file a run writes in dir, found by the descriptor the run holds open on it, so
+// that an unnamed one is found as well as a named one: /proc/PID/fd/N, or an empty path.
+fs::path temporaryOf(pid_t run, const fs::path& dir) {
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-        if (entry.path().filename().string().starts_with(".vk")) return entry.path();
+    const fs::path descriptors = "/proc/" + std::to_string(run) + "/fd";
+    for (const auto& entry : fs::directory_iterator(descriptors, ignored)) {
+        const std::string reached = fs::read_symlink(entry.path(), ignored).string();
+        const bool inDir = reached.starts_with(dir.string() + "/");
+        const bool temporary = reached.ends_with(" (deleted)") || fs::path(reached).filename().string().starts_with(".vk");
+        if (inDir && temporary) return entry.path();
     }
     return {};
 }
@@ -498,7 +503,7 @@ bool signalDuring(pid_t child, Failure phase, int signal, const fs::path& dir) {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + 300s;
     while (stillRunning(child) && std::chrono::steady_clock::now() < deadline) {
-        const fs::path temporary = temporaryBeside(dir);
+        const fs::path temporary = temporaryOf(child, dir);
         std::error_code missing;
         const std::uintmax_t size = temporary.empty() ? 0 : fs::file_size(temporary, missing);
         const bool inPhase = !temporary.empty() && !missing &&

@@ -1,5 +1,7 @@
-// A file written under a temporary name beside its final name and renamed onto it only when
-// complete: a failed or interrupted run leaves whatever was there before, never half a file.
+// A file written as a temporary beside its final name and put in its place only when complete: a
+// failed or interrupted run leaves whatever was there before, never half a file. Where the file
+// system allows, the temporary has no name at all until then, so that not even a death no signal
+// handler sees (SIGKILL) leaves it behind.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +37,8 @@ struct ReplacementFile {
     std::FILE* stream = nullptr;  // where the contents go; null once committed or abandoned
     char finalName[ReplacementNameSize] = "";  // the file replaced: for a given link, its final target
     int directory = -1;  // the final file's directory, open while the temporary file exists
-    char temporaryName[TemporaryNameSize] = "";  // in that directory
+    char temporaryName[TemporaryNameSize] = "";  // in that directory, while the temporary has a name
+    int unnamed = -1;  // while it has none: a descriptor of it, kept to give it its name at the commit
     bool inPlace = false;  // a device, pipe or socket written directly: nothing to rename or remove
     ReplacementStep failedStep = ReplacementStep::None;
     int error = 0;       // and its errno
@@ -52,11 +55,13 @@ struct ReplacementFile {
 // each program calls this first, and openReplacement again.
 void ignoreFileSizeSignal();
 
-// Creates the temporary file ".vkXXXXXX" beside the final file, exclusively. It gets the
-// permission bits of the file it replaces (set-id and sticky bits left out), or for a new file
-// 0666 less the umask. From here until the commit or abandonment, every terminating signal that
-// can be caught removes it before it ends the program (a signal inherited as ignored stays
-// ignored), and SIGXFSZ is ignored so that an over-size write fails like any other.
+// Creates the temporary file in the final file's directory: unnamed (O_TMPFILE) where the file
+// system allows it and /proc/self/fd can give it a name later, otherwise ".vkXXXXXX", created
+// exclusively. It gets the permission bits of the file it replaces (set-id and sticky bits left
+// out), or for a new file 0666 less the umask. From here until the commit or abandonment, every
+// terminating signal that can be caught removes a named temporary before it ends the program (a
+// signal inherited as ignored stays ignored), and SIGXFSZ is ignored so that an over-size write
+// fails like any other.
 //
 // A made name: a directory or special file there is refused (EISDIR, EEXIST); a symbolic link
 // is replaced, never followed. A given name: links are followed to their final target, which is
@@ -74,9 +79,11 @@ int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin ori
 int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size);
 
 // Flushes, syncs and closes the stream, then renames the temporary onto the final name; written
-// in place, only flushes and closes. A stream that saw a write error is not committed. On any
-// failure the temporary is removed, the final name is left as it was and failedStep and error
-// say why. Returns 0, or -1 with errno set.
+// in place, only flushes and closes. An unnamed temporary is linked straight to the final name
+// when that is free, or else to a ".vkXXXXXX" name renamed over it at once. A stream that saw a
+// write error is not committed. On any failure the temporary is removed, the final name is left
+// as it was and failedStep and error say why (a failed link is the step Rename). Returns 0, or
+// -1 with errno set.
 int commitReplacement(ReplacementFile& file);
 
 // Closes the stream and removes the temporary; the final name is left as it was. Does nothing
