@@ -26,9 +26,10 @@ ALLOWED = {
 COMPANION_ROOMS = {"midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "files/input_files.h",
                          "messages/diagnostic_line.h", "messages/memory_left.h", "numeric/conversions.h"}
-# The writable globals a room may keep: what a signal handler must find, and the first failure of
-# the one standard output there is.
-WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet"}, "messages": {"StandardOutputFailure"}}
+# The writable globals a room may keep: what a signal handler must find and write, and the first
+# failure of the one standard output there is.
+WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet", "PendingFarewell"},
+                    "messages": {"StandardOutputFailure"}}
 
 failures = []
 

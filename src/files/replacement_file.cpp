@@ -36,9 +36,14 @@ struct PendingFile {
 };
 PendingFile PendingTemporary;
 volatile std::sig_atomic_t PendingSet = 0;
+const char* volatile PendingFarewell = nullptr;  // written to standard error before the end
 
 extern "C" void removeTemporaryAndEnd(int signal) {
     removePendingTemporary();
+    if (const char* farewell = PendingFarewell) {
+        const ssize_t ignored = write(STDERR_FILENO, farewell, std::strlen(farewell));
+        static_cast<void>(ignored);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // delivered with the default action once the handler returns
 }
@@ -410,6 +415,11 @@ int failOpening(ReplacementFile& file, ReplacementStep step) {
 ReplacementFile::~ReplacementFile() { abandonReplacement(*this); }
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void setSignalFarewell(const char* text) {
+    installCleanupHandlers();
+    PendingFarewell = text;
+}
 
 void removePendingTemporary() {
     if (PendingSet != 0) unlinkat(PendingTemporary.directory, PendingTemporary.name, 0);

@@ -90,6 +90,11 @@ int commitReplacement(ReplacementFile& file);
 // when nothing is in progress. Keeps errno.
 void abandonReplacement(ReplacementFile& file);
 
+// What a terminating signal that can be caught writes to standard error before it ends the
+// program, such as what clears a line left unfinished there; null for nothing. The text must
+// outlive its use. The signals are caught from here on, as for a temporary file.
+void setSignalFarewell(const char* text);
+
 // Removes the temporary file of a replacement in progress, if one has a name, without allocating
 // and from any context: for a program that must end at once, as when memory has run out.
 void removePendingTemporary();
