@@ -8,9 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "synth/floor.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
-#include "synth/synth.h"
+#include "synth/render.h"
 #include "wav/wav_writer.h"
 
 namespace {
@@ -42,17 +43,22 @@ void BM_FloorDirectFormula(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorDirectFormula);
 
-// The floor's draws from the program's own generator and from the C library's, in blocks.
+// The floor's draws from the program's own generator in blocks, and the C library's rand() one by one.
 void BM_NoiseDraws(benchmark::State& state) {
     std::vector<int> draws(4000);
-    NoiseStream noise = seedNoiseDraws(1, state.range(0) == 0 ? NoiseSource::Own : NoiseSource::Platform);
+    NoiseStream noise = seedNoiseDraws(1);
+    std::srand(1);
     for (auto _ : state) {
-        drawNoise(noise, draws.data(), draws.size());
+        if (state.range(0) == 0) {
+            drawNoise(noise, draws.data(), draws.size());
+        } else {
+            for (int& r : draws) r = std::rand();
+        }
         benchmark::DoNotOptimize(draws.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * draws.size()));
 }
-BENCHMARK(BM_NoiseDraws)->ArgName("platform")->Arg(0)->Arg(1);
+BENCHMARK(BM_NoiseDraws)->ArgName("rand")->Arg(0)->Arg(1);
 
 // One tone computed directly: args are the sample count and the frequency in Hz (shapes by P = 4000 / Hz).
 void BM_Tone(benchmark::State& state) {
@@ -92,13 +98,12 @@ BENCHMARK(BM_ToneAt48000)->ArgName("tone")->Arg(0)->Arg(1)->Arg(2);
 
 // The piece rendered block by block as the driver does, to a receiver that keeps nothing.
 std::int64_t renderDiscarding(const NoteList& list, const SoundSettings& sound = {}) {
-    const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
-    const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples, sound);
-    ChannelTable room;
-    reserveChannels(room, list.channelCount, samples);
+    Rendering rendering;
+    if (prepareRendering(pieceSize(list, sound.sampleRate), rendering) != 0) std::abort();
+    const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
     NoiseStream noise = seedNoiseDraws(1);
     std::int64_t kept = 0;
-    renderFloorAndNotes(tones, room, samples, sound, noise, [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+    renderPiece(rendering, tones, sound, noise, [&kept](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
         kept += frames[0][count - 1];
         return true;
     });
@@ -223,8 +228,11 @@ void BM_WriteStereo(benchmark::State& state) {
     const std::int16_t* channels[] = {left.data(), right.data()};
     for (auto _ : state) {
         std::FILE* file = std::fopen("/dev/null", "wb");
-        writeWavHeader(file, SampleRate, 2, 16, static_cast<std::uint32_t>(frames * 4));
-        writeFrames(file, 2, frames, channels);
+        const ByteSink sink = [file](const void* bytes, std::size_t size) {
+            return std::fwrite(bytes, 1, size, file) == size;
+        };
+        writeWavHeader(sink, SampleRate, 2, 16, static_cast<std::uint32_t>(frames * 4));
+        writeFrames(sink, 2, frames, channels);
         std::fclose(file);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frames * 4));

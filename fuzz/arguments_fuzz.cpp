@@ -4,7 +4,7 @@
 
 #include "app/arguments.h"
 #include "fuzz_input.h"
-#include "wav/output_name.h"
+#include "app/output_name.h"
 
 namespace {
 

@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "midi/midi.h"
+#include "companion/note_list_text.h"
+#include "midi/midi_file.h"
+#include "midi/note_pairing.h"
+#include "midi/note_selection.h"
+#include "midi/timeline.h"
 #include "notes/note_list.h"
 #include "numeric/conversions.h"
 

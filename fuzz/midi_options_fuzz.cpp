@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "midi/midi.h"
+#include "companion/console.h"
+#include "companion/options.h"
 
 namespace {
 

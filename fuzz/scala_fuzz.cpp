@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "midi/midi.h"
+#include "companion/note_list_text.h"
+#include "midi/note_selection.h"
 #include "scala/scala.h"
 #include "notes/note_list.h"
 

@@ -21,10 +21,11 @@ endif()
 install(TARGETS velkaresonyth velkaresonyth-midi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 file(GLOB EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/*.txt)
 install(FILES ${EXAMPLE_FILES} examples/chorale.mid examples/make_chorale_midi.py docs/temperaments.png
-        docs/fifths_and_thirds.png docs/temperament_intervals.csv docs/temperament_deviations.csv
+        docs/fifths_and_thirds.png docs/library_temperaments.png docs/library_fifths_and_thirds.png
+        docs/temperament_intervals.csv docs/temperament_deviations.csv
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-file(GLOB SCALA_FILES ${PROJECT_SOURCE_DIR}/docs/scl/*.scl)
-install(FILES ${SCALA_FILES} docs/scl/a4-440.kbm DESTINATION ${CMAKE_INSTALL_DATADIR}/velkaresonyth/scl)
+file(GLOB SCALA_FILES ${PROJECT_SOURCE_DIR}/docs/scl/*.scl ${PROJECT_SOURCE_DIR}/docs/scl/*.kbm)
+install(FILES ${SCALA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/velkaresonyth/scl)
 install(FILES completions/velkaresonyth completions/velkaresonyth-midi DESTINATION ${VELKARESONYTH_BASH_COMPLETION_DIR})
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(VELKARESONYTH_PACKAGE_MAINTAINER "Velkaresonyth developers <velkaresonyth@example.org>" CACHE STRING

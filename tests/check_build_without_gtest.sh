@@ -5,7 +5,7 @@
 set -eu
 build=$(mktemp -d)
 trap 'rm -rf "$build"' EXIT
-cmake -S "$1" -B "$build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$build/configure.log"
+cmake -S "$1" -B "$build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DVELKARESONYTH_PAGE=OFF >"$build/configure.log"
 grep -q "GoogleTest not found" "$build/configure.log"
 cmake --build "$build" -j 4 >/dev/null
 test -x "$build/velkaresonyth"

@@ -24,6 +24,30 @@ cp "$midi_file" chorale.mid
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# The companion's options as its --help shows them from its option table ("-o FILE": with a value).
+declare -A midi_takes_value=()
+while IFS= read -r line; do
+    [[ $line =~ ^\ \ (-[-a-z]+)(,\ (-[-a-z]+))?(\ [A-Z]+)?\ \  ]] || continue
+    midi_takes_value[${BASH_REMATCH[1]}]=${BASH_REMATCH[4]:+yes}
+    [[ -n ${BASH_REMATCH[3]} ]] && midi_takes_value[${BASH_REMATCH[3]}]=${BASH_REMATCH[4]:+yes}
+done < <("$midi_program" --help)
+midi_options="${!midi_takes_value[*]}"
+[[ -n $midi_options ]] || fail "no options read from velkaresonyth-midi --help"
+# The completion offers those options and no other, a value after exactly those that take one.
+declare -A completed=()
+for line in "${_velkaresonyth_midi_options[@]}"; do
+    read -r option kind <<<"$line"
+    completed[$option]=1
+    if [[ ! -v midi_takes_value[$option] ]]; then
+        fail "the completion offers $option, which velkaresonyth-midi --help does not show"
+    elif [[ ${kind:+yes} != "${midi_takes_value[$option]}" ]]; then
+        fail "the completion and --help disagree on whether $option takes a value"
+    fi
+done
+for option in $midi_options; do
+    [[ -v completed[$option] ]] || fail "the completion does not offer $option"
+done
+
 # What Tab offers at the end of the line, sorted, on one line.
 offered() {
     COMP_LINE=$1
@@ -63,8 +87,11 @@ velkaresonyth f# w1 |$note_lists
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone
-velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm
+velkaresonyth --scl |folder werck3.scl
+velkaresonyth --scl werck3.scl --kbm |a4.kbm folder
+velkaresonyth --temperament |list
 velkaresonyth --tone |sine organ harpsichord
 velkaresonyth --tone=o|organ
 velkaresonyth --rate 4|4000 44100 48000
@@ -81,7 +108,7 @@ velkaresonyth-midi chorale.mid --right |t1 t2 t3 t4 t5 $channels
 velkaresonyth-midi --right c|$channels
 velkaresonyth-midi --from |
 velkaresonyth-midi --tr|--tracks --transpose --truncate
-velkaresonyth-midi -|-h -o --channels --drums --from --help --kbm --list --max-notes --pedal --right --scl --to --tracks --transpose --truncate --version
+velkaresonyth-midi -|$midi_options
 velkaresonyth-midi -- |$midi_files
 EOF_CASES
 

@@ -21,13 +21,22 @@ done
 docs="$prefix/share/doc/velkaresonyth"
 examples="$docs/examples"
 for file in README.md copyright changelog.gz examples/README.md examples/chorale.mid examples/make_chorale_midi.py \
-            examples/temperaments.png examples/fifths_and_thirds.png; do
+            examples/temperaments.png examples/fifths_and_thirds.png examples/library_temperaments.png \
+            examples/library_fifths_and_thirds.png; do
   test -s "$docs/$file" || { echo "not installed: $docs/$file"; exit 1; }
 done
 test "$(ls "$examples"/*.txt | wc -l)" -eq 7
 scl="$prefix/share/velkaresonyth/scl"
-test "$(ls "$scl"/*.scl | wc -l)" -eq 12
+# The twelve rows' files and the library's, each of those by the name the program lists.
+library=0
+for name in $("$prefix/bin/velkaresonyth" --temperament=list | cut -d' ' -f1); do
+  case $name in equal|[A-Z]|[A-Z][0-9]) continue ;; esac
+  test -s "$scl/$name.scl" || { echo "not installed: $scl/$name.scl"; exit 1; }
+  library=$((library + 1))
+done
+test "$(ls "$scl"/*.scl | wc -l)" -eq $((12 + library))
 test -s "$scl/a4-440.kbm"
+test -s "$scl/equal-53.kbm"
 
 cp "$examples/cadence_c.txt" "$prefix/"
 "$prefix/bin/velkaresonyth" M "$prefix/cadence_c.txt" >/dev/null
@@ -35,6 +44,15 @@ test -s "$prefix/cadence_c_PietroAaron(1523).wav"
 "$prefix/bin/velkaresonyth-midi" --right t5 -o "$prefix/chorale_midi.txt" "$examples/chorale.mid" 2>/dev/null
 test "$(wc -l <"$prefix/chorale_midi.txt")" -eq 32
 rm "$prefix/cadence_c.txt" "$prefix/cadence_c_PietroAaron(1523).wav" "$prefix/chorale_midi.txt"
+
+page="not built"
+if [ -d "$1/page" ]; then
+  for file in index.html style.css page.js; do
+    cmp -s "$1/page/$file" "$prefix/share/velkaresonyth/web/$file" ||
+      { echo "not installed as built: share/velkaresonyth/web/$file"; exit 1; }
+  done
+  page="installed under share/velkaresonyth/web"
+fi
 
 "$2" "$here/check_installed_documents.py" "$prefix"
 
@@ -56,4 +74,4 @@ if [ -r /usr/share/bash-completion/bash_completion ]; then
   completion="found by bash-completion and working"
 fi
 echo "installed: both programs, their manuals, $(ls "$examples" | wc -l) example files, the Scala files;" \
-     "the completions $completion"
+     "the completions $completion; the page $page"

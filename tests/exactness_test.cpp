@@ -4,42 +4,46 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/wav_output.h"
 #include "render_support.h"
+#include "synth/floor.h"
 #include "synth/placed_tones.h"
-#include "wav/wav_writer.h"
 
 namespace {
 
-TEST(NoiseDraws, SameAsRandAfterSrand) {
-    for (unsigned seed : {0u, 1u, 42u, 1766381234u, 4294967295u}) {
+// The program's own generator against glibc's rand(), which the tests run on: drawn in blocks of
+// uneven sizes, for seeds at the edges of the word (0 seeds like 1; from 2^31 on a seed is a
+// negative word) over a hundred million draws each.
+TEST(NoiseDraws, SameAsGlibcRandOverAHundredMillionDraws) {
+    for (unsigned seed : {0u, 1u, 42u, 1766381234u, 2147483647u, 2147483648u, 4294967295u}) {
         SCOPED_TRACE(seed);
         NoiseStream stream = seedNoiseDraws(seed);
         std::srand(seed);
-        std::vector<int> draws(1000);
-        for (int block = 0; block < 1000; ++block) {
-            drawNoise(stream, draws.data(), draws.size());
-            for (int r : draws) ASSERT_EQ(r, std::rand()) << "block " << block;
+        std::vector<int> draws(65537);
+        std::vector<int> expected(draws.size());
+        for (std::uint64_t drawn = 0; drawn < 100'000'000;) {
+            const std::size_t n = 1 + (drawn * 7919) % draws.size();
+            drawNoise(stream, draws.data(), n);
+            for (std::size_t k = 0; k < n; ++k) expected[k] = std::rand();
+            ASSERT_TRUE(std::equal(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(n), expected.begin()))
+                << "within draws " << drawn << " to " << drawn + n;
+            drawn += n;
         }
     }
 }
 
-TEST(NoiseDraws, OwnGeneratorAgreesWithRandOverAHundredMillionDraws) {
-#ifndef __GLIBC__
-    GTEST_SKIP() << "the generator is a copy of glibc's";
-#endif
-    // 0 seeds like 1; from 2^31 on the seed is a negative word.
-    for (unsigned seed : {0u, 42u, 1766381234u, 2147483648u, 4294967295u}) {
-        SCOPED_TRACE(seed);
-        FeedbackGenerator generator = seededFeedbackGenerator(seed);
+// Every seed of a walk through the whole 32-bit range gives rand()'s first draws.
+TEST(NoiseDraws, SameAsGlibcRandForEverySeedOfAWalkOverAllWords) {
+    constexpr std::uint32_t Stride = 65521;  // a prime: the walk meets every residue of the low bits
+    std::vector<int> draws(1000);
+    std::uint32_t seed = 0;
+    do {
+        NoiseStream stream = seedNoiseDraws(seed);
+        drawNoise(stream, draws.data(), draws.size());
         std::srand(seed);
-        std::vector<int> draws(1 << 16);
-        std::vector<int> expected(draws.size());
-        for (std::uint64_t drawn = 0; drawn < 100'000'000; drawn += draws.size()) {
-            drawFeedback(generator, draws.data(), draws.size());
-            for (int& r : expected) r = std::rand();
-            ASSERT_TRUE(draws == expected) << "within draws " << drawn << " to " << drawn + draws.size();
-        }
-    }
+        for (std::size_t k = 0; k < draws.size(); ++k) ASSERT_EQ(draws[k], std::rand()) << "seed " << seed << ", draw " << k;
+        seed += Stride;
+    } while (seed >= Stride);
 }
 
 // The direct formula with rand(), sample by sample, against the table-driven fill.
@@ -108,7 +112,7 @@ TEST(WholePiece, RenderedLikeTheDirectFormulas) {
     selectTuning(11, 4, rules.temperament);
     rules.highSharp = 1.5f;
     const NoteList list = readNoteText(text).list;
-    const RenderedPiece piece = renderPiece(list, rules, 1766381234u);
+    const RenderedPiece piece = renderedPiece(list, rules, 1766381234u);
     expectTonesAsTheReference(list, rules, piece.tones);
     ASSERT_EQ(piece.channels.size(), 2u);
     EXPECT_TRUE(piece.channels == referencePiece(list, rules, 1766381234u));
@@ -122,7 +126,7 @@ TEST(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
     for (const char* pitch : {"69", "72"}) text.append("0 ").append(pitch).append(" ").append(duration).append("\n");
     text.append("1000 64 500\n");
     const NoteList list = readNoteText(text).list;
-    const RenderedPiece piece = renderPiece(list, PitchRules{}, 7);
+    const RenderedPiece piece = renderedPiece(list, PitchRules{}, 7);
     EXPECT_TRUE(piece.channels == referencePiece(list, PitchRules{}, 7));
 }
 
@@ -174,9 +178,9 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
     for (const Tone tone : {Tone::Sine, Tone::Organ, Tone::Harpsichord}) {
         SCOPED_TRACE(static_cast<int>(tone));
         const SoundSettings sound{48000, tone};
-        const RenderedPiece piece = renderPiece(list, PitchRules{}, Seed, NoiseSource::Own, sound);
+        const RenderedPiece piece = renderedPiece(list, PitchRules{}, Seed, sound);
         const auto expected = referencePiece(list, PitchRules{}, Seed, nullptr, sound);
-        const auto floor = referenceChannels({}, 1, pieceSamples(list, sound), Seed, nullptr, referenceSound(sound));
+        const auto floor = referenceChannels({}, 1, referenceSamples(list, sound), Seed, nullptr, referenceSound(sound));
         Differences whole;
         Differences alone;
         for (const PlacedTone& placed : piece.tones) {
@@ -198,8 +202,7 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
 }
 
 // The driver's join of renderer and writer: the header, then each block of frames written as it
-// is finished. With the program's own generator each channel draws from its own stream; with the
-// C library's the left channel is held whole first. The bytes must be the reference's either way.
+// is finished, each channel drawing from its own stream of the floor's draws.
 TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
     std::string manyNotes;
     for (int i = 0; i < 300; ++i) {
@@ -226,35 +229,28 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
         {"stereo at 44100, a hum period of 2756.25 samples, notes of a millisecond", "0 60 1\n1 -64 1\n2 67 5000\n",
          44100},
     };
-    std::vector<NoiseSource> sources{NoiseSource::Platform};
-#ifdef __GLIBC__
-    sources.push_back(NoiseSource::Own);
-#endif
     unsigned seed = 20261224;
-    for (const NoiseSource source : sources) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own" : ", C library's") << " draws");
-            const NoteList list = readNoteText(c.notes).list;
-            const SoundSettings sound{c.rate};
-            const std::uint64_t samples = pieceSamples(list, sound);
-            const std::uint64_t dataBytes = samples * static_cast<std::uint64_t>(list.channelCount) * 2;
-            char* bytes = nullptr;
-            std::size_t size = 0;
-            std::FILE* file = open_memstream(&bytes, &size);
-            ASSERT_EQ(writeWavHeader(file, c.rate, list.channelCount, 16, static_cast<std::uint32_t>(dataBytes)), 0);
-            ChannelTable room;
-            ASSERT_EQ(reserveChannels(room, list.channelCount, samples), 0);
-            NoiseStream noise = seedNoiseDraws(++seed, source);
-            const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, samples, sound);
-            renderFloorAndNotes(tones, room, samples, sound, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
-                return writeFrames(file, list.channelCount, count, frames);
-            });
-            ASSERT_EQ(std::fclose(file), 0);
-            const std::string written(bytes, size);
-            std::free(bytes);
-            EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed, nullptr, sound), c.rate))
-                << size << " bytes";
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteList list = readNoteText(c.notes).list;
+        const SoundSettings sound{c.rate};
+        Rendering rendering;
+        ASSERT_EQ(prepareRendering(pieceSize(list, c.rate), rendering), 0);
+        const NoiseStream noise = seedNoiseDraws(++seed);
+        const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
+        std::string written;
+        std::uint64_t done = 0;
+        const WavRendering wav = renderWav(
+            rendering, tones, sound, noise,
+            [&written](const void* bytes, std::size_t size) {
+                written.append(static_cast<const char*>(bytes), size);
+                return true;
+            },
+            [&done](std::uint64_t frames) { done = frames; });
+        EXPECT_TRUE(wav.written);
+        EXPECT_EQ(done, referenceSamples(list, sound));
+        EXPECT_TRUE(written == referenceWavBytes(referencePiece(list, PitchRules{}, seed, nullptr, sound), c.rate))
+            << written.size() << " bytes";
     }
 }
 

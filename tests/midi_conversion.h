@@ -5,7 +5,11 @@
 
 #include <string>
 
-#include "midi/midi.h"
+#include "companion/note_list_text.h"
+#include "midi/midi_file.h"
+#include "midi/note_pairing.h"
+#include "midi/note_selection.h"
+#include "midi/timeline.h"
 #include "midi_bytes.h"
 #include "notes/note_list_contract.h"
 

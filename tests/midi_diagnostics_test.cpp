@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
 
-#include "midi/midi.h"
+#include "companion/console.h"
 #include "scala/scala.h"
 
 namespace {
@@ -102,6 +103,52 @@ TEST(MidiDiagnostics, NameEveryUsageFault) {
     };
     for (const UsageCase& c : cases) {
         EXPECT_EQ(onStandardError([&] { PrintUsageError(c.error, 3); }), "velkaresonyth-midi: " + c.lines);
+    }
+}
+
+// One line after the program's name and the prefix, with something said after the prefix.
+void expectOneLineAfter(const std::string& prefix, const std::string& text) {
+    EXPECT_TRUE(text.starts_with("velkaresonyth-midi: " + prefix)) << text;
+    EXPECT_GT(text.size(), std::string("velkaresonyth-midi: ").size() + prefix.size() + 1) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+// Every value of each enum, so that a fault or reason added without a text of its own fails here.
+TEST(MidiDiagnostics, GiveEveryFaultAndReasonATextOfItsOwn) {
+    std::set<std::string> texts;
+    for (std::size_t i = 0; i < MidiFaultCount; ++i) {
+        SCOPED_TRACE("MIDI fault " + std::to_string(i));
+        const auto fault = static_cast<MidiFault>(i);
+        ASSERT_NE(midiFaultFormat(fault), nullptr);
+        EXPECT_TRUE(texts.insert(midiFaultFormat(fault)).second) << "shared with another fault";
+        expectOneLineAfter("\"s.mid\": ", onStandardError([&] { PrintMidiError("s.mid", {fault, 12, 3, 4}); }));
+    }
+    for (std::size_t i = 0; i < ScalaFaultCount; ++i) {
+        SCOPED_TRACE("Scala fault " + std::to_string(i));
+        const auto fault = static_cast<ScalaFault>(i);
+        ASSERT_NE(scalaFaultFormat(fault), nullptr);
+        EXPECT_TRUE(texts.insert(scalaFaultFormat(fault)).second) << "shared with another fault";
+        expectOneLineAfter("\"t.kbm\":3: ",
+                           onStandardError([&] { PrintScalaError("t.kbm", {fault, 3, ReferenceKeyField}); }));
+    }
+    for (std::size_t i = 0; i < UsageFaultCount; ++i) {
+        SCOPED_TRACE("usage fault " + std::to_string(i));
+        const auto fault = static_cast<UsageFault>(i);
+        ASSERT_NE(usageFaultFormat(fault), nullptr);
+        EXPECT_TRUE(texts.insert(usageFaultFormat(fault)).second) << "shared with another fault";
+        const std::string lines = onStandardError([&] { PrintUsageError({fault, "--tracks", "9"}, 3); });
+        expectOneLineAfter("", lines.substr(0, lines.find('\n') + 1));  // a missing track adds how many there are
+    }
+    for (std::size_t r = 0; r < DropReasonCount; ++r) {
+        SCOPED_TRACE("drop reason " + std::to_string(r));
+        ASSERT_NE(dropReasonFormat(static_cast<DropReason>(r)), nullptr);
+        EXPECT_TRUE(texts.insert(dropReasonFormat(static_cast<DropReason>(r))).second) << "shared with another reason";
+        SelectedNotes selected;
+        selected.dropped[r] = 1;
+        const std::string lines = onStandardError([&] { PrintSummary(selected); });
+        const std::string first = "velkaresonyth-midi: no notes to write\n";
+        ASSERT_TRUE(lines.starts_with(first)) << lines;
+        expectOneLineAfter("1 note dropped: ", lines.substr(first.size()));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/midi.h"
+#include "companion/options.h"
 
 // Sets print as their members, by track or channel number.
 void PrintTo(const NumberSet& set, std::ostream* out) {

@@ -83,6 +83,10 @@ TEST(MidiFile, ConvertsEachKindOfFileToItsNoteList) {
          singleTrack(on(0, 0, 60) + controller(240, 0, 64, 127) + off(240, 0, 60) + controller(480, 0, 64, 0) +
                      on(0, 0, 62) + off(480, 0, 62)),
          "0 60 1000\n1000 62 500\n", {}, 0, 0, 0, true},
+        {"--pedal: a key still down when the pedal comes up sounds on to its own note-off",
+         singleTrack(controller(0, 0, 64, 127) + on(0, 0, 60) + on(0, 0, 64) + off(240, 0, 64) +
+                     controller(240, 0, 64, 0) + off(480, 0, 60)),
+         "0 60 1000\n0 64 500\n", {}, 0, 0, 0, true},
         {"--pedal: a key struck again under the pedal ends its held note",
          singleTrack(on(0, 0, 60) + controller(0, 0, 64, 100) + off(240, 0, 60) + on(240, 0, 60) + off(240, 0, 60) +
                      controller(240, 0, 64, 10)),

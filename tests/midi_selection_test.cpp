@@ -1,4 +1,5 @@
 // The user's choices on paired notes: tracks, channels, window, rounding, transposition, routing, order.
+#include "companion/note_limit.h"
 #include "midi_conversion.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The title cut from the note list's path and the output name composed from it.
 #include "test_support.h"
 #include "tuning/temperaments.h"
-#include "wav/output_name.h"
+#include "app/output_name.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "reference_renderer.h"
-#include "synth/synth.h"
+#include "synth/render.h"
 #include "test_support.h"
 
 struct RenderedPiece {
@@ -14,28 +14,23 @@ struct RenderedPiece {
     std::vector<PlacedTone> tones;
 };
 
-inline std::uint64_t pieceSamples(const NoteList& list, const SoundSettings& sound) {
-    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
-}
-
-// Every channel of the piece through placeTones and renderFloorAndNotes, block by block.
-inline RenderedPiece renderPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
-                                 NoiseSource source = NoiseSource::Own, const SoundSettings& sound = {}) {
+// Every channel of the piece placed and rendered block by block, as the driver renders it.
+inline RenderedPiece renderedPiece(const NoteList& list, const PitchRules& rules, unsigned seed,
+                                   const SoundSettings& sound = {}) {
     RenderedPiece piece;
-    const std::uint64_t samples = pieceSamples(list, sound);
-    piece.tones = placeTones(list, rules, samples, sound);
-    ChannelTable room;
-    EXPECT_EQ(reserveChannels(room, list.channelCount, samples), 0);
+    Rendering rendering;
+    EXPECT_EQ(prepareRendering(pieceSize(list, sound.sampleRate), rendering), 0);
+    piece.tones = placeTones(list, rules, rendering.size.samples, sound);
     piece.channels.assign(static_cast<std::size_t>(list.channelCount), {});
-    NoiseStream noise = seedNoiseDraws(seed, source);
-    piece.clipped = renderFloorAndNotes(piece.tones, room, samples, sound, noise,
-                                        [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
-                                            for (std::size_t c = 0; c < piece.channels.size(); ++c) {
-                                                EXPECT_EQ(piece.channels[c].size(), first);
-                                                piece.channels[c].insert(piece.channels[c].end(), frames[c], frames[c] + count);
-                                            }
-                                            return true;
-                                        });
+    const NoiseStream noise = seedNoiseDraws(seed);
+    piece.clipped = renderPiece(rendering, piece.tones, sound, noise,
+                                [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
+                                    for (std::size_t c = 0; c < piece.channels.size(); ++c) {
+                                        EXPECT_EQ(piece.channels[c].size(), first);
+                                        piece.channels[c].insert(piece.channels[c].end(), frames[c], frames[c] + count);
+                                    }
+                                    return true;
+                                }).clipped;
     return piece;
 }
 
@@ -50,6 +45,11 @@ inline std::vector<ReferenceNote> referenceNotes(const NoteList& list, const Pit
     return notes;
 }
 
+// The piece's samples for the reference, from the note list's end by the formula.
+inline std::uint64_t referenceSamples(const NoteList& list, const SoundSettings& sound) {
+    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
+}
+
 // The product's sound settings as the reference names them.
 inline ReferenceSound referenceSound(const SoundSettings& sound) {
     const ReferenceTone tone = sound.tone == Tone::Organ         ? ReferenceTone::Organ
@@ -61,6 +61,6 @@ inline ReferenceSound referenceSound(const SoundSettings& sound) {
 inline std::vector<std::vector<std::int16_t>> referencePiece(const NoteList& list, const PitchRules& rules,
                                                              unsigned seed, std::vector<std::uint64_t>* clipped = nullptr,
                                                              const SoundSettings& sound = {}) {
-    return referenceChannels(referenceNotes(list, rules), list.channelCount, pieceSamples(list, sound), seed, clipped,
+    return referenceChannels(referenceNotes(list, rules), list.channelCount, referenceSamples(list, sound), seed, clipped,
                              referenceSound(sound));
 }

@@ -652,6 +652,57 @@ TEST_F(Replacement, AWriteOverTheFileSizeLimitIsNeverCommitted) {
     });
 }
 
+// A write through the file that fails keeps its reason for the commit, which refuses the file
+// even where the stream's error flag was cleared since.
+TEST_F(Replacement, AFailedWriteKeepsItsReasonForTheCommit) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    writeFile("song.wav", "earlier");
+    ReplacementFile file;
+    ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string block(1 << 16, 'x');
+    const int written = writeReplacement(file, block.data(), block.size());
+    const int writeError = file.writeError;
+    std::clearerr(file.stream);
+    errno = 0;
+    const int committed = commitReplacement(file);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(written, -1);
+    EXPECT_EQ(writeError, EFBIG);
+    EXPECT_EQ(committed, -1);
+    EXPECT_EQ(file.failedStep, ReplacementStep::Write);
+    EXPECT_EQ(file.error, EFBIG);
+    EXPECT_EQ(filesHere(), Files{"song.wav"});
+    EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+}
+
+// A buffer given to the stream holds the writes until it fills or the commit flushes it; a stream
+// takes one buffer, and none where nothing is in progress.
+TEST_F(Replacement, ABufferHoldsTheWritesUntilItFills) {
+    ReplacementFile file;
+    EXPECT_EQ(bufferReplacement(file, 4096), -1);
+    EXPECT_EQ(errno, EBADF);
+    ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+    ASSERT_EQ(bufferReplacement(file, 4096), 0);
+    EXPECT_EQ(bufferReplacement(file, 4096), -1);
+    const auto bytesInFile = [&file] {
+        struct stat status {};
+        EXPECT_EQ(fstat(fileno(file.stream), &status), 0);
+        return status.st_size;
+    };
+    const std::string text(1000, 'a');
+    ASSERT_EQ(writeReplacement(file, text.data(), text.size()), 0);
+    EXPECT_EQ(bytesInFile(), 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(writeReplacement(file, text.data(), text.size()), 0);
+    EXPECT_EQ(bytesInFile(), 4096) << "one write of the buffer's size";
+    ASSERT_EQ(commitReplacement(file), 0);
+    EXPECT_TRUE(file.buffer.empty());
+    EXPECT_EQ(contentsOf(dir / "song.wav"), std::string(5000, 'a'));
+}
+
 // Each step of the commit that can fail here leaves the earlier file, no temporary, and says
 // which step it was and why.
 TEST_F(Replacement, AFailedStepLeavesTheEarlierFileAndNamesItself) {

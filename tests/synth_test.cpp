@@ -1,11 +1,14 @@
 // The enveloped tone, the background floor and its draws, and whole pieces against the reference.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "numeric/conversions.h"
 #include "render_support.h"
+#include "synth/floor.h"
+#include "synth/loudness.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
 
@@ -15,7 +18,7 @@ namespace {
 PlacedTone toneOf(double frequency, std::uint64_t n, const SoundSettings& sound = {}, std::uint64_t offset = 0) {
     const int rate = sound.sampleRate;
     return {0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
-            sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
+            noteAmplitude(sound), sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
 }
 
 // One tone added into a block of sums between guard samples that must stay untouched.
@@ -171,7 +174,7 @@ TEST(Tone, PartialsNeverPassTheAmplitude) {
     for (const Tone t : {Tone::Organ, Tone::Harpsichord}) {
         for (const double hz : {27.5, 110.0, 261.6255653005986, 1046.5022612023945}) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(t) << " " << hz << " Hz");
-            const GuardedTone tone(48000, hz, 0, {48000, t, 8000.0});
+            const GuardedTone tone(48000, hz, 0, {48000, t, 0.8});  // 8000 at most
             std::int32_t peak = 0;
             for (std::size_t k = 0; k < 48000; ++k) peak = std::max(peak, std::abs(tone[k]));
             EXPECT_LE(peak, 8000);
@@ -277,31 +280,6 @@ TEST(Floor, EveryRateAsTheFormula) {
     EXPECT_EQ(humRepeatSamples(44100), 11025u);
 }
 
-TEST(NoiseDraws, OwnGeneratorWhereItAgreesWithTheCLibrary) {
-    for (unsigned seed : {1u, 1766381234u, 4294967295u}) {
-        SCOPED_TRACE(seed);
-#ifdef __GLIBC__
-        EXPECT_EQ(seedNoiseDraws(seed).source, NoiseSource::Own);
-        FeedbackGenerator altered = seededFeedbackGenerator(seed);
-        EXPECT_TRUE(feedbackAgreesWithPlatform(altered, seed));
-        altered.words[5] ^= 1u << 20;
-        EXPECT_FALSE(feedbackAgreesWithPlatform(altered, seed));
-#else
-        EXPECT_EQ(seedNoiseDraws(seed).source, NoiseSource::Platform);
-#endif
-        for (NoiseSource source : {NoiseSource::Own, NoiseSource::Platform}) {
-#ifndef __GLIBC__
-            if (source == NoiseSource::Own) continue;
-#endif
-            NoiseStream stream = seedNoiseDraws(seed, source);
-            std::srand(seed);
-            std::vector<int> draws(10000);
-            drawNoise(stream, draws.data(), draws.size());
-            for (int r : draws) ASSERT_EQ(r, std::rand()) << (source == NoiseSource::Own ? "own" : "platform");
-        }
-    }
-}
-
 // rand()'s draws after srand(seed), from the skip-th on.
 std::vector<int> randDraws(unsigned seed, std::uint64_t skip, std::size_t count) {
     std::srand(seed);
@@ -311,18 +289,14 @@ std::vector<int> randDraws(unsigned seed, std::uint64_t skip, std::size_t count)
     return draws;
 }
 
-// A split stream gives rand()'s draws from the skipped count on, and leaves the seeded stream
-// where it was; the C library's generator cannot be split.
-TEST(NoiseDraws, SplitStreamStartsThatManyDrawsAhead) {
-#ifndef __GLIBC__
-    GTEST_SKIP() << "the program's own generator is a copy of glibc's";
-#endif
+// A stream taken ahead gives rand()'s draws from the skipped count on, and leaves the seeded
+// stream where it was.
+TEST(NoiseDraws, StreamAheadStartsThatManyDrawsOn) {
     constexpr unsigned Seed = 1766381234u;
     for (std::uint64_t skip : {0ull, 1ull, 3ull, 4095ull, 4096ull, 14'397'440ull}) {
         SCOPED_TRACE(skip);
-        NoiseStream seeded = seedNoiseDraws(Seed, NoiseSource::Own);
-        NoiseStream ahead;
-        ASSERT_TRUE(splitNoiseDraws(seeded, skip, ahead));
+        NoiseStream seeded = seedNoiseDraws(Seed);
+        NoiseStream ahead = noiseDrawsAhead(seeded, skip);
         std::vector<int> fromSeeded(5000);
         drawNoise(seeded, fromSeeded.data(), fromSeeded.size());
         EXPECT_TRUE(fromSeeded == randDraws(Seed, 0, fromSeeded.size())) << "the seeded stream moved";
@@ -330,18 +304,6 @@ TEST(NoiseDraws, SplitStreamStartsThatManyDrawsAhead) {
         drawNoise(ahead, split.data(), split.size());
         EXPECT_TRUE(split == randDraws(Seed, skip, split.size()));
     }
-    const NoiseStream platform = seedNoiseDraws(Seed, NoiseSource::Platform);
-    NoiseStream ahead;
-    EXPECT_FALSE(splitNoiseDraws(platform, 1, ahead));
-}
-
-// Both sources of draws; only glibc has the program's own.
-std::vector<NoiseSource> noiseSources() {
-#ifdef __GLIBC__
-    return {NoiseSource::Own, NoiseSource::Platform};
-#else
-    return {NoiseSource::Platform};
-#endif
 }
 
 struct PieceCase {
@@ -368,20 +330,18 @@ TEST(Render, PiecesAsTheReferenceRendersThem) {
         {"a silent stretch of several blocks between notes", "0 60 100\n9000 64 1500\n", {}},
     };
     unsigned seed = 20261225;
-    for (const NoiseSource source : noiseSources()) {
-        for (const PieceCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (source == NoiseSource::Own ? ", own draws" : ", C library's"));
-            const NoteList list = readNoteText(c.notes).list;
-            const PitchRules rules;
-            const RenderedPiece piece = renderPiece(list, rules, ++seed, source);
-            std::vector<std::uint64_t> clipped;
-            const auto expected = referencePiece(list, rules, seed, &clipped);
-            ASSERT_EQ(piece.channels.size(), expected.size());
-            EXPECT_EQ(piece.clipped, clipped);
-            for (std::size_t channel = 0; channel < expected.size(); ++channel) {
-                EXPECT_TRUE(piece.channels[channel] == expected[channel]) << "channel " << channel;
-                EXPECT_EQ(clipped[channel] > 0, c.clips[channel]) << "channel " << channel;
-            }
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteList list = readNoteText(c.notes).list;
+        const PitchRules rules;
+        const RenderedPiece piece = renderedPiece(list, rules, ++seed);
+        std::vector<std::uint64_t> clipped;
+        const auto expected = referencePiece(list, rules, seed, &clipped);
+        ASSERT_EQ(piece.channels.size(), expected.size());
+        EXPECT_EQ(piece.clipped, clipped);
+        for (std::size_t channel = 0; channel < expected.size(); ++channel) {
+            EXPECT_TRUE(piece.channels[channel] == expected[channel]) << "channel " << channel;
+            EXPECT_EQ(clipped[channel] > 0, c.clips[channel]) << "channel " << channel;
         }
     }
 }
@@ -420,7 +380,7 @@ TEST(Render, PiecesAtOtherRatesAndTones) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const NoteList list = readNoteText(c.notes).list;
-        const RenderedPiece piece = renderPiece(list, PitchRules{}, 1234, NoiseSource::Own, c.sound);
+        const RenderedPiece piece = renderedPiece(list, PitchRules{}, 1234, c.sound);
         std::vector<std::uint64_t> clipped;
         const auto expected = referencePiece(list, PitchRules{}, 1234, &clipped, c.sound);
         ASSERT_EQ(piece.channels.size(), expected.size());
@@ -440,13 +400,45 @@ TEST(Render, PiecesAtOtherRatesAndTones) {
     }
 }
 
+// One preparation serves several renderings: the same piece again, the piece in another
+// temperament, each as a fresh preparation gives it; a sink that answers false ends the rendering
+// there.
+TEST(Render, OnePreparationServesManyRenderings) {
+    const NoteList list = readNoteText("0 60 1500\n200 -64 1800\n1000 67 900\n").list;
+    PitchRules werckmeister;
+    selectTuning(8, 0, werckmeister.temperament);
+    Rendering rendering;
+    ASSERT_EQ(prepareRendering(pieceSize(list, SampleRate), rendering), 0);
+    const auto rendered = [&](const PitchRules& rules) {
+        const std::vector<PlacedTone> tones = placeTones(list, rules, rendering.size.samples);
+        std::vector<std::vector<std::int16_t>> channels(2);
+        const NoiseStream noise = seedNoiseDraws(77);
+        renderPiece(rendering, tones, {}, noise, [&](std::uint64_t, std::size_t count, const std::int16_t* const* frames) {
+            for (std::size_t c = 0; c < 2; ++c) channels[c].insert(channels[c].end(), frames[c], frames[c] + count);
+            return true;
+        });
+        return channels;
+    };
+    const auto first = rendered(PitchRules{});
+    EXPECT_EQ(first, renderedPiece(list, PitchRules{}, 77).channels);
+    EXPECT_EQ(rendered(werckmeister), renderedPiece(list, werckmeister, 77).channels);
+    EXPECT_EQ(rendered(PitchRules{}), first);
+    EXPECT_NE(rendered(werckmeister), first);
+
+    std::size_t blocks = 0;
+    const NoiseStream noise = seedNoiseDraws(77);
+    renderPiece(rendering, placeTones(list, PitchRules{}, rendering.size.samples), {}, noise,
+                [&blocks](std::uint64_t, std::size_t, const std::int16_t* const*) { return ++blocks < 2; });
+    EXPECT_EQ(blocks, 2u) << "of " << (rendering.size.samples + 4095) / 4096;
+}
+
 // More notes at once than 32-bit sums can hold: every sample saturates as the true sum does.
 TEST(Render, NotesBeyondThirtyTwoBitSums) {
     constexpr std::int64_t Count = 220000;  // 220000 × 10000 passes 2^31
     NoteList list;
     list.notes.assign(Count, NoteEvent{0, 69.0f, 100, 0});
     list.endTime = 100;
-    const RenderedPiece piece = renderPiece(list, PitchRules{}, 5);
+    const RenderedPiece piece = renderedPiece(list, PitchRules{}, 5);
     // The sums add up: the floor, and Count times one note.
     const auto floor = referenceChannels({}, 1, 400, 5);
     const std::vector<std::int64_t> one = referenceTone(440.0, 400);
@@ -462,33 +454,77 @@ TEST(Render, NotesBeyondThirtyTwoBitSums) {
 
 namespace {
 
+// The envelope's largest value at any of its n samples with period P, straight from its ramps:
+// the attack rising over 8 periods, the sustain, the release falling over the last 4, the attack
+// and the release adding where a short note has both at once.
+double envelopeMaximum(std::uint64_t n, std::uint64_t P) {
+    if (P == 0) return 1.0;
+    double largest = 0.0;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const bool attacking = k < 8 * P;
+        const bool releasing = k + 4 * P >= n;
+        double gain = attacking ? static_cast<double>(k + 1) / static_cast<double>(8 * P) : releasing ? 0.0 : 1.0;
+        if (releasing) gain += static_cast<double>(n - k) / static_cast<double>(4 * P);
+        largest = std::max(largest, gain);
+    }
+    return largest;
+}
+
+// The largest envelope a MIDI note of the duration can have at 4000 Hz: its period may be any
+// one between those at the highest and the lowest frequency it takes in any temperament, key
+// and pitch standard from 220 to 880 Hz.
+double largestEnvelope(int note, std::uint32_t durationMs) {
+    double lowest = HUGE_VAL;
+    double highest = 0.0;
+    for (std::size_t row = 0; row < Tunings.size(); ++row) {
+        for (int key = 0; key < 12; ++key) {
+            Temperament temperament;
+            selectTuning(static_cast<int>(row), key, temperament);
+            for (const float standard : {220.0f, 880.0f}) {
+                const double hz = referenceFrequency(static_cast<float>(note), temperament.offsets, 0.0f, standard);
+                lowest = std::min(lowest, hz);
+                highest = std::max(highest, hz);
+            }
+        }
+    }
+    const std::uint64_t n = std::uint64_t{durationMs} * 4;
+    double largest = 0.0;
+    for (std::uint64_t P = referencePeriod(highest); P <= referencePeriod(lowest); ++P) {
+        largest = std::max(largest, envelopeMaximum(n, P));
+    }
+    return largest;
+}
+
 struct LoudestCase {
     const char* name;
     std::string notes;
-    double amplitudes;  // at least, and at most 0.01 more
+    double amplitudes;
     std::size_t channel;
 };
 
 // The loudest moment counts each note's envelope peak where notes meet, in any temperament,
-// key and pitch standard.
+// key and pitch standard: a short note's peak is the largest its envelope reaches at any period
+// it can have, to the last sample of its ramps.
 TEST(Gain, LoudestMomentOfANoteList) {
     const LoudestCase cases[] = {
         {"one long note", "0 69 1000\n", 1.0, 0},
         {"two that overlap", "0 69 1000\n500 72 1000\n", 2.0, 0},
         {"two that touch share no sample", "0 69 500\n500 72 500\n", 1.0, 0},
         {"the louder channel", "0 69 1000\n0 -69 1000\n0 -72 1000\n", 2.0, 1},
-        {"a short note's release inside its attack", "0 69 25\n", 1.5, 0},
-        {"a low short note, its period longest at a pitch standard of 220", "0 21 100\n", 1.19, 0},
+        {"a short note's release inside its attack", "0 69 25\n", largestEnvelope(69, 25), 0},
+        {"a low short note, its period longest at a pitch standard of 220", "0 21 100\n", largestEnvelope(21, 100), 0},
+        {"a note shorter than its release", "0 69 2\n", largestEnvelope(69, 2), 0},
+        {"two short notes at once, beside a long one", "0 69 25\n0 69 25\n0 -60 1000\n", 2 * largestEnvelope(69, 25), 0},
         {"a note in cents too high for any ramp", "0 14000 1000\n", 1.0, 0},
     };
     for (const LoudestCase& c : cases) {
         SCOPED_TRACE(c.name);
         const NoteList list = readNoteText(c.notes).list;
         const LoudestMoment loudest = loudestMoment(list, 0.0f, 4000);
-        EXPECT_GE(loudest.amplitudes, c.amplitudes);
-        EXPECT_LE(loudest.amplitudes, c.amplitudes + (c.amplitudes == 1.5 ? 0.5 : 0.01));
+        EXPECT_NEAR(loudest.amplitudes, c.amplitudes, 1e-12);
         EXPECT_EQ(loudest.channel, c.channel);
     }
+    EXPECT_GT(largestEnvelope(69, 25), 1.5) << "the short notes' cases are short";
 }
 
 TEST(Gain, FactorKeepsTheLoudestSumWithinSixteenBits) {

@@ -7,11 +7,13 @@
 
 namespace {
 
-std::vector<std::uint8_t> readAll(std::FILE* file) {
-    std::rewind(file);
-    std::vector<std::uint8_t> bytes;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(static_cast<std::uint8_t>(c));
-    return bytes;
+// A sink that keeps every byte it takes.
+ByteSink keepingIn(std::vector<std::uint8_t>& bytes) {
+    return [&bytes](const void* data, std::size_t size) {
+        const auto* from = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), from, from + size);
+        return true;
+    };
 }
 
 TEST(WavHeader, MonoOneSecondIsTheseBytes) {
@@ -69,18 +71,18 @@ void appendLe(std::vector<std::uint8_t>& bytes, std::uint32_t value, int width) 
 void appendTag(std::vector<std::uint8_t>& bytes, const char* tag) { bytes.insert(bytes.end(), tag, tag + 4); }
 
 // The file as the driver writes it: the header, then the frames in blocks of any length.
-int writeInBlocks(std::FILE* file, const std::vector<std::vector<std::int16_t>>& channels, std::size_t block) {
+bool writeInBlocks(const ByteSink& sink, const std::vector<std::vector<std::int16_t>>& channels, std::size_t block) {
     const std::size_t frames = channels[0].size();
     const auto channelCount = static_cast<int>(channels.size());
-    if (writeWavHeader(file, 4000, channelCount, 16, static_cast<std::uint32_t>(frames * channels.size() * 2)) != 0) {
-        return -1;
+    if (!writeWavHeader(sink, 4000, channelCount, 16, static_cast<std::uint32_t>(frames * channels.size() * 2))) {
+        return false;
     }
     for (std::size_t first = 0; first < frames; first += block) {
         std::vector<const std::int16_t*> from;
         for (const auto& channel : channels) from.push_back(channel.data() + first);
-        if (!writeFrames(file, channelCount, std::min(block, frames - first), from.data())) return -1;
+        if (!writeFrames(sink, channelCount, std::min(block, frames - first), from.data())) return false;
     }
-    return 0;
+    return true;
 }
 
 TEST(SoundFile, StereoFileIsHeaderThenLeftRightFrames) {
@@ -110,32 +112,38 @@ TEST(SoundFile, StereoFileIsHeaderThenLeftRightFrames) {
         appendLe(expected, static_cast<std::uint16_t>(channels[1][i]), 2);
     }
 
-    std::FILE* file = std::tmpfile();
-    EXPECT_EQ(writeInBlocks(file, channels, 9000), 0);
-    const auto bytes = readAll(file);
-    std::fclose(file);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(writeInBlocks(keepingIn(bytes), channels, 9000));
     ASSERT_EQ(bytes.size(), expected.size());
     EXPECT_TRUE(bytes == expected);
 }
 
 TEST(SoundFile, MonoWritesChannelZeroUnchanged) {
-    std::FILE* file = std::tmpfile();
-    EXPECT_EQ(writeInBlocks(file, {{1, -2, 300, -32768}}, 3), 0);
-    const auto bytes = readAll(file);
-    std::fclose(file);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(writeInBlocks(keepingIn(bytes), {{1, -2, 300, -32768}}, 3));
     const std::vector<std::uint8_t> samples(bytes.begin() + 44, bytes.end());
     EXPECT_EQ(samples, (std::vector<std::uint8_t>{0x01, 0x00, 0xFE, 0xFF, 0x2C, 0x01, 0x00, 0x80}));
 }
 
-TEST(SoundFile, FullDeviceIsReportedAsFailure) {
-    // 4 samples make a 52-byte file that stays in the stream's buffer until the flush.
-    for (const std::size_t samples : {40000u, 4u}) {
-        SCOPED_TRACE(samples);
-        std::FILE* file = std::fopen("/dev/full", "wb");
-        ASSERT_NE(file, nullptr);
-        const bool written = writeInBlocks(file, {std::vector<std::int16_t>(samples)}, 4096) == 0 && std::fflush(file) == 0;
-        EXPECT_FALSE(written);
-        std::fclose(file);
+// A sink that refuses a write fails the file, and nothing more is written after it: the
+// header refused, and a stereo block refused at its second chunk of interleaved frames.
+TEST(SoundFile, ARefusedWriteFailsAndEndsTheWriting) {
+    const std::vector<std::vector<std::int16_t>> stereo(2, std::vector<std::int16_t>(10000, 5));
+    for (const std::size_t accepted : {std::size_t{0}, std::size_t{44 + 4096 * 4}}) {
+        SCOPED_TRACE(accepted);
+        std::size_t taken = 0;
+        std::size_t writesAfterRefusal = 0;
+        bool refused = false;
+        const ByteSink sink = [&](const void*, std::size_t size) {
+            if (refused) ++writesAfterRefusal;
+            refused = refused || taken + size > accepted;
+            if (!refused) taken += size;
+            return !refused;
+        };
+        EXPECT_FALSE(writeInBlocks(sink, stereo, 10000));
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(taken, accepted);
+        EXPECT_EQ(writesAfterRefusal, 0u);
     }
 }
 

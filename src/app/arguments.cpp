@@ -1,11 +1,13 @@
 // The argument words: pitch standard, octave stretch, key, tempo and temperament.
+#include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/arguments.h"
-#include "app/help.h"
+#include "app/help_words.h"
 #include "messages/diagnostic_line.h"
 
 namespace {
@@ -32,17 +34,26 @@ constexpr std::array<TemperamentLetter, 4> TemperamentLetters = {{
     {'W', {8, 9, 10, 11, -1}},
 }};
 
+std::string numberWord(double x) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%g", x);
+    return text.data();
+}
+
 unsigned char upperCase(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
 bool isRatioDigit(unsigned char c) { return c >= '1' && c <= '9'; }
+
+bool isPitchStandard(double x) { return x >= LowestPitchStandard && x <= HighestPitchStandard; }
+bool isStretch(double x) { return x > -StretchBound && x < StretchBound; }
 
 // A word that converts whole as a number; sets at most one of two settings by its range.
 bool applyNumericWord(const char* word, Settings& settings) {
     char* end = nullptr;
     const double x = std::strtod(word, &end);
     if (*end != '\0') return false;
-    if (x >= 220.0 && x <= 880.0) settings.pitchStandard = static_cast<float>(x);
-    if (x > -10.0 && x < 10.0) settings.highSharp = static_cast<float>(x);
+    if (isPitchStandard(x)) settings.pitchStandard = static_cast<float>(x);
+    if (isStretch(x)) settings.highSharp = static_cast<float>(x);
     return true;
 }
 
@@ -112,9 +123,10 @@ std::string temperamentCodeList() {
 
 std::string describeNumber(const char* word, double x) {
     if (*word == '\0') return "an empty word was read as the number 0, an octave stretch of 0";
-    if ((x >= 220.0 && x <= 880.0) || (x > -10.0 && x < 10.0)) return {};
-    return quotedText(word) + " is outside both ranges and was ignored: a pitch standard is 220 to 880 Hz, "
-                              "an octave stretch strictly between -10 and 10 cents per octave";
+    if (isPitchStandard(x) || isStretch(x)) return {};
+    return quotedText(word) + " is outside both ranges and was ignored: a pitch standard is " + pitchStandardRange() +
+           " Hz, an octave stretch strictly between " + stretchBoundWord(-1.0) + " and " + stretchBoundWord(1.0) +
+           " cents per octave";
 }
 
 std::string describeKey(std::string_view word) {
@@ -175,6 +187,10 @@ std::string describeIgnored(const char* word, const char* numberEnd) {
 }
 
 }  // namespace
+
+std::string pitchStandardRange() { return numberWord(LowestPitchStandard) + " to " + numberWord(HighestPitchStandard); }
+
+std::string stretchBoundWord(double sign) { return numberWord(sign * StretchBound); }
 
 void applyArgumentWord(const char* word, Settings& settings) {
     if (applyNumericWord(word, settings)) return;

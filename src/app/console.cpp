@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/console.h"
+#include "app/arguments.h"
 #include "messages/diagnostic_line.h"
 #include "numeric/conversions.h"
 #include "version.h"
@@ -45,7 +46,8 @@ void PrintBanner(int columns, float pitchStandard) {
 }
 
 void PrintNotice(const char* programName) {
-    std::printf("\nUsage:\n\n %s <...> <filename.txt>\t\t\t(default)\n \t\t<PitchStandard>        220 to 880\t   440 \n\t\t<ReferencePitch>        Ab to G#\t    C\n\t\t<HighSharp>\t      -6.0 to +6.0\t   0.0\n\t\t<Tempo>\t               1/8 to 8/1\t   1/1\n\n", shownName(programName).c_str());
+    std::printf("\nUsage:\n\n %s <...> <filename.txt>\t\t\t(default)\n \t\t<PitchStandard>        %s\t   440 \n\t\t<ReferencePitch>        Ab to G#\t    C\n\t\t<HighSharp>\t      -6.0 to +6.0\t   0.0\n\t\t<Tempo>\t               1/8 to 8/1\t   1/1\n\n", shownName(programName).c_str(),
+                pitchStandardRange().c_str());
     std::printf("\t\t<MusicalTuning>         J P M W\t\t   Equal-Temperament\n\n");
     std::printf("\t\tJust Intonation            J\n");
     std::printf("\t\tPythagorean Tuning         P\n");

@@ -5,7 +5,7 @@
 
 #include "app/settings.h"
 #include "notes/note_list.h"
-#include "synth/synth.h"
+#include "synth/placement.h"
 
 // The banner laid out for the terminal's width (80 columns when standard output is none);
 // returns that width.

@@ -8,24 +8,27 @@
 
 #include "app/arguments.h"
 #include "app/help.h"
+#include "app/help_words.h"
 #include "app/options.h"
+#include "app/temperament_choice.h"
 #include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
 #include "version.h"
 
 namespace {
 
-constexpr const char* HelpTextBeforeTemperaments =
+constexpr const char* HelpTextBeforeNumbers =
     "Usage: velkaresonyth [OPTION ...] [WORD ...] NOTES.txt\n"
     "\n"
-    "Renders a note list in one of twelve temperaments, as sine tones unless --tone\n"
-    "says otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
+    "Renders a note list in one of twelve temperaments, or one of the library's\n"
+    "(--temperament), or a Scala scale (--scl), as sine tones unless --tone says\n"
+    "otherwise, and writes NOTES_TEMPERAMENT.wav beside it (16-bit PCM, 4000\n"
     "samples per second unless --rate says otherwise). The terminal shows every\n"
     "note's pitch in cents and Hz.\n"
     "\n"
-    "Words before the note list, applied in order (the note list is always last):\n"
-    "  220 to 880          the pitch standard, A4 in Hz (default 440)\n"
-    "  over -10, below 10  the octave stretch in cents per octave (default 0)\n"
+    "Words before the note list, applied in order (the note list is always last):\n";
+
+constexpr const char* HelpTextAfterNumbers =
     "  A to G, b or #      the key the temperament is laid on (Eb, f#; default C)\n"
     "  1/9 to 9/1          the tempo factor on all onsets and durations (default 1/1)\n";
 
@@ -80,28 +83,34 @@ std::string temperamentLines() {
     return codes + "\n" + wrappedUnderDescriptions(names);
 }
 
-// Each option's forms in the words' column, its description beside them or on the next line.
+// Forms in the words' column, their description beside them or on the next line.
+std::string describedLine(const std::string& forms, const std::string& text) {
+    std::string line = "  " + forms;
+    line += line.size() + 1 < DescriptionColumn ? std::string(DescriptionColumn - line.size(), ' ')
+                                               : "\n" + std::string(DescriptionColumn, ' ');
+    return line + text + "\n";
+}
+
+// The number words, their ranges from the ones the words are read by.
+std::string numberLines() {
+    return describedLine(pitchStandardRange(), "the pitch standard, A4 in Hz (default 440)") +
+           describedLine("over " + stretchBoundWord(-1.0) + ", below " + stretchBoundWord(1.0),
+                         "the octave stretch in cents per octave (default 0)");
+}
+
 std::string optionLines() {
     std::string lines;
-    for (const OptionHelp& option : optionHelp()) {
-        std::string line = std::string("  ") + option.forms;
-        line += line.size() + 1 < DescriptionColumn ? std::string(DescriptionColumn - line.size(), ' ')
-                                                   : "\n" + std::string(DescriptionColumn, ' ');
-        lines += line + option.text + "\n";
-    }
+    for (const OptionListing& option : listOptions()) lines += describedLine(option.forms, option.text);
     return lines;
 }
 
-bool isHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
-bool isVersionWord(std::string_view word) { return word == "--version"; }
-
 }  // namespace
-
-bool isHelpOrVersionWord(std::string_view word) { return isHelpWord(word) || isVersionWord(word); }
 
 bool PrintHelpOrVersion(const char* word) {
     if (isHelpWord(word)) {
-        std::fputs(HelpTextBeforeTemperaments, stdout);
+        std::fputs(HelpTextBeforeNumbers, stdout);
+        std::fputs(numberLines().c_str(), stdout);
+        std::fputs(HelpTextAfterNumbers, stdout);
         std::fputs(temperamentLines().c_str(), stdout);
         std::fputs(HelpTextAfterTemperaments, stdout);
         std::fputs(optionLines().c_str(), stdout);
@@ -114,6 +123,15 @@ bool PrintHelpOrVersion(const char* word) {
     }
     return false;
 }
+
+bool PrintTemperamentListAlone(int argc, const char* const* argv) {
+    const bool alone = (argc == 2 && std::string_view(argv[1]) == "--temperament=list") ||
+                       (argc == 3 && std::string_view(argv[1]) == "--temperament" && std::string_view(argv[2]) == "list");
+    if (alone) PrintTemperamentList();
+    return alone;
+}
+
+void PrintTemperamentList() { std::fputs(temperamentList().c_str(), stdout); }
 
 std::string describeUnopenedLastWord(int wordCount, const char* lastWord) {
     const std::string word = quotedText(lastWord);

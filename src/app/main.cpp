@@ -69,6 +69,15 @@ int runSteps(Run& run, int argc, char* argv[]) {
         diagnose("%s", describeOptionError(misused).c_str());
         return 1;
     }
+    if (run.line.listsTemperaments) {
+        PrintTemperamentList();
+        return 0;
+    }
+    std::string why;
+    if (settleTemperament(run.line, run.inputs, why) != 0) {
+        diagnose("%s", why.c_str());
+        return 1;
+    }
     run.failure.wordCount = argc - 1;
     if (const Outcome failed = holdWordNotes(run)) return fail(*failed, run);
     if (const int error = workingDirectoryError()) {
@@ -95,7 +104,7 @@ int runWithin(int argc, char* argv[]) {
         return runSteps(run, argc, argv);
     } catch (const std::bad_alloc&) {
         abandonReplacement(run.output);
-        run.room = {};
+        run.rendering = {};
         run.tones = {};
         run.reading.list.notes = {};
         return fail(RunFailure::MemoryRanOut, run);
@@ -118,6 +127,7 @@ int runProgram(int argc, char* argv[]) {
         return withReportWritten(1);
     }
     if (argc == 2 && PrintHelpOrVersion(argv[1])) return withReportWritten(0);
+    if (PrintTemperamentListAlone(argc, argv)) return withReportWritten(0);
     return withReportWritten(runWithin(argc, argv));
 }
 

@@ -7,14 +7,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "app/arguments.h"
-#include "app/help.h"
+#include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "numeric/decimal_text.h"
 
 namespace {
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone };
+// What --help says of each option: its forms and a line of description.
+struct OptionHelp {
+    const char* forms;  // as the user writes it, with its value
+    const char* text;   // followed by the values the option takes, where they are a list
+};
+
+enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map };
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -24,40 +32,91 @@ struct OptionWord {
     OptionHelp help;
 };
 
-constexpr std::array<OptionWord, 8> OptionWords{{
+constexpr std::array<OptionWord, 11> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
-    {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes (default 1024, at most 1048576)"}},
+    {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
     {"--output", "-o", OptionId::Output, true, {"-o, --output=FILE", "write the WAV file to FILE"}},
     {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
     {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "no report on standard output"}},
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
-    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: 4000 (default) to 96000"}},
-    {"--tone", "", OptionId::Tone, true, {"--tone=NAME", "sine (default), organ or harpsichord"}},
+    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: "}},
+    {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
+    {"--temperament", "", OptionId::Temperament, true,
+     {"--temperament=NAME", "a code, a library name or a .scl file; list: every name"}},
+    {"--scl", "", OptionId::Scale, true, {"--scl=FILE", "tune the MIDI notes by a Scala scale"}},
+    {"--kbm", "", OptionId::Map, true, {"--kbm=FILE", "lay the --scl scale on the keys by a keyboard mapping"}},
 }};
-
-constexpr std::array<int, 10> SampleRates{4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
 
 struct ToneName {
     std::string_view name;
     Tone tone;
 };
+// The default first.
 constexpr std::array<ToneName, 3> ToneNames{{{"sine", Tone::Sine}, {"organ", Tone::Organ}, {"harpsichord", Tone::Harpsichord}}};
 
-// Arguments, in this order: the option as written, its value.
+// Arguments, in this order: the option as written, its value, the values the option takes.
 constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "unknown option %s (see --help)",
     "%s needs a value (see --help)",
     "%s takes no value",
     "%s %s: not auto nor a number of decibels of at most 0",
-    "%s %s: not a whole number of notes from 1 to 1048576",
+    "%s %s: not a whole number of notes from 1 to %s",
     "%s %s: not a whole number from 0 to 4294967295",
-    "%s %s: not a sample rate of 4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200 or 96000",
-    "%s %s: not a tone of sine, organ or harpsichord",
+    "%s %s: not a sample rate of %s",
+    "%s %s: not a tone of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
+    "%s %s: not a temperament code, a name of the library nor a .scl file (velkaresonyth --temperament=list lists them)",
+    "%s and --temperament both choose the temperament: give one of them",
+    "%s needs --scl, or --temperament with a .scl file",
 }};
-static_assert(static_cast<std::size_t>(OptionFault::StandardInputWithoutOutput) + 1 == OptionFaultCount);
+static_assert(static_cast<std::size_t>(OptionFault::MapWithoutScale) + 1 == OptionFaultCount);
+
+// "a, b or c"
+std::string listed(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) list += i + 1 == items.size() ? " or " : ", ";
+        list += items[i];
+    }
+    return list;
+}
+
+// The values an option takes where they are a list, the default first.
+std::vector<std::string> valueWords(OptionId id) {
+    std::vector<std::string> words;
+    if (id == OptionId::Rate) {
+        for (const int rate : SampleRates) words.push_back(std::to_string(rate));
+    } else if (id == OptionId::Tone) {
+        for (const ToneName& tone : ToneNames) words.emplace_back(tone.name);
+    }
+    return words;
+}
+
+// What the help adds to an option's own text: its values, from the tables the parser reads.
+std::string helpValues(OptionId id) {
+    std::vector<std::string> words = valueWords(id);
+    switch (id) {
+    case OptionId::MaxNotes:
+        return " (default " + std::to_string(DefaultNoteCapacity) + ", at most " + std::to_string(LargestNoteCapacity) + ")";
+    case OptionId::Rate: return words.front() + " (default) to " + words.back();
+    case OptionId::Tone:
+        words.front() += " (default)";
+        return listed(words);
+    default: return {};
+    }
+}
+
+// The values a fault's text names.
+std::string faultValues(OptionFault fault) {
+    switch (fault) {
+    case OptionFault::BadMaxNotes: return std::to_string(LargestNoteCapacity);
+    case OptionFault::BadRate: return listed(valueWords(OptionId::Rate));
+    case OptionFault::BadTone: return listed(valueWords(OptionId::Tone));
+    default: return {};
+    }
+}
 
 int fail(OptionError& error, OptionFault fault, std::string_view option, std::string_view value = {}) {
     error = {fault, std::string(option), std::string(value)};
@@ -89,12 +148,12 @@ bool readGain(std::string_view text, GainChoice& gain) {
         return true;
     }
     double decibels = 0.0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (end != text.data() + text.size()) return false;
+    const DecimalScan scan = readLeadingDecimal(text, decibels);
+    if (scan.used != text.size()) return false;
     // A number too close to 0 to hold, such as -1e-400, is 0 dB; one too large to hold is refused.
-    if (fault == std::errc::result_out_of_range && std::strtod(std::string(text).c_str(), nullptr) == 0.0) {
+    if (scan.fault == std::errc::result_out_of_range && std::strtod(std::string(text).c_str(), nullptr) == 0.0) {
         decibels = -0.0;
-    } else if (fault != std::errc{}) {
+    } else if (scan.fault != std::errc{}) {
         return false;
     }
     if (!std::isfinite(decibels) || decibels > 0.0) return false;
@@ -148,32 +207,69 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         return readRate(value, settings.sampleRate) ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
         return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+    case OptionId::Temperament:
+        if (kindOfTemperamentName(value) == TemperamentName::Unknown) return fail(error, OptionFault::BadTemperament, option, value);
+        settings.temperamentOption = value;
+        return 0;
+    case OptionId::Scale:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.scalePath = value;
+        return 0;
+    case OptionId::Map:
+        if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
+        settings.mapPath = value;
+        return 0;
     }
     return 0;
 }
 
-// Whether the word sets the temperament, the key or the octave stretch.
-bool setsTuning(const char* word) {
+// What of the temperament, the key and the octave stretch the word sets.
+struct TuningSet {
+    bool temperament;
+    bool key;
+    bool stretch;
+};
+
+TuningSet tuningSetBy(const char* word) {
     Settings probe;
     probe.temperament = -1;
     probe.referencePitch = -1;
     probe.highSharp = NAN;
     applyArgumentWord(word, probe);
-    return probe.temperament != -1 || probe.referencePitch != -1 || !std::isnan(probe.highSharp);
+    return {probe.temperament != -1, probe.referencePitch != -1, !std::isnan(probe.highSharp)};
 }
 
 void applyWord(const char* word, CommandLine& line) {
     applyArgumentWord(word, line.settings);
     if (std::string note = describeArgumentWord(word); !note.empty()) line.wordNotes.push_back(std::move(note));
-    if (setsTuning(word)) line.tuningWords.emplace_back(word);
+    const TuningSet set = tuningSetBy(word);
+    if (set.temperament || set.key || set.stretch) line.tuningWords.emplace_back(word);
+    if (set.temperament) line.temperamentWords.emplace_back(word);
+    if (set.key) line.keyWords.emplace_back(word);
+}
+
+// The temperament options together: one of them chooses, and a mapping needs a scale file.
+int checkTemperamentOptions(CommandLine& line, OptionError& error) {
+    Settings& settings = line.settings;
+    line.listsTemperaments = settings.temperamentOption == "list";
+    if (!settings.scalePath.empty() && !settings.temperamentOption.empty()) {
+        return fail(error, OptionFault::TwoTemperaments, "--scl");
+    }
+    const bool fromFile = !settings.scalePath.empty() ||
+                          kindOfTemperamentName(settings.temperamentOption) == TemperamentName::ScalaFile;
+    if (!settings.mapPath.empty() && !fromFile) return fail(error, OptionFault::MapWithoutScale, "--kbm");
+    return 0;
 }
 
 }  // namespace
 
-std::vector<OptionHelp> optionHelp() {
-    std::vector<OptionHelp> help;
-    for (const OptionWord& option : OptionWords) help.push_back(option.help);
-    return help;
+std::vector<OptionListing> listOptions() {
+    std::vector<OptionListing> listing;
+    for (const OptionWord& option : OptionWords) {
+        listing.push_back({std::string(option.name), std::string(option.brief), option.takesValue, option.help.forms,
+                           option.help.text + helpValues(option.id), valueWords(option.id)});
+    }
+    return listing;
 }
 
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error) {
@@ -204,8 +300,10 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
         }
         if (applyOption(option->id, name, value, line.settings, error) != 0) return -1;
     }
+    if (checkTemperamentOptions(line, error) != 0) return -1;
     line.noteListPath = argc > 1 ? argv[last] : "";
     line.readsStandardInput = std::string_view(line.noteListPath) == "-";
+    if (line.listsTemperaments) return 0;
     if (line.readsStandardInput && line.settings.outputPath.empty()) {
         return fail(error, OptionFault::StandardInputWithoutOutput, "-");
     }
@@ -216,6 +314,6 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
 std::string describeOptionError(const OptionError& error) {
     std::array<char, 512> text{};
     std::snprintf(text.data(), text.size(), OptionFaultFormats[static_cast<std::size_t>(error.fault)],
-                  error.option.c_str(), quotedText(error.value).c_str());
+                  error.option.c_str(), quotedText(error.value).c_str(), faultValues(error.fault).c_str());
     return text.data();
 }

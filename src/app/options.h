@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "files/input_files.h"
 
 enum class OptionFault : unsigned char {
     UnknownOption,
@@ -19,8 +20,11 @@ enum class OptionFault : unsigned char {
     BadTone,
     EmptyOutput,
     StandardInputWithoutOutput,
+    BadTemperament,
+    TwoTemperaments,
+    MapWithoutScale,
 };
-inline constexpr std::size_t OptionFaultCount = 10;
+inline constexpr std::size_t OptionFaultCount = 13;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
@@ -28,12 +32,16 @@ struct OptionError {
     std::string value;
 };
 
-// What --help says of each option: its forms and a line of description.
-struct OptionHelp {
-    const char* forms;  // as the user writes it, with its value
-    const char* text;
+// Each option as the help, the manual and the completions name it, from the table the parser reads.
+struct OptionListing {
+    std::string name;   // "--name"
+    std::string brief;  // "-o", or empty
+    bool takesValue;
+    std::string forms;  // as the user writes it, with its value
+    std::string text;   // the help's description, its values included
+    std::vector<std::string> values;  // the values it takes where they are a list, the default first
 };
-std::vector<OptionHelp> optionHelp();
+std::vector<OptionListing> listOptions();
 
 struct CommandLine {
     Settings settings;
@@ -41,9 +49,17 @@ struct CommandLine {
     bool readsStandardInput = false;       // the note list "-"
     std::vector<std::string> wordNotes;    // what was done with words not written in their exact forms
     std::vector<std::string> tuningWords;  // the words that set the temperament, the key or the stretch
+    std::vector<std::string> temperamentWords;  // of those, the ones that set the temperament
+    std::vector<std::string> keyWords;          // and the ones that set the key
+    bool listsTemperaments = false;             // --temperament=list: the names, and nothing else
 };
 
 // Reads every word from word 1 on; 0, or -1 with error set.
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
 // The one line that says what is wrong with the command line.
 std::string describeOptionError(const OptionError& error);
+
+// The temperament that --temperament or --scl with --kbm chooses, their files read and added to
+// the inputs, in place of the words'; what the words then change no more is noted. 0, or -1 with
+// why set.
+int settleTemperament(CommandLine& line, InputFiles& inputs, std::string& why);

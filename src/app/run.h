@@ -10,7 +10,8 @@
 #include "app/options.h"
 #include "app/run_failures.h"
 #include "files/replacement_file.h"
-#include "synth/synth.h"
+#include "synth/placement.h"
+#include "synth/render.h"
 
 struct Run {
     CommandLine line;
@@ -18,11 +19,10 @@ struct Run {
     FailureDetails failure;
     NoteReading reading;
     std::string outputName;
-    std::uint64_t totalSamples = 0;
     std::uint64_t dataBytes = 0;
     InputFiles inputs;       // every file read, which the output may not be
     ReplacementFile output;  // removed again on every way out short of the rename
-    ChannelTable room;
+    Rendering rendering;     // prepared before the notes are shown
     SoundSettings sound;
     std::vector<PlacedTone> tones;
     std::vector<std::uint64_t> clipped;

@@ -1,10 +1,12 @@
 // The texts of the diagnostics about the note list and the rendered sound.
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "app/run_diagnostics.h"
 #include "messages/diagnostic_line.h"
+#include "numeric/conversions.h"
 
 namespace {
 
@@ -94,11 +96,35 @@ std::string describeClipping(const std::vector<std::uint64_t>& clipped) {
            "right channel";
 }
 
-std::string describeSilentNotes(std::span<const PlacedTone> tones, const ReadingTrace& trace) {
+namespace {
+
+// A MIDI note number tuned to no pitch: its key is unmapped.
+bool onUnmappedKey(const PlacedTone& tone, const NoteEvent& note) {
+    return isMidiNoteNumber(note.note) && std::isnan(tone.cents);
+}
+
+}  // namespace
+
+std::string describeUnmappedNotes(std::span<const PlacedTone> tones, std::span<const NoteEvent> notes,
+                                  const ReadingTrace& trace) {
+    std::size_t unmapped = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        if (!onUnmappedKey(tones[i], notes[i])) continue;
+        if (unmapped++ == 0) first = i;
+    }
+    if (unmapped == 0) return {};
+    return notesRead(unmapped) + (unmapped == 1 ? " lies" : " lie") + " on keys the keyboard mapping leaves unmapped and stay" +
+           (unmapped == 1 ? "s" : "") + " silent; " + (unmapped == 1 ? "it is" : "the first is") + " on line " +
+           std::to_string(trace.noteLines[first]) + ", key " + std::to_string(truncateToInt32(notes[first].note));
+}
+
+std::string describeSilentNotes(std::span<const PlacedTone> tones, std::span<const NoteEvent> notes,
+                                const ReadingTrace& trace) {
     std::size_t silent = 0;
     std::size_t first = 0;
     for (std::size_t i = 0; i < tones.size(); ++i) {
-        if (std::isfinite(tones[i].frequency)) continue;
+        if (std::isfinite(tones[i].frequency) || onUnmappedKey(tones[i], notes[i])) continue;
         if (silent++ == 0) first = i;
     }
     if (silent == 0) return {};

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "notes/note_list.h"
-#include "synth/synth.h"
+#include "synth/placement.h"
 
 std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count);  // more than white space left
 std::string describeEmptyReading(const NoteReading& reading);                  // no sounding length
 std::string describeClipping(const std::vector<std::uint64_t>& clipped);       // samples saturated per channel
 // Notes whose value gives no finite frequency (nan, infinities, values too large): they stay silent.
-std::string describeSilentNotes(std::span<const PlacedTone> tones, const ReadingTrace& trace);
+std::string describeSilentNotes(std::span<const PlacedTone> tones, std::span<const NoteEvent> notes,
+                                const ReadingTrace& trace);
+// Notes on keys that the keyboard mapping leaves unmapped: they stay silent too.
+std::string describeUnmappedNotes(std::span<const PlacedTone> tones, std::span<const NoteEvent> notes,
+                                  const ReadingTrace& trace);
 // Notes above half the sample rate.
 std::string describeFolding(std::span<const PlacedTone> tones, const ReadingTrace& trace, int sampleRate);

@@ -7,7 +7,7 @@
 
 #include "app/help.h"
 #include "messages/diagnostic_line.h"
-#include "wav/output_name.h"
+#include "app/output_name.h"
 #include "wav/wav_writer.h"
 
 namespace {

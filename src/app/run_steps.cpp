@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include "app/console.h"
+#include "app/output_name.h"
 #include "app/progress.h"
 #include "app/run_diagnostics.h"
+#include "app/wav_output.h"
 #include "messages/diagnostic_line.h"
-#include "wav/output_name.h"
-#include "wav/wav_writer.h"
+#include "synth/loudness.h"
 
 namespace {
 
@@ -80,44 +81,32 @@ void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
              decibels, loudest.amplitudes, loudest.channel == 0 ? "left" : "right");
 }
 
-// Header, then every block of frames as it is rendered; a failed write stops the rendering.
+// Blocks of a few thousand samples reach the file in writes of this size.
+constexpr std::size_t FileWriteBytes = std::size_t{1} << 18;
+
+// The file written through the replacement file, which keeps the reason of a failed write for the
+// commit, and renamed into place unless a write failed or --strict refuses its clipped samples.
 bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
-    // Blocks of a few thousand samples reach the file in writes of this size.
-    std::vector<char> streamBuffer(std::size_t{1} << 18);
-    std::FILE* file = run.output.stream;
-    std::setvbuf(file, streamBuffer.data(), _IOFBF, streamBuffer.size());
-    const int channelCount = run.reading.list.channelCount;
-    // The reason is taken at the failing write, before the progress line or the cleanup can
-    // change errno.
-    int writeError = 0;
-    bool written = writeWavHeader(file, run.sound.sampleRate, channelCount, 16,
-                                  static_cast<std::uint32_t>(run.dataBytes)) == 0;
-    if (!written) writeError = errno;
+    bufferReplacement(run.output, FileWriteBytes);
     NoiseStream noise = seedNoiseDraws(seed);
-    run.clipped = renderFloorAndNotes(run.tones, run.room, run.totalSamples, run.sound, noise,
-                                      [&](std::uint64_t first, std::size_t count, const std::int16_t* const* frames) {
-                                          if (written && !writeFrames(file, channelCount, count, frames)) {
-                                              written = false;
-                                              writeError = errno;
-                                          }
-                                          showProgress(progress, first + count);
-                                          return written;
-                                      });
-    if (!written) {
-        run.output.failedStep = ReplacementStep::Write;
-        run.output.error = writeError;
-    }
-    const bool clippedUnderStrict = settingsOf(run).strict && !describeClipping(run.clipped).empty();
-    const bool committed = written && !clippedUnderStrict && commitReplacement(run.output) == 0;
-    abandonReplacement(run.output);  // closes the stream before its buffer goes
+    const WavRendering wav = renderWav(
+        run.rendering, run.tones, run.sound, noise,
+        [&run](const void* bytes, std::size_t size) { return writeReplacement(run.output, bytes, size) == 0; },
+        [&progress](std::uint64_t done) { showProgress(progress, done); });
+    run.clipped = wav.clipped;
+    const bool refusedWhenStrict = wav.written && settingsOf(run).strict && !describeClipping(run.clipped).empty();
+    const bool committed = !refusedWhenStrict && commitReplacement(run.output) == 0;
+    abandonReplacement(run.output);
     return committed;
 }
 
 // What the notes' pitches give to warn of: notes above half the sample rate, silent notes.
 std::vector<std::string> pitchWarnings(const Run& run) {
     std::vector<std::string> warnings;
+    const std::vector<NoteEvent>& notes = run.reading.list.notes;
     for (std::string warning : {describeFolding(run.tones, run.reading.trace, run.sound.sampleRate),
-                                describeSilentNotes(run.tones, run.reading.trace)}) {
+                                describeSilentNotes(run.tones, notes, run.reading.trace),
+                                describeUnmappedNotes(run.tones, notes, run.reading.trace)}) {
         if (!warning.empty()) warnings.push_back(std::move(warning));
     }
     return warnings;
@@ -177,11 +166,11 @@ Outcome prepareOutput(Run& run) {
     const NoteList& list = run.reading.list;
     run.sound.sampleRate = settings.sampleRate;
     run.sound.tone = settings.tone;
-    run.totalSamples = list.endTime * static_cast<std::uint64_t>(settings.sampleRate) / 1000;
+    const PieceSize size = pieceSize(list, settings.sampleRate);
     run.outputName = !settings.outputPath.empty()
                          ? settings.outputPath
                          : composeOutputName(run.failure.title, temperamentName(settings), settings.highSharp);
-    run.dataBytes = run.totalSamples * static_cast<std::uint64_t>(list.channelCount) * 2;
+    run.dataBytes = wavDataBytes(size);
     run.failure.outputName = run.outputName;
     run.failure.endTime = list.endTime;
     run.failure.channelCount = list.channelCount;
@@ -203,15 +192,15 @@ Outcome prepareOutput(Run& run) {
         if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
         return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
     }
-    if (reserveChannels(run.room, list.channelCount, run.totalSamples) != 0) return RunFailure::NotEnoughMemory;
+    if (prepareRendering(size, run.rendering) != 0) return RunFailure::NotEnoughMemory;
     return std::nullopt;
 }
 
 Outcome placeNotes(Run& run) {
     LoudestMoment loudest;
     const double factor = gainFactor(run, loudest);
-    run.sound.amplitude = NoteAmplitude * factor;
-    run.tones = placeTones(run.reading.list, pitchRulesOf(settingsOf(run)), run.totalSamples, run.sound);
+    run.sound.gain = factor;
+    run.tones = placeTones(run.reading.list, pitchRulesOf(settingsOf(run)), run.rendering.size.samples, run.sound);
     if (!settingsOf(run).quiet) {
         PrintNoteTableHeader();
         for (std::size_t i = 0; i < run.tones.size(); ++i) PrintNoteLine(run.reading.list.notes[i], run.tones[i]);
@@ -224,7 +213,7 @@ Outcome placeNotes(Run& run) {
 }
 
 Outcome writeSoundFile(Run& run, std::uint32_t seed) {
-    Progress progress = startProgress(isatty(STDERR_FILENO) == 1 && !settingsOf(run).quiet, run.totalSamples);
+    Progress progress = startProgress(isatty(STDERR_FILENO) == 1 && !settingsOf(run).quiet, run.rendering.size.samples);
     const bool committed = renderIntoFile(run, seed, progress);
     endProgress(progress);
     if (committed) {

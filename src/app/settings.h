@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "app/temperament_choice.h"
 #include "notes/note_list_contract.h"
-#include "synth/synth.h"
+#include "synth/sound.h"
 #include "tuning/pitch.h"
 
 // How loud the notes are: at full amplitude, scaled by a number of decibels, or scaled so that
@@ -24,6 +25,7 @@ struct Settings {
     float tempo = 1.0f;            // factor on every onset and duration; above 1 slower
     int referencePitch = 0;        // pitch class of the key, 0 = C
     int temperament = 0;           // row of Tunings, 0 = equal temperament
+    std::optional<ScaleTuning> scale;  // in place of the row: a scale of the library or of a Scala file
     // The options.
     GainChoice gain;
     std::size_t noteCapacity = DefaultNoteCapacity;
@@ -33,6 +35,9 @@ struct Settings {
     bool strict = false;                 // any warning ends the run without a file
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
+    std::string temperamentOption;  // --temperament as given; empty: the words choose
+    std::string scalePath;        // --scl
+    std::string mapPath;          // --kbm
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.

@@ -235,7 +235,7 @@ int openDirectoryOf(const char* finalName) {
 // the exclusive creation makes a clash harmless either way.
 void drawTemporaryName(int attempt, char* name) {
     std::uint64_t draw = 0;
-    if (getrandom(&draw, sizeof draw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof draw)) {
+    if (getentropy(&draw, sizeof draw) != 0) {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         draw = (static_cast<std::uint64_t>(now.tv_nsec) + static_cast<std::uint64_t>(attempt)) * 0x9E3779B97F4A7C15u ^
@@ -351,7 +351,7 @@ void closeDirectory(ReplacementFile& file) {
 ReplacementStep closeStream(std::FILE* stream, int writeError, bool sync) {
     ReplacementStep failed = ReplacementStep::None;
     int error = 0;
-    if (std::ferror(stream)) {
+    if (writeError != 0 || std::ferror(stream)) {
         failed = ReplacementStep::Write;
         error = writeError != 0 ? writeError : EIO;
     } else if (std::fflush(stream) != 0) {
@@ -449,6 +449,18 @@ int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin ori
     return createBeside(final, file) == 0 ? 0 : failOpening(file, ReplacementStep::Create);
 }
 
+int bufferReplacement(ReplacementFile& file, std::size_t size) {
+    if (file.stream == nullptr || !file.buffer.empty() || size == 0) {
+        errno = file.stream == nullptr ? EBADF : EINVAL;
+        return -1;
+    }
+    file.buffer.resize(size);
+    if (std::setvbuf(file.stream, file.buffer.data(), _IOFBF, file.buffer.size()) == 0) return 0;
+    std::vector<char>().swap(file.buffer);
+    errno = EINVAL;
+    return -1;
+}
+
 int writeReplacement(ReplacementFile& file, const void* bytes, std::size_t size) {
     if (file.stream == nullptr) {
         errno = EBADF;
@@ -479,6 +491,7 @@ void abandonReplacement(ReplacementFile& file) {
     const int savedErrno = errno;
     if (file.stream != nullptr) std::fclose(file.stream);
     file.stream = nullptr;
+    std::vector<char>().swap(file.buffer);  // only once the stream that used it is closed
     removeTemporary(file);
     closeUnnamed(file);
     closeDirectory(file);

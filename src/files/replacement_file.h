@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "files/input_files.h"
 
@@ -44,6 +45,7 @@ struct ReplacementFile {
     int error = 0;       // and its errno
     int writeError = 0;  // errno of the first write through writeReplacement that failed
     std::string input;   // for the step Input: the name of the input the final file is
+    std::vector<char> buffer;  // the stream's, from bufferReplacement until the stream is closed
 
     ReplacementFile() = default;
     ReplacementFile(const ReplacementFile&) = delete;
@@ -73,6 +75,12 @@ void ignoreFileSizeSignal();
 // Returns 0, or -1 with errno set.
 int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin = NameOrigin::Made,
                     const InputFiles& inputs = {});
+
+// Gives the stream a buffer of size bytes, before its first write, so that many small writes reach
+// the file in writes of that size; the file holds it until the stream is closed. The allocation
+// throws std::bad_alloc when refused. Returns 0, or -1 with errno set when nothing is in progress
+// or the stream already has one.
+int bufferReplacement(ReplacementFile& file, std::size_t size);
 
 // Writes the bytes to the stream; the errno of the first write that fails is kept, so that the
 // commit reports the system's own reason. Returns 0, or -1 with errno set.

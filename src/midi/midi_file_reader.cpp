@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "midi/byte_cursor.h"
-#include "midi/midi.h"
+#include "midi/midi_file.h"
+#include "midi/track_events.h"
 
 namespace {
 

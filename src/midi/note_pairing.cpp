@@ -1,11 +1,11 @@
 // Note-ons and note-offs paired into notes, one open note per channel and key.
-#include "midi/midi.h"
+#include "midi/note_pairing.h"
 
 namespace {
 
 constexpr std::uint8_t SustainPedal = 64;
 constexpr std::uint8_t PedalDownFrom = 64;  // controller values 64 to 127 hold the pedal down
-static_assert(MaxInputBytes / 3 <= UINT32_MAX, "every note of a file that is read has a 32-bit number");
+static_assert(MaxMidiFileBytes / 3 <= UINT32_MAX, "every note of a file that is read has a 32-bit number");
 
 OpenNote& slotOf(NotePairing& pairing, const TimedEvent& event) {
     return pairing.slots[event.channel][event.number & 0x7F];

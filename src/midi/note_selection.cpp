@@ -1,7 +1,7 @@
 // The user's choices applied to the paired notes: tracks, channels, window, transposition, pitch.
 #include <algorithm>
 
-#include "midi/midi.h"
+#include "midi/note_selection.h"
 #include "notes/note_list_contract.h"
 #include "scala/scala.h"
 

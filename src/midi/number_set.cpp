@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "midi/midi.h"
+#include "midi/number_set.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tracks merged into one timeline, ticks turned into microseconds through the tempo map.
 #include <algorithm>
 
-#include "midi/midi.h"
+#include "midi/timeline.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // One track's events decoded from its bytes, one at a time: delta time, status, data.
-#include "midi/midi.h"
+#include "midi/track_events.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // Truncates toward zero; NaN gives 0 and values beyond the range saturate.
@@ -24,4 +25,12 @@ inline std::uint32_t truncateToUint32(double x) {
 // A true sum stored as a 16-bit sample: beyond the range it saturates, it never wraps.
 inline std::int16_t saturateToInt16(std::int64_t sum) {
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(sum, -32768, 32767));
+}
+
+// The 64 bits of a double, for comparing values bit for bit.
+inline std::uint64_t bitsOfDouble(double x) {
+    static_assert(sizeof(double) == sizeof(std::uint64_t));
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
 }

@@ -51,7 +51,9 @@ int prepareRetuning(const Scale& scale, const KeyboardMap& map, Retuning& retuni
     return 0;
 }
 
-bool retuneKey(const Retuning& retuning, int key, double& cents) {
+bool retuneKey(const Retuning& retuning, int key, double& cents) { return retuneKeyAt(retuning, key, 440.0, cents); }
+
+bool retuneKeyAt(const Retuning& retuning, int key, double standardHz, double& cents) {
     const KeyboardMap& map = retuning.map;
     if (key < map.firstKey || key > map.lastKey) {
         cents = 100.0 * key;
@@ -59,7 +61,7 @@ bool retuneKey(const Retuning& retuning, int key, double& cents) {
     }
     double pitch = 0.0;
     if (!mappedPitch(retuning.scale, map, key, pitch)) return false;
-    cents = 6900.0 + 1200.0 * std::log2(map.referenceHz / 440.0) + (pitch - retuning.referencePitch);
+    cents = 6900.0 + 1200.0 * std::log2(map.referenceHz / standardHz) + (pitch - retuning.referencePitch);
     return true;
 }
 

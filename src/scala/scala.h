@@ -1,8 +1,15 @@
 // Scala scales (.scl) and keyboard mappings (.kbm), and the retuning of MIDI keys by them.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
+
+// Far beyond any scale or mapping: a larger file is refused before it is read.
+inline constexpr std::size_t MaxScalaFileBytes = std::size_t{1} << 20;
+// Of a file's path, at most this many bytes are shown in a message.
+inline constexpr std::size_t ScalaPathBytesShown = 200;
 
 struct Scale {
     std::vector<double> cents;  // degrees 1 to N above the implied 1/1; the last is the period
@@ -41,6 +48,7 @@ enum class ScalaFault {
     DecimalComma,
     KeyboardMapAsScale
 };
+inline constexpr std::size_t ScalaFaultCount = 17;
 
 // The fields of a .kbm file before its mapping, in file order.
 enum KeyboardMapField { MapSizeField, FirstKeyField, LastKeyField, MiddleKeyField, ReferenceKeyField,
@@ -53,6 +61,10 @@ struct ScalaError {
 };
 
 int readScale(std::string_view text, Scale& scale, ScalaError& error);
+// The text of a fault, a printf format taking the path, the line and the field concerned.
+const char* scalaFaultFormat(ScalaFault fault);
+// "PATH":LINE: what is wrong, as both programs say it; the path is quoted here.
+std::string describeScalaError(const char* path, const ScalaError& error);
 int readKeyboardMap(std::string_view text, KeyboardMap& map, ScalaError& error);
 
 // With a scale, which keys sound at what pitch.
@@ -65,4 +77,6 @@ struct Retuning {
 int prepareRetuning(const Scale& scale, const KeyboardMap& map, Retuning& retuning, ScalaError& error);
 // Absolute cents (6900 is A4 at 440 Hz) of the key; false for an unmapped key.
 bool retuneKey(const Retuning& retuning, int key, double& cents);
+// The same, with 6900 cents at a pitch standard of standardHz instead of 440.
+bool retuneKeyAt(const Retuning& retuning, int key, double standardHz, double& cents);
 double centsToHz(double cents);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "numeric/decimal_text.h"
+
 struct ScalaLines {
     std::string_view text;
     std::size_t position = 0;
@@ -79,6 +81,6 @@ inline bool holdsDecimalComma(std::string_view word) {
 // A finite decimal number at the start of the word, with an optional sign; what follows it is ignored.
 inline bool leadingDecimal(std::string_view word, double& value) {
     word = withoutPlus(word);
-    const auto [end, fault] = std::from_chars(word.data(), word.data() + word.size(), value);
-    return fault == std::errc{} && end != word.data() && std::isfinite(value);
+    const DecimalScan scan = readLeadingDecimal(word, value);
+    return scan.fault == std::errc{} && scan.used != 0 && std::isfinite(value);
 }

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "numeric/conversions.h"
-#include "synth/synth.h"
+#include "synth/floor.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <limits>
 #include <span>
 
+#include "synth/floor.h"
 #include "synth/placed_tones.h"
+#include "synth/render.h"
 
 namespace {
 
@@ -93,34 +95,14 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
     std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
 }
 
-void sumChannelIntoBuffer(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t samples, std::int16_t* buffer) {
-    for (std::uint64_t start = 0; start < samples; start += BlockSamples) {
-        sumBlock(floor, cursor, start, std::min<std::uint64_t>(start + BlockSamples, samples), buffer + start);
-    }
-}
-
-// The floor's draws of channel c start c × samples draws after the seeding. Where the draws can
-// be split, every channel gets its own stream and none is held; elsewhere every channel but the
-// last is summed whole into its buffer first, drawing in order.
-std::vector<ChannelCursor> streamChannels(const FloorTable& floor, std::span<const PlacedTone> tones,
-                                          ChannelTable& room, std::uint64_t samples, NoiseStream& seeded,
-                                          std::vector<NoiseStream>& streams, std::vector<bool>& held) {
-    const std::size_t count = room.size();
-    streams.resize(count);
-    held.assign(count, false);
-    bool split = true;
-    for (std::size_t channel = 1; channel < count && split; ++channel) {
-        split = splitNoiseDraws(seeded, samples * channel, streams[channel]);
-    }
+// The floor's draws of channel c start c × samples draws after the seeding: each channel takes
+// its own stream of them.
+std::vector<ChannelCursor> streamChannels(std::span<const PlacedTone> tones, std::size_t count, std::uint64_t samples,
+                                          const NoiseStream& seeded, std::vector<NoiseStream>& streams) {
+    streams.clear();
+    for (std::size_t channel = 0; channel < count; ++channel) streams.push_back(noiseDrawsAhead(seeded, samples * channel));
     std::vector<ChannelCursor> cursors;
-    for (std::size_t channel = 0; channel < count; ++channel) {
-        const bool fromSeeded = !split || channel == 0;
-        cursors.push_back(channelCursor(tones, channel, fromSeeded ? &seeded : &streams[channel]));
-        if (split || channel + 1 == count) continue;
-        held[channel] = true;
-        room[channel].resize(samples);  // within the room reserved for it
-        sumChannelIntoBuffer(floor, cursors.back(), samples, room[channel].data());
-    }
+    for (std::size_t channel = 0; channel < count; ++channel) cursors.push_back(channelCursor(tones, channel, &streams[channel]));
     return cursors;
 }
 
@@ -132,29 +114,25 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 
 }  // namespace
 
-std::vector<std::uint64_t> renderFloorAndNotes(std::span<const PlacedTone> placed, ChannelTable& room,
-                                               std::uint64_t totalSamples, const SoundSettings& sound,
-                                               NoiseStream& seeded, const FinishedBlock& finished) {
+RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> placed, const SoundSettings& sound,
+                         const NoiseStream& seeded, const FinishedBlock& finished) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     SharedTable shared;
     shareValues(tones, shared);
     const FloorTable floor = buildFloorTable(sound.sampleRate);
+    const std::size_t channels = rendering.room.size();
     std::vector<NoiseStream> streams;
-    std::vector<bool> held;
-    std::vector<ChannelCursor> cursors = streamChannels(floor, tones, room, totalSamples, seeded, streams, held);
-    std::vector<std::array<std::int16_t, BlockSamples>> blocks(room.size());
-    std::vector<const std::int16_t*> frames(room.size());
+    std::vector<ChannelCursor> cursors = streamChannels(tones, channels, rendering.size.samples, seeded, streams);
+    const std::uint64_t totalSamples = rendering.size.samples;
+    std::vector<std::array<std::int16_t, BlockSamples>> blocks(channels);
+    std::vector<const std::int16_t*> frames(channels);
     for (std::uint64_t start = 0; start < totalSamples; start += BlockSamples) {
         const std::uint64_t end = std::min<std::uint64_t>(start + BlockSamples, totalSamples);
-        for (std::size_t channel = 0; channel < room.size(); ++channel) {
-            if (held[channel]) {
-                frames[channel] = room[channel].data() + start;
-                continue;
-            }
+        for (std::size_t channel = 0; channel < channels; ++channel) {
             sumBlock(floor, cursors[channel], start, end, blocks[channel].data());
             frames[channel] = blocks[channel].data();
         }
         if (!finished(start, static_cast<std::size_t>(end - start), frames.data())) break;
     }
-    return clippedCounts(cursors);
+    return {clippedCounts(cursors)};
 }

@@ -1,14 +1,19 @@
-// Room for every sample of every channel, reserved before anything is written.
+// The piece's size, and room for every sample of every channel reserved before anything is written.
 #include <exception>
 
-#include "synth/synth.h"
+#include "synth/render.h"
 
-int reserveChannels(ChannelTable& room, int channelCount, std::uint64_t totalSamples) {
+PieceSize pieceSize(const NoteList& noteList, int sampleRate) {
+    return {noteList.channelCount, samplesBefore(noteList.endTime, sampleRate)};
+}
+
+int prepareRendering(const PieceSize& size, Rendering& rendering) {
     try {
-        room.resize(static_cast<std::size_t>(channelCount));
-        for (ChannelBuffer& buffer : room) buffer.reserve(totalSamples);
+        rendering.size = size;
+        rendering.room.resize(static_cast<std::size_t>(size.channelCount));
+        for (std::vector<std::int16_t>& buffer : rendering.room) buffer.reserve(size.samples);
     } catch (const std::exception&) {
-        room.clear();
+        rendering = {};
         return -1;
     }
     return 0;

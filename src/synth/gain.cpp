@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "synth/envelope.h"
-#include "synth/synth.h"
+#include "synth/floor.h"
+#include "synth/loudness.h"
+#include "synth/placement.h"
 
 namespace {
-
-// The pitch standards a run may choose: the same piece gets the same gain at every one of them.
-constexpr float LowestPitchStandard = 220.0f;
-constexpr float HighestPitchStandard = 880.0f;
 
 // The lowest and highest offset each pitch class takes in any temperament laid on any key.
 struct OffsetRange {
@@ -62,9 +60,11 @@ double notePeak(const NoteEvent& note, const OffsetRange& offsets, float highSha
         lowCents = m * 100.0 + static_cast<double>(offsets.lowest[static_cast<std::size_t>(m % 12)]) + stretch;
         highCents = m * 100.0 + static_cast<double>(offsets.highest[static_cast<std::size_t>(m % 12)]) + stretch;
     }
-    const std::uint64_t shortest = periodInSamples(centsToHz(highCents, HighestPitchStandard), sampleRate);
-    const std::uint64_t longest = periodInSamples(centsToHz(lowCents, LowestPitchStandard), sampleRate);
-    const std::uint64_t n = std::uint64_t{note.duration} * static_cast<std::uint64_t>(sampleRate) / 1000;
+    // The same piece gets the same gain at every pitch standard a run may choose.
+    const std::uint64_t shortest =
+        periodInSamples(centsToHz(highCents, static_cast<float>(HighestPitchStandard)), sampleRate);
+    const std::uint64_t longest = periodInSamples(centsToHz(lowCents, static_cast<float>(LowestPitchStandard)), sampleRate);
+    const std::uint64_t n = samplesBefore(note.duration, sampleRate);
     return largestPeak(n, std::min(shortest, longest), std::max(shortest, longest));
 }
 

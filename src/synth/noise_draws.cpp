@@ -1,61 +1,14 @@
-// The floor's noise draws: exactly the values of rand() after srand(seed), drawn in blocks.
+// The floor's noise draws: exactly the values of glibc's rand() after srand(seed), drawn in blocks.
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
-#include "synth/synth.h"
+#include "synth/noise.h"
 
 namespace {
 
 constexpr std::uint32_t Lag = 31;      // r[i] = r[i - 3] + r[i - 31]
 constexpr std::uint32_t Discarded = 310;
-constexpr int CheckedDraws = 400;
 
 }  // namespace
-
-#ifdef __GLIBC__
-// rand() on glibc is random() on a 128-byte state, which random_r reads as 32-bit words; a state
-// of the stream's own keeps the C library's rand() untouched.
-struct PlatformDraws {
-    std::array<std::int32_t, 32> state{};
-    random_data generator{};
-};
-
-namespace {
-
-std::unique_ptr<PlatformDraws> seedPlatform(unsigned seed) {
-    auto draws = std::make_unique<PlatformDraws>();
-    initstate_r(seed, reinterpret_cast<char*>(draws->state.data()), sizeof draws->state, &draws->generator);
-    return draws;
-}
-
-int drawPlatform(PlatformDraws& draws) {
-    std::int32_t r = 0;
-    random_r(&draws.generator, &r);
-    return r;
-}
-
-}  // namespace
-#else
-// Elsewhere the C library's generator has no state of its own to hold.
-struct PlatformDraws {};
-
-namespace {
-
-std::unique_ptr<PlatformDraws> seedPlatform(unsigned seed) {
-    std::srand(seed);
-    return std::make_unique<PlatformDraws>();
-}
-
-int drawPlatform(PlatformDraws&) { return std::rand(); }
-
-}  // namespace
-#endif
-
-NoiseStream::NoiseStream() = default;
-NoiseStream::NoiseStream(NoiseStream&&) noexcept = default;
-NoiseStream& NoiseStream::operator=(NoiseStream&&) noexcept = default;
-NoiseStream::~NoiseStream() = default;
 
 FeedbackGenerator seededFeedbackGenerator(unsigned seed) {
     // The seed is taken as a signed 32-bit word, and 0 as 1.
@@ -113,53 +66,15 @@ void drawFeedback(FeedbackGenerator& generator, int* draws, std::size_t count) {
     std::copy(r.begin(), r.begin() + Lag, generator.words.begin());
 }
 
-bool feedbackAgreesWithPlatform(FeedbackGenerator generator, unsigned seed) {
-#ifdef __GLIBC__
-    const std::unique_ptr<PlatformDraws> platform = seedPlatform(seed);
-    std::array<int, CheckedDraws> draws;
-    drawFeedback(generator, draws.data(), draws.size());
-    for (int r : draws) {
-        if (r != drawPlatform(*platform)) return false;
-    }
-    return true;
-#else
-    (void)generator;
-    (void)seed;
-    return false;  // elsewhere rand() may stand on any generator
-#endif
-}
+NoiseStream seedNoiseDraws(unsigned seed) { return {seededFeedbackGenerator(seed)}; }
 
-NoiseStream seedNoiseDraws(unsigned seed) {
-    const bool agrees = feedbackAgreesWithPlatform(seededFeedbackGenerator(seed), seed);
-    return seedNoiseDraws(seed, agrees ? NoiseSource::Own : NoiseSource::Platform);
-}
-
-NoiseStream seedNoiseDraws(unsigned seed, NoiseSource source) {
-    NoiseStream stream;
-    stream.source = source;
-    if (source == NoiseSource::Own) {
-        stream.own = seededFeedbackGenerator(seed);
-    } else {
-        stream.platform = seedPlatform(seed);
-    }
-    return stream;
-}
-
-bool splitNoiseDraws(const NoiseStream& seeded, std::uint64_t skip, NoiseStream& ahead) {
-    if (seeded.source != NoiseSource::Own) return false;
-    ahead = NoiseStream{};
-    ahead.own = seeded.own;
+NoiseStream noiseDrawsAhead(const NoiseStream& seeded, std::uint64_t skip) {
+    NoiseStream ahead = seeded;
     std::array<int, 4096> skipped;
     for (std::uint64_t done = 0; done < skip; done += skipped.size()) {
-        drawFeedback(ahead.own, skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), skip - done)));
+        drawFeedback(ahead.generator, skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), skip - done)));
     }
-    return true;
+    return ahead;
 }
 
-void drawNoise(NoiseStream& stream, int* draws, std::size_t count) {
-    if (stream.source == NoiseSource::Own) {
-        drawFeedback(stream.own, draws, count);
-        return;
-    }
-    for (std::size_t k = 0; k < count; ++k) draws[k] = drawPlatform(*stream.platform);
-}
+void drawNoise(NoiseStream& stream, int* draws, std::size_t count) { drawFeedback(stream.generator, draws, count); }

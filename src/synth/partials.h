@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "synth/synth.h"
+#include "synth/placement.h"
 
 // One partial: a multiple of the note's frequency and its level before the table is normalised.
 struct PartialRow {

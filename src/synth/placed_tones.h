@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "synth/synth.h"
+#include "synth/placement.h"
 
 // Every note's phase starts at 0, so before its release a tone's contributions depend only on
 // its frequency and k: the notes of one frequency share their finished 16-bit values, up to the
@@ -19,6 +19,10 @@ struct SharedValues {
     std::uint64_t end = 0;
     std::vector<std::int16_t> values;
 };
+// The notes of one frequency share their finished 16-bit values before the release, up to this
+// many values over all frequencies (64 MiB); past it, values are computed note by note.
+inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int16_t);
+
 using SharedKey = std::pair<std::uint64_t, std::uint64_t>;  // the bits of the step and of the amplitude
 using SharedTable = std::map<SharedKey, SharedValues>;
 static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits 16 bits");

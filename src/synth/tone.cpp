@@ -1,7 +1,6 @@
 // Each note an enveloped tone: where it sounds, the values the notes of one frequency share,
 // and its samples added into a block.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <new>
 #include <span>
@@ -123,7 +122,7 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry) {
 }
 
 SharedKey sharedKey(const PlacedTone& tone) {
-    return {std::bit_cast<std::uint64_t>(tone.step), std::bit_cast<std::uint64_t>(tone.amplitude)};
+    return {bitsOfDouble(tone.step), bitsOfDouble(tone.amplitude)};
 }
 
 bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
@@ -160,17 +159,17 @@ double angularStep(double frequency, int sampleRate) {
 
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound) {
-    const auto rate = static_cast<std::uint64_t>(sound.sampleRate);
+    const double amplitude = noteAmplitude(sound);
     std::vector<PlacedTone> tones;
     tones.reserve(noteList.notes.size());
     for (const NoteEvent& note : noteList.notes) {
         const double cents = centsOf(note.note, rules);
         const double frequency = f(cents, rules.pitchStandard);
-        const std::uint64_t offset = std::min<std::uint64_t>(std::uint64_t{note.onset} * rate / 1000, totalSamples);
-        const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t{note.duration} * rate / 1000, totalSamples - offset);
+        const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), totalSamples);
+        const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), totalSamples - offset);
         tones.push_back({cents, frequency, periodInSamples(frequency, sound.sampleRate),
                          angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
-                         sound.amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
+                         amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
                          sound.sampleRate});
     }
     return tones;

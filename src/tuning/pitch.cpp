@@ -7,7 +7,8 @@ double tune(int noteNumber, const Temperament& temperament, float highSharp) {
     if (noteNumber < 0 || noteNumber > 127) return 0.0;
     const double n = noteNumber;
     // A positive offset raises its pitch class.
-    const double tempered = n * 100.0 + static_cast<double>(temperament.offsets[static_cast<std::size_t>(noteNumber % 12)]);
+    const double tempered = temperament.keys ? (*temperament.keys)[static_cast<std::size_t>(noteNumber)]
+                            : n * 100.0 + static_cast<double>(temperament.offsets[static_cast<std::size_t>(noteNumber % 12)]);
     return tempered + static_cast<double>(highSharp) * ((n - 69.0) / 12.0);
 }
 

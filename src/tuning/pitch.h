@@ -4,6 +4,13 @@
 #include "notes/note_list_contract.h"
 #include "tuning/temperaments.h"
 
+// The pitch standards a run may choose, A4 in Hz, both ends included.
+inline constexpr double LowestPitchStandard = 220.0;
+inline constexpr double HighestPitchStandard = 880.0;
+// The octave stretches a run may choose lie strictly between -StretchBound and StretchBound cents
+// per octave.
+inline constexpr double StretchBound = 10.0;
+
 // Everything that turns a note value into a frequency.
 struct PitchRules {
     Temperament temperament;

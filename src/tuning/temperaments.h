@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 // One temperament: how it is named and selected, and its offsets by scale degree.
@@ -19,11 +20,16 @@ struct TuningEntry {
 inline constexpr std::size_t TemperamentCount = 12;
 extern const std::array<TuningEntry, TemperamentCount> Tunings;
 
+// Cents above note 0 of each MIDI key, at the pitch standard; NaN for a key left unmapped.
+using KeyCents = std::array<double, 128>;
+
 // The offsets in force: cents added to each pitch class (0 = C) by one temperament in one key.
 struct Temperament {
     int row = 0;  // of Tunings
     int key = 0;  // pitch class of the reference pitch
     std::array<float, 12> offsets{};
+    // A scale of the library or of a Scala file tunes every key itself, in place of the offsets.
+    std::optional<KeyCents> keys;
 };
 
 // The temperament of that row laid on that key, A (class 9) at 0. Returns the row, or -1 for a

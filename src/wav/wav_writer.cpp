@@ -22,8 +22,8 @@ void putTag(WavHeader& header, std::size_t offset, const char (&tag)[5]) {
     for (std::size_t i = 0; i < 4; ++i) header[offset + i] = static_cast<std::uint8_t>(tag[i]);
 }
 
-bool writeSamples(std::FILE* file, const std::int16_t* samples, std::uint64_t count) {
-    return std::fwrite(samples, sizeof *samples, count, file) == count;
+bool writeSamples(const ByteSink& sink, const std::int16_t* samples, std::size_t count) {
+    return sink(samples, count * sizeof *samples);
 }
 
 }  // namespace
@@ -49,10 +49,10 @@ WavHeader buildWavHeader(std::int32_t sampleRate, std::int32_t channelCount, std
     return header;
 }
 
-int writeWavHeader(std::FILE* file, std::int32_t sampleRate, std::int32_t channelCount, std::int32_t bitsPerSample,
-                   std::uint32_t dataSize) {
+bool writeWavHeader(const ByteSink& sink, std::int32_t sampleRate, std::int32_t channelCount,
+                    std::int32_t bitsPerSample, std::uint32_t dataSize) {
     const WavHeader header = buildWavHeader(sampleRate, channelCount, bitsPerSample, dataSize);
-    return std::fwrite(header.data(), 1, header.size(), file) == header.size() ? 0 : -1;
+    return sink(header.data(), header.size());
 }
 
 void interleaveSamples(const std::int16_t* const* channels, int channelCount, std::uint32_t frameCount,
@@ -63,15 +63,15 @@ void interleaveSamples(const std::int16_t* const* channels, int channelCount, st
     }
 }
 
-bool writeFrames(std::FILE* file, int channelCount, std::size_t count, const std::int16_t* const* channels) {
-    if (channelCount == 1) return writeSamples(file, channels[0], count);
+bool writeFrames(const ByteSink& sink, int channelCount, std::size_t count, const std::int16_t* const* channels) {
+    if (channelCount == 1) return writeSamples(sink, channels[0], count);
     constexpr std::uint32_t Chunk = 4096;
     std::array<std::int16_t, 2 * Chunk> frames;
     std::array<const std::int16_t*, 2> from{channels[0], channels[1]};
     for (std::size_t done = 0; done < count; done += Chunk) {
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(Chunk, count - done));
         interleaveSamples(from.data(), 2, n, frames.data());
-        if (!writeSamples(file, frames.data(), std::uint64_t{n} * 2)) return false;
+        if (!writeSamples(sink, frames.data(), std::size_t{n} * 2)) return false;
         for (const std::int16_t*& samples : from) samples += n;
     }
     return true;

@@ -1,0 +1,42 @@
+// The companion's console: the listing on standard output, diagnostics on standard error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "companion/input_file.h"
+#include "companion/note_limit.h"
+#include "companion/options.h"
+#include "companion/output_file.h"
+#include "midi/midi_file.h"
+#include "midi/note_pairing.h"
+#include "midi/note_selection.h"
+#include "midi/track_summary.h"
+#include "scala/scala.h"
+
+inline constexpr const char* ProgramName = "velkaresonyth-midi";
+
+// The text each fault or reason is said by, from its table: a printf format, null for one without.
+// The Scala faults' texts are the Scala library's (scalaFaultFormat), which the synthesiser shares.
+const char* midiFaultFormat(MidiFault fault);
+const char* usageFaultFormat(UsageFault fault);
+const char* dropReasonFormat(DropReason reason);  // a "%llu" stands for the limit beside it
+
+std::string formatTime(std::uint64_t ms);  // m:ss.sss
+void PrintDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// What PrintUsageError says first, without the program's name.
+std::string usageErrorText(const UsageError& error);
+void PrintUsageError(const UsageError& error, std::size_t trackCount);
+void PrintInputError(const char* path, InputResult result, int errorNumber, std::size_t maxBytes);
+void PrintNoMemory(const char* inputPath);
+void PrintMidiError(const char* path, const MidiError& error);
+void PrintMidiWarnings(const char* path, const MidiFile& file);
+void PrintScalaError(const char* path, const ScalaError& error);
+void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs);
+void PrintReferencePitches(const Retuning& retuning);
+void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity);
+void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity);
+void PrintSummary(const SelectedNotes& selected);
+void PrintWriteError(const char* path, const WriteFailure& failure);
+void PrintTrackListing(const MidiFile& file, const TrackListing& listing);

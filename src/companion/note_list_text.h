@@ -1,0 +1,9 @@
+// The note list the synthesiser reads: "onset note duration" per line, right channel negative.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "midi/note_selection.h"
+
+std::string formatNoteList(std::span<const OutputNote> notes, bool cents);

@@ -1,0 +1,67 @@
+// The notes the user chose: tracks, channels, a window in time, a transposition, a retuning;
+// every note left out counted by its reason.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "midi/note_pairing.h"
+#include "midi/number_set.h"
+
+struct Retuning;
+
+struct Selection {
+    bool everyTrack = true;
+    NumberSet tracks;                    // by track index, when not every track is kept
+    std::uint16_t channels = 0xFFFF;     // bit c keeps channel c
+    bool drums = false;
+    NumberSet rightTracks;               // by track index
+    std::uint16_t rightChannels = 0;
+    std::uint64_t fromUs = 0;
+    std::uint64_t toUs = UINT64_MAX;
+    int transpose = 0;
+    const Retuning* retuning = nullptr;  // null: MIDI note numbers
+};
+
+struct OutputNote {
+    std::uint32_t onsetMs;
+    std::uint32_t durationMs;
+    double pitch;  // note number, or cents when retuned
+    bool right;
+    std::uint8_t channel;
+    std::uint16_t track;
+    std::uint32_t sequence = 0;  // of the note it was made from: ties keep the order notes started in
+};
+static_assert(sizeof(OutputNote) == 24, "the notes kept are held as compactly as their fields allow");
+
+enum DropReason : std::uint8_t {
+    DroppedTrackOrChannel,  // left out by --tracks or --channels
+    DroppedDrums,
+    DroppedOutsideWindow,
+    DroppedShorterThan1Ms,
+    DroppedBeyondLastMs,
+    DroppedKeyOutOfRange,   // after --transpose
+    DroppedUnmapped,
+    DroppedBelow128Cents,
+    DroppedTooHigh,
+    DropReasonCount
+};
+
+struct SelectedNotes {
+    std::vector<OutputNote> notes;        // the first capacity + 1 by onset, pitch, left before right
+    std::uint64_t total = 0;              // every note chosen, kept in notes or not
+    std::vector<std::uint64_t> perTrack;  // notes chosen per track index, up to the last with any
+    std::array<std::uint64_t, DropReasonCount> dropped{};
+    std::uint64_t keyZeroKeptLeft = 0;
+    std::uint64_t drumKeys = 0;           // chosen notes of channel 10, sounded as pitches
+};
+
+// Applies the choices to one note; notes holds a heap until finishChoosing sorts it.
+void chooseNote(const PairedNote& note, const Selection& selection, std::size_t capacity, SelectedNotes& selected);
+void finishChoosing(SelectedNotes& selected);
+// Notes in memory, in the order they started; or every note of the pairing as it ends.
+SelectedNotes selectNotes(std::span<const PairedNote> notes, const Selection& selection, std::size_t capacity);
+SelectedNotes selectNotes(NotePairing& pairing, const Selection& selection, std::size_t capacity);

@@ -1,0 +1,348 @@
+// The page in headless chromium, driven as a person would: the downloaded WAV files against the
+// native programs' bytes, switching while it plays, the keyboard's pitch, the layout at a
+// desktop's and a phone's size, and nothing asked of another origin.
+// Environment: VELKARESONYTH_PAGE_DIR, VELKARESONYTH_BINARY, VELKARESONYTH_MIDI_BINARY,
+// VELKARESONYTH_EXAMPLES, VELKARESONYTH_SCREENSHOTS (where the screenshots go).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { loadPuppeteer, findChromium, serve, launch, openPage, download, choose, openExample, openFile, renderChosen } from './browser_support.mjs';
+
+const SkipCode = 77;
+const chromium = findChromium();
+const puppeteer = await loadPuppeteer();
+if (!chromium || !puppeteer) {
+  console.log(`skipped: ${!chromium ? 'no chromium on PATH nor in VELKARESONYTH_CHROMIUM' : 'puppeteer-core is not installed (npm ci in web/)'}`);
+  process.exit(SkipCode);
+}
+
+const pageDir = path.resolve(process.env.VELKARESONYTH_PAGE_DIR);
+const examples = path.resolve(process.env.VELKARESONYTH_EXAMPLES);
+const screenshots = path.resolve(process.env.VELKARESONYTH_SCREENSHOTS);
+const Seed = 20261226;
+const synthesiser = path.resolve(process.env.VELKARESONYTH_BINARY);
+const companion = path.resolve(process.env.VELKARESONYTH_MIDI_BINARY);
+
+let browser;
+let served;
+const opened = [];
+
+before(async () => {
+  served = await serve(pageDir);
+  browser = await launch(puppeteer, chromium);
+});
+
+after(async () => {
+  await browser?.close();
+  served?.server.close();
+});
+
+async function pageAt(url, viewport) {
+  const one = await openPage(browser, url, viewport);
+  opened.push({ ...one, url });
+  return one;
+}
+
+// The native program's WAV file for the same words, beside a copy of the note list and the files
+// they name.
+function nativeWav(words, noteList, fromMidi = null, files = []) {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-native-'));
+  for (const file of files) copyFileSync(file, path.join(scratch, path.basename(file)));
+  if (fromMidi) {
+    copyFileSync(fromMidi, path.join(scratch, path.basename(fromMidi)));
+    execFileSync(companion, ['-o', noteList, path.basename(fromMidi)], { cwd: scratch, stdio: 'pipe' });
+  } else {
+    copyFileSync(path.join(examples, noteList), path.join(scratch, noteList));
+  }
+  const report = execFileSync(synthesiser, ['-q', ...words, noteList], { cwd: scratch, stdio: 'pipe' });
+  assert.equal(report.length, 0);
+  return scratch;
+}
+
+async function expectDownloadsAsNative(one, piece, settings, fromMidi = null) {
+  if (fromMidi) await openFile(one.page, fromMidi);
+  else await openExample(one.page, piece);
+  await choose(one.page, settings);
+  const status = await renderChosen(one.page);
+  assert.match(status, /^Rendered/);
+  assert.match(status, new RegExp(`seed ${settings.seed}`), 'the page shows the seed it used');
+  const links = await one.page.$$eval('#downloads a', (all) => all.map((link) => link.download));
+  const scala = settings.scala ?? [];
+  const choices = [...settings.temperaments.map((word) => (word ? [word] : [])),
+    ...(settings.library ?? []).map((name) => [`--temperament=${name}`]),
+    ...(scala.length ? [scala.map((file) => `--${file.endsWith('.kbm') ? 'kbm' : 'scl'}=${path.basename(file)}`)] : [])];
+  assert.equal(links.length, choices.length);
+  const noteList = piece.replace(/\.mid$/, '.txt');
+  const nativeByName = new Map();
+  for (const choice of choices) {
+    const words = [`--seed=${settings.seed}`, `--gain=${settings.gain ?? 'auto'}`, `--rate=${settings.rate}`,
+      `--tone=${settings.tone}`, ...choice];
+    const scratch = nativeWav(words, noteList, fromMidi, scala);
+    for (const name of readdirSync(scratch).filter((file) => file.endsWith('.wav'))) {
+      nativeByName.set(name, { bytes: readFileSync(path.join(scratch, name)), words });
+    }
+  }
+  for (let i = 0; i < links.length; i++) {
+    const got = await download(one, `#downloads a:nth-of-type(${i + 1})`);
+    const expected = nativeByName.get(got.name);
+    assert.ok(expected, `the page's ${got.name} is none of the native names ${[...nativeByName.keys()].join(', ')}`);
+    assert.ok(got.bytes.equals(expected.bytes),
+      `${got.name}: ${got.bytes.length} bytes from the page, ${expected.bytes.length} native, words ${expected.words.join(' ')}`);
+    nativeByName.delete(got.name);
+  }
+}
+
+test('the chorale in three temperaments and two tones downloads as the native bytes', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  for (const tone of ['organ', 'sine']) {
+    await expectDownloadsAsNative(one, 'chorale.txt', { temperaments: ['W3', '', 'M'], tone, rate: 44100, seed: Seed });
+  }
+});
+
+test('the chorale\'s MIDI file, opened from the disk and read by the companion, downloads as the native bytes', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  for (const tone of ['harpsichord', 'sine']) {
+    await expectDownloadsAsNative(one, 'chorale.mid', { temperaments: ['W3', '', 'P'], tone, rate: 48000, seed: Seed + 1 },
+      path.join(examples, 'chorale.mid'));
+  }
+});
+
+test('temperaments of the library and a Scala scale of the user\'s own download as the native bytes', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  const scl = path.join(path.dirname(examples), 'docs', 'scl');
+  await expectDownloadsAsNative(one, 'chorale.txt', {
+    temperaments: [], library: ['meantone-1-6', 'equal-19'], scala: [path.join(scl, 'Vallotti-1781.scl'), path.join(scl, 'a4-440.kbm')],
+    tone: 'organ', rate: 44100, seed: Seed + 2,
+  });
+});
+
+test('a page opened from file:// renders and downloads the native bytes', async () => {
+  const one = await pageAt(pathToFileURL(path.join(pageDir, 'index.html')).href);
+  await expectDownloadsAsNative(one, 'chorale.txt', { temperaments: ['W3'], tone: 'organ', rate: 22050, gain: '-6', seed: 7 });
+});
+
+test('switching during playback keeps the position within one audio block', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  await openExample(one.page, 'chorale.txt');
+  await choose(one.page, { temperaments: ['W3', ''], tone: 'organ', rate: 44100, seed: Seed });
+  await renderChosen(one.page);
+  await one.page.click('#play');
+  await one.page.waitForFunction(() => window.velkaresonyth.player.position() > 0.5, { timeout: 10000 });
+  const reading = () => one.page.evaluate(() => {
+    const { context, player } = window.velkaresonyth;
+    return { clock: context.currentTime, position: player.position(), active: player.active(), rate: context.sampleRate };
+  });
+  const before = await reading();
+  await one.page.keyboard.press('2');
+  const afterKey = await reading();
+  assert.equal(before.active, 0);
+  assert.equal(afterKey.active, 1);
+  const drift = (afterKey.position - before.position) - (afterKey.clock - before.clock);
+  assert.ok(Math.abs(drift) <= 128 / before.rate, `the position moved ${drift} s beside the clock`);
+  assert.ok(afterKey.position > before.position, 'the music went on');
+  const pressed = await one.page.$$eval('#switches button', (all) => all.map((b) => b.getAttribute('aria-pressed')));
+  assert.deepEqual(pressed, ['false', 'true']);
+  await one.page.click('#play');
+});
+
+// A control's value outside the command line's limits: beside it, the words the program says of
+// the same word on standard error.
+test('a control beyond its limits shows the program\'s own warning beside it', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-words-'));
+  copyFileSync(path.join(examples, 'chorale.txt'), path.join(scratch, 'chorale.txt'));
+  const cases = [{ control: 'pitch', value: '900', words: ['900'] }, { control: 'stretch', value: '12', words: ['12'] }];
+  for (const c of cases) {
+    await one.page.evaluate(({ control, value }) => {
+      const input = document.getElementById(control);
+      input.value = value;
+      input.dispatchEvent(new Event('change'));
+    }, c);
+    await one.page.waitForFunction((id) => document.getElementById(id).textContent !== '', {}, `${c.control}-notes`);
+    const shown = await one.page.$eval(`#${c.control}-notes`, (notes) => notes.textContent);
+    const said = spawnSync(synthesiser, ['-q', '--seed=1', '-o', 'out.wav', ...c.words, 'chorale.txt'], { cwd: scratch })
+      .stderr.toString();
+    assert.ok(said.includes(`velkaresonyth: ${shown}`), `the page says "${shown}", the program "${said}"`);
+  }
+});
+
+test('blind mode hides which rendering is which until the listener has chosen', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  await openExample(one.page, 'chorale.txt');
+  await choose(one.page, { temperaments: ['W3', '', 'M'], tone: 'sine', rate: 8000, seed: Seed });
+  await one.page.click('#blind');
+  await renderChosen(one.page);
+  const hidden = await one.page.evaluate(() => ({
+    switches: [...document.querySelectorAll('#switches button')].map((b) => b.textContent),
+    links: [...document.querySelectorAll('#downloads a')].map((a) => a.hasAttribute('href') || /\.wav/.test(a.textContent)),
+    command: document.getElementById('command').textContent,
+    chord: document.getElementById('chord-view').textContent,
+  }));
+  assert.deepEqual(hidden.switches, ['1: A', '2: B', '3: C']);
+  assert.deepEqual(hidden.links, [false, false, false]);
+  assert.equal(hidden.command, '');
+  for (const title of ['equal', 'Pietro Aaron', 'Kirnberger III']) assert.ok(!hidden.chord.includes(title), hidden.chord);
+  await one.page.keyboard.press('2');
+  const playing = await one.page.evaluate(() => window.velkaresonyth.player.active());
+  await one.page.click('#reveal');
+  const told = await one.page.$eval('#blind-result', (result) => result.textContent);
+  const titles = ['equal', 'Pietro Aaron', 'Kirnberger III'];  // the order of the page's list
+  assert.match(told, new RegExp(`^You chose B: .*B was ${titles[playing]}`));
+  const shown = await one.page.$$eval('#switches button', (all) => all.map((b) => b.textContent));
+  assert.deepEqual(shown, titles.map((title, i) => `${i + 1}: ${title}`));
+});
+
+// The page's player in an OfflineAudioContext over two steady signals, 1 and 0.5: a switch at
+// 0.5 s goes from one to the other within 20 ms, and the sound never drops below the quieter.
+test('a switch crossfades within 20 ms, without a gap', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  const result = await one.page.evaluate(async () => {
+    const rate = 48000;
+    const context = new OfflineAudioContext(1, rate, rate);
+    const steady = (value) => {
+      const buffer = context.createBuffer(1, rate, rate);
+      buffer.getChannelData(0).fill(value);
+      return buffer;
+    };
+    const player = window.velkaresonyth.createPlayer(context, context.destination);
+    player.load([steady(1), steady(0.5)]);
+    player.play();
+    context.suspend(0.5).then(() => {
+      player.switchTo(1);
+      context.resume();
+    });
+    const out = (await context.startRendering()).getChannelData(0);
+    const first = out.findIndex((x) => x < 0.999);
+    const last = out.findIndex((x, i) => i > first && Math.abs(x - 0.5) < 1e-6);
+    return { first: first / rate, settled: last / rate, lowest: Math.min(...out.subarray(0, rate - 1)) };
+  });
+  assert.ok(result.first >= 0.5 - 1e-3 && result.first < 0.51, `the fade began at ${result.first} s`);
+  assert.ok(result.settled - result.first <= 0.02, `the fade took ${result.settled - result.first} s`);
+  assert.ok(result.lowest >= 0.5 - 1e-6, `the sound fell to ${result.lowest}`);
+});
+
+// The period of what the page's analyser hears, from its zero crossings. A real-time context on
+// a busy machine may drop a block now and then; the periods that a drop cuts are left out.
+async function heardFrequency(page) {
+  return page.evaluate(() => {
+    const { analyser, context } = window.velkaresonyth;
+    const samples = new Float32Array(analyser.fftSize);
+    analyser.getFloatTimeDomainData(samples);
+    const crossings = [];
+    for (let i = 1; i < samples.length; i++) {
+      if (samples[i - 1] < 0 && samples[i] >= 0) crossings.push(i - 1 + samples[i - 1] / (samples[i - 1] - samples[i]));
+    }
+    const periods = crossings.slice(1).map((c, i) => c - crossings[i]);
+    const median = [...periods].sort((a, b) => a - b)[periods.length >> 1];
+    const whole = periods.filter((p) => Math.abs(p - median) < 0.01 * median);
+    const hz = (whole.length * context.sampleRate) / whole.reduce((sum, p) => sum + p, 0);
+    return { hz, periods: periods.length, cut: periods.length - whole.length };
+  });
+}
+
+test('a key of the on-screen keyboard sounds its temperament\'s frequency', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  await choose(one.page, { temperaments: ['M'], tone: 'sine', rate: 44100, seed: Seed });
+  const cases = [
+    { word: 'M', note: 80, title: 'meantone' },  // G#5, far from its equal-tempered pitch in meantone
+    { word: '', note: 80, title: 'equal temperament' },
+  ];
+  const heard = [];
+  for (const c of cases) {
+    await one.page.evaluate((words) => {
+      document.getElementById('keyboard-temperament').value = JSON.stringify(words);
+    }, c.word ? [c.word] : []);
+    const key = await one.page.$(`#keys button[data-note="${c.note}"]`);
+    await key.scrollIntoView();
+    const box = await key.boundingBox();
+    await one.page.mouse.move(box.x + box.width / 2, box.y + box.height * 0.3);
+    await one.page.mouse.down();
+    await one.page.waitForFunction(() => {
+      const samples = new Float32Array(window.velkaresonyth.analyser.fftSize);
+      window.velkaresonyth.analyser.getFloatTimeDomainData(samples);
+      const loud = (part) => part.reduce((most, x) => Math.max(most, Math.abs(x)), 0) > 0.2;
+      return loud(samples.subarray(0, 1000)) && loud(samples.subarray(samples.length - 1000));
+    }, { timeout: 10000 });
+    // The analyser holds the last 0.74 s: the note alone, well inside its 1.5 s.
+    await new Promise((resolve) => setTimeout(resolve, 800));
+    const heardNow = await heardFrequency(one.page);
+    const hz = heardNow.hz;
+    await one.page.mouse.up();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    // The native program's report gives the note's frequency in its temperament.
+    const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-key-'));
+    const list = path.join(scratch, 'key.txt');
+    execFileSync('sh', ['-c', `printf '0 ${c.note} 100\\n' > "$1"`, 'sh', list]);
+    const report = execFileSync(synthesiser, ['--seed=1', ...(c.word ? [c.word] : []), list]).toString();
+    const expected = Number(report.match(/([0-9.]+) Hz/g).at(-1).replace(' Hz', ''));
+    assert.ok(heardNow.cut < heardNow.periods / 10, `too many periods cut: ${JSON.stringify(heardNow)}`);
+    assert.ok(Math.abs(hz - expected) < 0.1, `${c.title} G#5: heard ${hz} Hz, the program says ${expected} Hz (${JSON.stringify(heardNow)})`);
+    heard.push(hz);
+  }
+  assert.ok(Math.abs(heard[0] - heard[1]) > 5, 'meantone and equal temperament sound apart');
+});
+
+// Every control shown, inside the page's width, reachable at its own centre and clear of the others.
+async function layoutFaults(page) {
+  return page.evaluate(() => {
+    const faults = [];
+    const controls = [...document.querySelectorAll('button, input, select, a[href], output, progress')];
+    const width = document.documentElement.clientWidth;
+    const rects = controls.map((control) => ({ control, rect: control.getBoundingClientRect() }));
+    const name = (control) => control.id || control.getAttribute('aria-label') || control.textContent.trim().slice(0, 30) || control.tagName;
+    for (const { control, rect } of rects) {
+      if (rect.width === 0 || rect.height === 0) faults.push(`${name(control)} is not shown`);
+      if (rect.left < 0 || rect.right > width + 0.5) faults.push(`${name(control)} lies outside the page's width`);
+    }
+    for (let i = 0; i < rects.length; i++) {
+      for (let j = i + 1; j < rects.length; j++) {
+        const a = rects[i].rect;
+        const b = rects[j].rect;
+        const keys = rects[i].control.closest('#keys') && rects[j].control.closest('#keys');
+        if (keys) continue;  // a piano's black keys lie over its white ones; each is checked for a free spot below
+        if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) {
+          faults.push(`${name(rects[i].control)} overlaps ${name(rects[j].control)}`);
+        }
+      }
+    }
+    for (const { control, rect } of rects) {
+      if (!control.closest('#keys')) continue;
+      const x = rect.left + rect.width / 2;
+      const y = rect.top + (control.classList.contains('white') ? 0.85 : 0.4) * rect.height;
+      control.scrollIntoView({ block: 'center' });
+      const again = control.getBoundingClientRect();
+      const hit = document.elementFromPoint(again.left + (x - rect.left), again.top + (y - rect.top));
+      if (hit !== control) faults.push(`key ${name(control)} is covered at its free spot`);
+    }
+    window.scrollTo(0, 0);
+    return faults;
+  });
+}
+
+test('at 1280×800 and 390×844 every control is visible and none overlaps another', async () => {
+  mkdirSync(screenshots, { recursive: true });
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844, isMobile: true, hasTouch: true }]) {
+    const one = await pageAt(`${served.origin}/index.html`, viewport);
+    await openExample(one.page, 'chorale.txt');
+    await choose(one.page, { temperaments: ['W3', '', 'M'], tone: 'organ', rate: 44100, seed: Seed });
+    await renderChosen(one.page);
+    await one.page.evaluate(() => window.velkaresonyth.player.seek(4.2));
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.deepEqual(await layoutFaults(one.page), [], `${viewport.width}×${viewport.height}`);
+    await one.page.screenshot({ path: path.join(screenshots, `page-${viewport.width}x${viewport.height}.png`), fullPage: true });
+  }
+});
+
+test('no console error and no request outside the page\'s origin', () => {
+  assert.ok(opened.length > 0);
+  for (const one of opened) {
+    assert.deepEqual(one.seen.errors, [], one.url);
+    const origin = one.url.startsWith('file:') ? 'file://' : served.origin;
+    const outside = one.seen.requests.filter((url) => !url.startsWith(origin) && !url.startsWith('blob:') && !url.startsWith('data:'));
+    assert.deepEqual(outside, [], one.url);
+  }
+});
