@@ -125,6 +125,8 @@ def main():
              {"notes.txt": notes}, "notes_Equal-Temperament.wav", SYNTH_MEMORY, 1),
         Case("the synthesiser, a note list from a pipe, -o", [synth, "--seed", "1", "-o", "out.wav", "-"],
              {"notes.txt": notes}, "out.wav", SYNTH_MEMORY, 1, stdin="notes.txt"),
+        Case("the synthesiser, a Scala scale and keyboard mapping", [synth, "--seed", "1", "--scl=scale.scl",
+             "--kbm=map.kbm", "notes.txt"], {"notes.txt": notes, **scala}, "notes_scale.wav", SYNTH_MEMORY, 1),
         Case("the synthesiser, the chorale at 96 kHz in the organ's tone",
              [synth, "--seed", "1", "--rate", "96000", "--tone", "organ", "chorale.txt"],
              {"chorale.txt": read("examples", "chorale.txt")}, "chorale_Equal-Temperament.wav", SYNTH_MEMORY, 1),

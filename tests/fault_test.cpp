@@ -685,7 +685,7 @@ TEST_F(Faults, StandardOutputThatCannotBeFilledEndsTheRunFirst) {
 }
 
 // Every file a run reads is known by what it is, not by its name: standard input, a link or a
-// hard link to the note list is refused as the output before anything is written.
+// hard link to the note list, the Scala files, are refused as the output before anything is written.
 TEST_F(Faults, AnInputByAnyNameIsNeverTheOutput) {
     const std::string notes = "0 60 1000\n";
     const std::string refused = "Could not open the file for writing.\n";
@@ -711,17 +711,32 @@ TEST_F(Faults, AnInputByAnyNameIsNeverTheOutput) {
          {"hard.txt", "link.txt", "notes.txt"}},
         {"a pipe is no file to overwrite", "cat notes.txt | \"$BIN\" -o out.wav -", 0, "",
          {"hard.txt", "link.txt", "notes.txt", "out.wav"}},
+        {"the Scala scale", "exec \"$BIN\" --scl=scale.scl -o scale.scl notes.txt", 1,
+         "velkaresonyth: cannot write \"scale.scl\": it is the input file \"scale.scl\"\n",
+         {"hard.txt", "link.txt", "notes.txt"}},
+        {"the keyboard mapping", "exec \"$BIN\" --scl=scale.scl --kbm=map.kbm -o map.kbm notes.txt", 1,
+         "velkaresonyth: cannot write \"map.kbm\": it is the input file \"map.kbm\"\n",
+         {"hard.txt", "link.txt", "notes.txt"}},
     };
+    const std::string source = VELKARESONYTH_SOURCE_DIR;
+    const std::string scale = readFileBytes(source + "/docs/scl/Vallotti-1781.scl");
+    const std::string map = readFileBytes(source + "/docs/scl/a4-440.kbm");
     writeFile("notes.txt", notes);
     fs::create_hard_link(dir / "notes.txt", dir / "hard.txt");
     fs::create_symlink("notes.txt", dir / "link.txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir / "out.wav");
+        writeFile("scale.scl", scale);
+        writeFile("map.kbm", map);
         const RunResult r = runShell(c.commandLine);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         if (c.status != 0) expectEnding(r.out, refused);
+        EXPECT_EQ(readFileBytes(dir / "scale.scl"), scale);
+        EXPECT_EQ(readFileBytes(dir / "map.kbm"), map);
+        fs::remove(dir / "scale.scl");
+        fs::remove(dir / "map.kbm");
         EXPECT_EQ(filesHere(), c.filesAfter);
         EXPECT_EQ(readFileBytes(dir / "notes.txt"), notes);
         EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
