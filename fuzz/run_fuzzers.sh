@@ -14,7 +14,7 @@ cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-targets=(note_list arguments whole_run midi_file midi_options scala)
+targets=(note_list arguments whole_run midi_file midi_options scala intervals retuned_file)
 
 # Large MIDI seeds: 3.6 MB of running-status notes, and 40000 tracks of one note each.
 mkdir -p "$scratch/large-midi_file"

@@ -129,7 +129,7 @@ def main():
              "--kbm=map.kbm", "notes.txt"], {"notes.txt": notes, **scala}, "notes_scale.wav", SYNTH_MEMORY, 1),
         Case("the synthesiser, the chorale at 96 kHz in the organ's tone",
              [synth, "--seed", "1", "--rate", "96000", "--tone", "organ", "chorale.txt"],
-             {"chorale.txt": read("examples", "chorale.txt")}, "chorale_Equal-Temperament.wav", SYNTH_MEMORY, 1),
+             {"chorale.txt": read("examples", "chorale.txt")}, "chorale_Equal-Temperament_organ_96000.wav", SYNTH_MEMORY, 1),
         Case("the companion, retuned, -o over an earlier list",
              [midi, "--scl", "scale.scl", "--kbm", "map.kbm", "-o", "out.txt", "chorale.mid"],
              {"chorale.mid": chorale, **scala}, "out.txt", (MIDI_MEMORY,), 2),

@@ -27,7 +27,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The companion's options as its --help shows them from its option table ("-o FILE": with a value).
 declare -A midi_takes_value=()
 while IFS= read -r line; do
-    [[ $line =~ ^\ \ (-[-a-z]+)(,\ (-[-a-z]+))?(\ [A-Z]+)?\ \  ]] || continue
+    [[ $line =~ ^\ \ (-[-a-z]+)(,\ (-[-a-z]+))?(\ [A-Z]+)?(\ \ |$) ]] || continue
     midi_takes_value[${BASH_REMATCH[1]}]=${BASH_REMATCH[4]:+yes}
     [[ -n ${BASH_REMATCH[3]} ]] && midi_takes_value[${BASH_REMATCH[3]}]=${BASH_REMATCH[4]:+yes}
 done < <("$midi_program" --help)
@@ -87,8 +87,8 @@ velkaresonyth f# w1 |$note_lists
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm
-velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals
 velkaresonyth --scl |folder werck3.scl
 velkaresonyth --scl werck3.scl --kbm |a4.kbm folder
 velkaresonyth --temperament |list
@@ -108,6 +108,9 @@ velkaresonyth-midi chorale.mid --right |t1 t2 t3 t4 t5 $channels
 velkaresonyth-midi --right c|$channels
 velkaresonyth-midi --from |
 velkaresonyth-midi --tr|--tracks --transpose --truncate
+velkaresonyth-midi --retune |bends mts
+velkaresonyth-midi --key E|E Eb
+velkaresonyth-midi --temperament |list
 velkaresonyth-midi -|$midi_options
 velkaresonyth-midi -- |$midi_files
 EOF_CASES

@@ -18,7 +18,7 @@ import tempfile
 # Files that stand for the reader's own or that the documents' commands write.
 NOT_INSTALLED = {
     "notes.txt", "piece.txt", "song.mid", "song.txt", "scores/fugue.txt", "chorale_midi.txt",
-    "chorale_scl.txt",
+    "chorale_scl.txt", "table.csv", "song_W.mid", "song_W_mts.mid",
 }
 EXTENSIONS = "txt|mid|midi|rmi|scl|kbm|png|csv|py|md|1"
 RELATIVE_PATH = re.compile(r"(?<![\w./-])((?:[\w.-]+/)*[\w-][\w.()-]*\.(?:%s))(?![\w/])" % EXTENSIONS)

@@ -16,19 +16,21 @@ ALLOWED = {
     "files": set(),
     "messages": set(),
     "notes": {"numeric"},
-    "tuning": {"notes", "numeric"},
+    "tuning": {"notes", "numeric", "scala", "messages", "files"},
     "synth": {"tuning", "notes", "numeric"},
+    "analysis": {"synth", "tuning", "notes", "numeric"},
     "wav": {"files", "numeric"},
-    "app": {"synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala"},
+    "app": {"analysis", "synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala"},
     "midi": {"scala", "notes", "numeric"},
-    "scala": {"notes", "numeric", "messages"},
-    "companion": {"midi", "scala", "files", "messages", "numeric", "notes"},
+    "scala": {"notes", "numeric", "messages", "files"},
+    "companion": {"midi", "scala", "tuning", "files", "messages", "numeric", "notes"},
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
 COMPANION_ROOMS = {"companion", "midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "files/input_files.h",
                          "files/whole_file.h", "messages/diagnostic_line.h", "messages/memory_left.h",
-                         "numeric/conversions.h", "numeric/decimal_text.h"}
+                         "numeric/conversions.h", "numeric/decimal_text.h", "tuning/temperament_choice.h",
+                         "tuning/temperaments.h", "tuning/key_names.h", "tuning/pitch.h"}
 # The writable globals a room may keep: what a signal handler must find and write, and the first
 # failure of the one standard output there is.
 WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet", "PendingFarewell"},

@@ -20,7 +20,7 @@ case $see_also in
   *) echo "SEE ALSO does not name $other(1): $see_also"; exit 1 ;;
 esac
 if [ -n "$program" ]; then
-  helped=$("$program" --help | sed -n 's/^  \(-[-a-z]*\)\(, \(-[-a-z]*\)\)\{0,1\}[ =].*/\1 \3/p' | tr ' ' '\n' |
+  helped=$("$program" --help | sed -n 's/^  \(-[-a-z]*\)\(, \(-[-a-z]*\)\)\{0,1\}[ =[].*/\1 \3/p' | tr ' ' '\n' |
            sed '/^$/d' | LC_ALL=C sort)
   paged=$(sed -n '/^\.SH OPTIONS/,/^\.SH /{/^\.TP/{n;p;};}' "$page" | sed 's/\\-/-/g; s/^\.[A-Z]* //' |
           tr ' ",=' '\n\n\n\n' | grep '^-[-a-z]' | LC_ALL=C sort -u)

@@ -303,6 +303,11 @@ TEST_F(MidiFaults, AnInputByAnyNameIsNeverTheOutput) {
          pitches + Prefix + "cannot write \"a.kbm\": it is the input file \"a.kbm\"\n", all},
         {"the MIDI file as standard input", "exec <song.mid", {"-o", "song.mid", "/dev/stdin"}, 2,
          Prefix + "cannot write \"song.mid\": it is the input file \"/dev/stdin\"\n", all},
+        {"the scale --temperament reads, as the tuning file --export writes", "",
+         {"--temperament", "w.scl", "--export", "w.scl", "song.mid"}, 2,
+         Prefix + "cannot write \"w.scl\": it is the input file \"w.scl\"\n", all},
+        {"the MIDI file, as the retuned file", "", {"--temperament", "W", "--retune", "bends", "-o", "song.mid", "song.mid"},
+         2, Prefix + "cannot write \"song.mid\": it is the input file \"song.mid\"\n", all},
     };
     expectCases(cases);
     EXPECT_EQ(readFileBytes(dir / "w.scl"), scale);

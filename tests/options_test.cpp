@@ -85,6 +85,52 @@ TEST(Options, ValuesReachTheSettings) {
          [](const CommandLine& l) { EXPECT_EQ(l.wordNotes.size(), 1u); }},
         {"- reads standard input with -o", {"-o", "out.wav", "-"},
          [](const CommandLine& l) { EXPECT_TRUE(l.readsStandardInput); }},
+        {"--tone or --rate names the output by both", {"--tone=sine", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_TRUE(l.settings.soundNamed); }},
+        {"without them it does not", {"--gain=auto", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_FALSE(l.settings.soundNamed); }},
+        {"the peak at its default level and at one given", {"--gain=peak", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Peak);
+             EXPECT_EQ(l.settings.gain.decibels, -1.0);
+         }},
+        {"peak:DB", {"--gain", "peak:-0.5", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.gain.kind, GainChoice::Kind::Peak);
+             EXPECT_EQ(l.settings.gain.decibels, -0.5);
+         }},
+        {"compared temperaments: ET, codes in either case, names of the library", {"--compare", "ET,j,W3,m,kirnberger3", "W", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.compared, (std::vector<std::string>{"ET", "j", "W3", "m", "kirnberger3"}));
+             CommandLine settled = l;
+             std::string why;
+             InputFiles read;
+             ASSERT_EQ(settleTemperament(settled, read, why), 0) << why;
+             std::vector<std::string> names;
+             for (const Settings& render : settingsOfEachRender(settled.settings)) names.emplace_back(temperamentName(render));
+             EXPECT_EQ(names, (std::vector<std::string>{"Equal-Temperament", "Just-Intonation", "KirnbergerIII(1808)",
+                                                        "PietroAaron(1523)", "kirnberger3"}));
+             EXPECT_EQ(settled.wordNotes, (std::vector<std::string>{"\"W\" changes nothing: --compare chooses the temperaments"}));
+         }},
+        {"one render without --compare", {"W", "notes.txt"},
+         [](const CommandLine& l) {
+             ASSERT_EQ(settingsOfEachRender(l.settings).size(), 1u);
+             EXPECT_EQ(settingsOfEachRender(l.settings)[0].temperament, 8);
+         }},
+        {"--intervals alone and with a file", {"--intervals", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_TRUE(l.settings.intervals);
+             EXPECT_EQ(l.settings.intervalsPath, "");
+             EXPECT_TRUE(l.wordNotes.empty());
+         }},
+        {"--intervals=FILE", {"--intervals=table.csv", "notes.txt"},
+         [](const CommandLine& l) { EXPECT_EQ(l.settings.intervalsPath, "table.csv"); }},
+        // A value only after "=": the next word stays a word.
+        {"--intervals takes no second word", {"--intervals", "W", "notes.txt"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.settings.intervalsPath, "");
+             EXPECT_EQ(l.settings.temperament, 8);
+         }},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +168,29 @@ TEST(Options, MisusedOptionsSayWhatIsWrong) {
          "--rate \"44101\": not a sample rate of 4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200 or 96000"},
         {{"--tone=piano", "notes.txt"}, OptionFault::BadTone, "--tone \"piano\": not a tone of sine, organ or harpsichord"},
         {{"--output=", "notes.txt"}, OptionFault::EmptyOutput, "--output needs a file name"},
+        {{"--intervals=", "notes.txt"}, OptionFault::EmptyOutput, "--intervals needs a file name"},
+        {{"--gain=peak:1", "notes.txt"}, OptionFault::BadPeakGain,
+         "--gain \"peak:1\": peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1"},
+        {{"--gain=peak:", "notes.txt"}, OptionFault::BadPeakGain,
+         "--gain \"peak:\": peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1"},
+        {{"--gain=peak:-60.5", "notes.txt"}, OptionFault::BadPeakGain,
+         "--gain \"peak:-60.5\": peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1"},
+        {{"--gain=peaks", "notes.txt"}, OptionFault::BadPeakGain,
+         "--gain \"peaks\": peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1"},
+        {{"--compare=ET,X,W", "notes.txt"}, OptionFault::BadCompare,
+         "--compare \"X\": not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+         "(velkaresonyth --temperament=list lists them)"},
+        {{"--compare=ET,", "notes.txt"}, OptionFault::BadCompare,
+         "--compare \"\": not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+         "(velkaresonyth --temperament=list lists them)"},
+        {{"--compare=ET,J", "--temperament=W", "notes.txt"}, OptionFault::CompareAndTemperament,
+         "--temperament and --compare both choose the temperament: give one of them"},
+        {{"--compare=ET,list", "notes.txt"}, OptionFault::BadCompare,
+         "--compare \"list\": not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+         "(velkaresonyth --temperament=list lists them)"},
+        {{"--compare=W3x", "notes.txt"}, OptionFault::BadCompare,
+         "--compare \"W3x\": not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+         "(velkaresonyth --temperament=list lists them)"},
         {{"W", "-"}, OptionFault::StandardInputWithoutOutput,
          "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE"},
     };

@@ -287,7 +287,8 @@ TEST_F(Run, HelpAndVersion) {
     EXPECT_TRUE(help.out.starts_with("Usage: velkaresonyth [OPTION ...] [WORD ...] NOTES.txt\n")) << help.out;
     for (const char* text : {"J P P1 P2 M M1 M2 W W1 W2 W3", "220 to 880", "onset in ms, note, duration in ms",
                              "man velkaresonyth", "velkaresonyth-midi turns a MIDI file into a note list",
-                             "--gain=auto|DB", "-o, --output=FILE", "--strict", "--tone=NAME"}) {
+                             "--gain=auto|peak[:DB]|DB", "-o, --output=FILE", "--strict", "--tone=NAME", "--compare=LIST",
+                             "--intervals[=FILE]"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     expectWithin80Columns(help.out);

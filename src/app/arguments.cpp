@@ -9,17 +9,9 @@
 #include "app/arguments.h"
 #include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "tuning/key_names.h"
 
 namespace {
-
-struct KeyLetter {
-    unsigned char upper;
-    int pitchClass;
-};
-
-constexpr std::array<KeyLetter, 7> KeyLetters = {{
-    {'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11},
-}};
 
 // The row a temperament word selects by its second character; -1 keeps the current row.
 struct TemperamentLetter {

@@ -75,18 +75,23 @@ void PrintSummary(const Settings& settings, std::uint64_t endTime) {
     } else {
         std::printf("    High Sharp %+1.1f cent/octave\n", stretch);
     }
+    const std::string names = temperamentNames(settings);
     std::printf(" Duration %7" PRIu64 " ms", endTime);
     if (settings.referencePitch != 0) {
         std::printf("    Reference Pitch %02d\n", settings.referencePitch);
     } else {
-        std::printf("    %s\n", temperamentName(settings));
+        std::printf("    %s\n", names.c_str());
+    }
+    // The key's line leaves no room for the names that --compare renders in.
+    if (tempo == 1.0f && settings.referencePitch != 0 && !settings.compared.empty()) {
+        std::printf(" Compared %s\n", names.c_str());
     }
     if (tempo == 1.0f) return;
     const bool slower = tempo > 1.0f;
     std::printf(" Tempo %.3fx ", slower ? static_cast<double>(tempo) : 1.0 / static_cast<double>(tempo));
     std::printf("%s", slower ? "slower" : "faster");
     if (settings.referencePitch != 0) {
-        std::printf("    %s\n", temperamentName(settings));
+        std::printf("    %s\n", names.c_str());
     } else {
         std::printf("\n\n");
     }
@@ -113,3 +118,11 @@ void PrintWrittenReport(const char* outputName) {
 }
 
 void PrintWriteFailedReport() { std::printf("Error while writing WAV file.\n\n\n"); }
+
+void PrintJoinedReport(const char* outputName, std::span<const char* const> temperaments, std::span<const double> starts) {
+    std::printf("\n    WAV file written successfully:\n\n    %s\n\n", outputName);
+    for (std::size_t i = 0; i < temperaments.size() && i < starts.size(); ++i) {
+        std::printf("    %10.3f s  %s\n", starts[i], temperaments[i]);
+    }
+    std::printf("\n\n");
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "app/settings.h"
 #include "notes/note_list.h"
@@ -22,3 +23,5 @@ void PrintNoteLine(const NoteEvent& note, const PlacedTone& tone);
 // The close report after the file was renamed into place, or after it failed.
 void PrintWrittenReport(const char* outputName);
 void PrintWriteFailedReport();
+// The close report of a file that joins several takes: where each begins, in seconds.
+void PrintJoinedReport(const char* outputName, std::span<const char* const> temperaments, std::span<const double> starts);

@@ -10,7 +10,7 @@
 #include "app/help.h"
 #include "app/help_words.h"
 #include "app/options.h"
-#include "app/temperament_choice.h"
+#include "tuning/temperament_choice.h"
 #include "messages/diagnostic_line.h"
 #include "tuning/temperaments.h"
 #include "version.h"
@@ -83,12 +83,22 @@ std::string temperamentLines() {
     return codes + "\n" + wrappedUnderDescriptions(names);
 }
 
-// Forms in the words' column, their description beside them or on the next line.
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t blank = std::min(text.find(' ', start), text.size());
+        if (blank > start) words.emplace_back(text.substr(start, blank - start));
+        start = blank + 1;
+    }
+    return words;
+}
+
+// Forms in the words' column, their description beside them or on the next line, and under
+// itself where it is longer than a line.
 std::string describedLine(const std::string& forms, const std::string& text) {
-    std::string line = "  " + forms;
-    line += line.size() + 1 < DescriptionColumn ? std::string(DescriptionColumn - line.size(), ' ')
-                                               : "\n" + std::string(DescriptionColumn, ' ');
-    return line + text + "\n";
+    const std::string line = "  " + forms;
+    const std::string described = wrappedUnderDescriptions(wordsOf(text));
+    return line.size() + 1 < DescriptionColumn ? line + described.substr(line.size()) : line + "\n" + described;
 }
 
 // The number words, their ranges from the ones the words are read by.

@@ -89,9 +89,11 @@ int runSteps(Run& run, int argc, char* argv[]) {
     if (const Outcome failed = readNotes(run)) return fail(*failed, run);
     reportSettings(run);
     if (const Outcome failed = prepareOutput(run)) return fail(*failed, run);
+    run.seed = floorSeed(run.line.settings);
     if (const Outcome failed = placeNotes(run)) return fail(*failed, run);
-    if (const Outcome failed = writeSoundFile(run, floorSeed(run.line.settings))) return fail(*failed, run);
+    if (const Outcome failed = writeSoundFile(run)) return fail(*failed, run);
     reportRendering(run);
+    if (const Outcome failed = writeIntervals(run)) return fail(*failed, run);
     return 0;
 }
 
@@ -105,7 +107,8 @@ int runWithin(int argc, char* argv[]) {
     } catch (const std::bad_alloc&) {
         abandonReplacement(run.output);
         run.rendering = {};
-        run.tones = {};
+        run.gap = {};
+        run.takes = {};
         run.reading.list.notes = {};
         return fail(RunFailure::MemoryRanOut, run);
     }

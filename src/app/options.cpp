@@ -22,7 +22,9 @@ struct OptionHelp {
     const char* text;   // followed by the values the option takes, where they are a list
 };
 
-enum class OptionId : unsigned char { Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map };
+enum class OptionId : unsigned char {
+    Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Compare, Intervals
+};
 
 struct OptionWord {
     std::string_view name;   // "--name"
@@ -30,11 +32,13 @@ struct OptionWord {
     OptionId id;
     bool takesValue;
     OptionHelp help;
+    bool valueAfterEquals = false;  // takes a value only as --name=value, and runs without one
 };
 
-constexpr std::array<OptionWord, 11> OptionWords{{
+constexpr std::array<OptionWord, 13> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
-     {"--gain=auto|DB", "scale the notes: so that none clips, or by DB dB (<= 0)"}},
+     {"--gain=auto|peak[:DB]|DB", "scale the notes: so that none clips, so that the loudest sample reaches DB "
+                                  "dBFS (default -1), or by DB dB (<= 0)"}},
     {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
     {"--output", "-o", OptionId::Output, true, {"-o, --output=FILE", "write the WAV file to FILE"}},
     {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
@@ -46,6 +50,11 @@ constexpr std::array<OptionWord, 11> OptionWords{{
      {"--temperament=NAME", "a code, a library name or a .scl file; list: every name"}},
     {"--scl", "", OptionId::Scale, true, {"--scl=FILE", "tune the MIDI notes by a Scala scale"}},
     {"--kbm", "", OptionId::Map, true, {"--kbm=FILE", "lay the --scl scale on the keys by a keyboard mapping"}},
+    {"--compare", "", OptionId::Compare, true,
+     {"--compare=LIST", "render in each temperament of LIST (ET, codes, library names, .scl files, separated by "
+                        "commas) at one gain"}},
+    {"--intervals", "", OptionId::Intervals, false,
+     {"--intervals[=FILE]", "show the intervals and beats of every chord, or write them to FILE as CSV"}, true},
 }};
 
 struct ToneName {
@@ -70,8 +79,12 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a temperament code, a name of the library nor a .scl file (velkaresonyth --temperament=list lists them)",
     "%s and --temperament both choose the temperament: give one of them",
     "%s needs --scl, or --temperament with a .scl file",
+    "%s %s: peak takes the loudest sample's level in dBFS, from -60 to 0, such as peak:-1",
+    "%s %s: not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
+    "(velkaresonyth --temperament=list lists them)",
+    "%s and --compare both choose the temperament: give one of them",
 }};
-static_assert(static_cast<std::size_t>(OptionFault::MapWithoutScale) + 1 == OptionFaultCount);
+static_assert(static_cast<std::size_t>(OptionFault::CompareAndTemperament) + 1 == OptionFaultCount);
 
 // "a, b or c"
 std::string listed(const std::vector<std::string>& items) {
@@ -142,12 +155,7 @@ bool wholeNumber(std::string_view text, Number low, Number high, Number& value) 
     return fault == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-bool readGain(std::string_view text, GainChoice& gain) {
-    if (text == "auto") {
-        gain = {GainChoice::Kind::Automatic, 0.0};
-        return true;
-    }
-    double decibels = 0.0;
+bool readDecibels(std::string_view text, double& decibels) {
     const DecimalScan scan = readLeadingDecimal(text, decibels);
     if (scan.used != text.size()) return false;
     // A number too close to 0 to hold, such as -1e-400, is 0 dB; one too large to hold is refused.
@@ -156,8 +164,55 @@ bool readGain(std::string_view text, GainChoice& gain) {
     } else if (scan.fault != std::errc{}) {
         return false;
     }
-    if (!std::isfinite(decibels) || decibels > 0.0) return false;
+    return std::isfinite(decibels) && decibels <= 0.0;
+}
+
+bool readGain(std::string_view text, GainChoice& gain) {
+    if (text == "auto") {
+        gain = {GainChoice::Kind::Automatic, 0.0};
+        return true;
+    }
+    double decibels = 0.0;
+    if (!readDecibels(text, decibels)) return false;
     gain = {GainChoice::Kind::Decibels, decibels};
+    return true;
+}
+
+constexpr std::string_view PeakWord = "peak";
+
+// peak, or peak:DB with DB in dBFS.
+bool readPeakGain(std::string_view text, GainChoice& gain) {
+    double decibels = DefaultPeakDecibels;
+    if (text != PeakWord && (!text.starts_with("peak:") || !readDecibels(text.substr(PeakWord.size() + 1), decibels) ||
+                             decibels < QuietestPeakDecibels)) {
+        return false;
+    }
+    gain = {GainChoice::Kind::Peak, decibels};
+    return true;
+}
+
+// ET, or what --temperament takes but its list; the files are read once every option is known.
+bool comparable(std::string_view entry) {
+    if (isEqualTemperamentEntry(entry)) return true;
+    const TemperamentName kind = kindOfTemperamentName(entry);
+    return kind != TemperamentName::Unknown && kind != TemperamentName::List;
+}
+
+// Temperaments separated by commas.
+bool readCompared(std::string_view text, std::vector<std::string>& compared, std::string& wrong) {
+    std::vector<std::string> entries;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view entry = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (!comparable(entry)) {
+            wrong = entry;
+            return false;
+        }
+        entries.emplace_back(entry);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    compared = std::move(entries);
     return true;
 }
 
@@ -183,6 +238,9 @@ bool readTone(std::string_view text, Tone& tone) {
 int applyOption(OptionId id, std::string_view option, std::string_view value, Settings& settings, OptionError& error) {
     switch (id) {
     case OptionId::Gain:
+        if (value.starts_with(PeakWord)) {
+            return readPeakGain(value, settings.gain) ? 0 : fail(error, OptionFault::BadPeakGain, option, value);
+        }
         return readGain(value, settings.gain) ? 0 : fail(error, OptionFault::BadGain, option, value);
     case OptionId::MaxNotes:
         return wholeNumber<std::size_t>(value, 1, LargestNoteCapacity, settings.noteCapacity)
@@ -204,9 +262,19 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         settings.strict = true;
         return 0;
     case OptionId::Rate:
+        settings.soundNamed = true;
         return readRate(value, settings.sampleRate) ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
+        settings.soundNamed = true;
         return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+    case OptionId::Compare: {
+        std::string wrong;
+        return readCompared(value, settings.compared, wrong) ? 0 : fail(error, OptionFault::BadCompare, option, wrong);
+    }
+    case OptionId::Intervals:
+        settings.intervals = true;
+        settings.intervalsPath = value;
+        return 0;
     case OptionId::Temperament:
         if (kindOfTemperamentName(value) == TemperamentName::Unknown) return fail(error, OptionFault::BadTemperament, option, value);
         settings.temperamentOption = value;
@@ -248,6 +316,13 @@ void applyWord(const char* word, CommandLine& line) {
     if (set.key) line.keyWords.emplace_back(word);
 }
 
+bool anyScaleFile(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (kindOfTemperamentName(name) == TemperamentName::ScalaFile) return true;
+    }
+    return false;
+}
+
 // The temperament options together: one of them chooses, and a mapping needs a scale file.
 int checkTemperamentOptions(CommandLine& line, OptionError& error) {
     Settings& settings = line.settings;
@@ -255,13 +330,23 @@ int checkTemperamentOptions(CommandLine& line, OptionError& error) {
     if (!settings.scalePath.empty() && !settings.temperamentOption.empty()) {
         return fail(error, OptionFault::TwoTemperaments, "--scl");
     }
-    const bool fromFile = !settings.scalePath.empty() ||
+    if (!settings.compared.empty() && (!settings.scalePath.empty() || !settings.temperamentOption.empty())) {
+        return fail(error, OptionFault::CompareAndTemperament, settings.scalePath.empty() ? "--temperament" : "--scl");
+    }
+    const bool fromFile = !settings.scalePath.empty() || anyScaleFile(settings.compared) ||
                           kindOfTemperamentName(settings.temperamentOption) == TemperamentName::ScalaFile;
     if (!settings.mapPath.empty() && !fromFile) return fail(error, OptionFault::MapWithoutScale, "--kbm");
     return 0;
 }
 
 }  // namespace
+
+const char* toneName(Tone tone) {
+    for (const ToneName& known : ToneNames) {
+        if (known.tone == tone) return known.name.data();
+    }
+    return "";
+}
 
 std::vector<OptionListing> listOptions() {
     std::vector<OptionListing> listing;
@@ -290,10 +375,12 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
         const std::string_view name = word.substr(0, equals);
         const OptionWord* option = findOption(name);
         if (option == nullptr) return fail(error, OptionFault::UnknownOption, quotedText(name));
-        if (!option->takesValue && equals != std::string_view::npos) return fail(error, OptionFault::FlagWithValue, name);
+        const bool equalsTaken = option->takesValue || option->valueAfterEquals;
+        if (!equalsTaken && equals != std::string_view::npos) return fail(error, OptionFault::FlagWithValue, name);
         std::string_view value;
-        if (option->takesValue && equals != std::string_view::npos) {
+        if (equalsTaken && equals != std::string_view::npos) {
             value = word.substr(equals + 1);
+            if (option->valueAfterEquals && value.empty()) return fail(error, OptionFault::EmptyOutput, name);
         } else if (option->takesValue) {
             if (i + 1 >= last) return fail(error, OptionFault::MissingValue, name);
             value = argv[++i];

@@ -23,8 +23,11 @@ enum class OptionFault : unsigned char {
     BadTemperament,
     TwoTemperaments,
     MapWithoutScale,
+    BadPeakGain,
+    BadCompare,
+    CompareAndTemperament,
 };
-inline constexpr std::size_t OptionFaultCount = 13;
+inline constexpr std::size_t OptionFaultCount = 16;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
@@ -58,6 +61,8 @@ struct CommandLine {
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
 // The one line that says what is wrong with the command line.
 std::string describeOptionError(const OptionError& error);
+// The tone's name as --tone takes it.
+const char* toneName(Tone tone);
 
 // The temperament that --temperament or --scl with --kbm chooses, their files read and added to
 // the inputs, in place of the words'; what the words then change no more is noted. 0, or -1 with

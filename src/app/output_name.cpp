@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/options.h"
 #include "numeric/conversions.h"
 
 // Cuts the extension at the last "." of the file's own name, so that the sound file
@@ -19,12 +20,19 @@ int getTitleFromFileName(const char* path, std::string& title) {
     return 0;
 }
 
-std::string composeOutputName(const std::string& title, const char* temperamentName, float highSharp) {
+std::string composeOutputName(const std::string& title, const char* temperamentName, float highSharp,
+                              std::string_view soundSuffix) {
     if (title.empty() || title.size() > MaxTitleBytesInName) return {};
     std::string name = title + "_" + temperamentName;
     if (highSharp != 0.0f) {
         const int digit = truncateToInt32(std::fabs(static_cast<double>(highSharp))) % 10;
         name += std::string("HS") + (highSharp < 0.0f ? "-" : "") + std::to_string(digit);
     }
-    return name + ".wav";
+    return name.append(soundSuffix) + ".wav";
+}
+
+std::string outputNameOf(const Settings& settings, const std::string& title) {
+    std::string sound;
+    if (settings.soundNamed) sound = std::string("_") + toneName(settings.tone) + "_" + std::to_string(settings.sampleRate);
+    return composeOutputName(title, temperamentName(settings), settings.highSharp, sound);
 }

@@ -73,6 +73,9 @@ Reasons syncFailed(const FailureDetails& d) {
 Reasons closeFailed(const FailureDetails& d) { return {"closing " + quoted(d.outputName) + " failed: " + systemError(d)}; }
 Reasons memoryRanOut(const FailureDetails&) { return {MemoryRanOutReason}; }
 Reasons refusedByStrict(const FailureDetails&) { return {"--strict: the warning above ends the run, and nothing is written"}; }
+Reasons intervalsNotWritten(const FailureDetails& d) {
+    return {"cannot write the intervals to " + quoted(d.outputName) + ": " + systemError(d)};
+}
 Reasons renameFailed(const FailureDetails& d) {
     return {"renaming the finished file onto " + quoted(d.outputName) + " failed: " + systemError(d)};
 }
@@ -99,8 +102,9 @@ constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {WriteError, renameFailed},
     {"Nothing was written: --strict ends the run at a warning.\n", refusedByStrict},
     {"Not enough memory for the samples of this piece.\n", memoryRanOut},
+    {"Could not write the intervals.\n", intervalsNotWritten},
 }};
-static_assert(static_cast<std::size_t>(RunFailure::MemoryRanOut) + 1 == RunFailureCount);
+static_assert(static_cast<std::size_t>(RunFailure::IntervalsNotWritten) + 1 == RunFailureCount);
 
 }  // namespace
 

@@ -27,8 +27,9 @@ enum class RunFailure : unsigned char {
     RenameFailed,
     RefusedByStrict,     // --strict, after a warning
     MemoryRanOut,        // an allocation refused after the samples' room was reserved
+    IntervalsNotWritten, // the CSV file of --intervals=FILE
 };
-inline constexpr std::size_t RunFailureCount = 17;
+inline constexpr std::size_t RunFailureCount = 18;
 
 // What a failure's texts are made of.
 struct FailureDetails {

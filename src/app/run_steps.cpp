@@ -6,15 +6,11 @@
 #include <cstdio>
 #include <memory>
 
-#include <unistd.h>
-
 #include "app/console.h"
 #include "app/output_name.h"
-#include "app/progress.h"
 #include "app/run_diagnostics.h"
 #include "app/wav_output.h"
 #include "messages/diagnostic_line.h"
-#include "synth/loudness.h"
 
 namespace {
 
@@ -50,66 +46,6 @@ bool holdCentsOnlyNote(Run& run) {
     run.held.hold("every note is given in cents, which neither the temperament, the key nor the octave stretch "
                   "changes: " + words + (run.line.tuningWords.size() == 1 ? " changes" : " change") + " nothing");
     return true;
-}
-
-double gainFactor(const Run& run, LoudestMoment& loudest) {
-    const GainChoice& gain = settingsOf(run).gain;
-    switch (gain.kind) {
-    case GainChoice::Kind::Full: return 1.0;
-    case GainChoice::Kind::Decibels: return std::pow(10.0, gain.decibels / 20.0);
-    case GainChoice::Kind::Automatic:
-        loudest = loudestMoment(run.reading.list, settingsOf(run).highSharp, run.sound.sampleRate);
-        return automaticGain(loudest);
-    }
-    return 1.0;
-}
-
-void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
-    const GainChoice& gain = settingsOf(run).gain;
-    if (gain.kind == GainChoice::Kind::Full) return;
-    const double decibels = factor == 1.0 ? 0.0 : 20.0 * std::log10(factor);
-    if (gain.kind == GainChoice::Kind::Decibels) {
-        // A factor too small to hold is 0, whose logarithm says nothing of what was asked.
-        if (factor == 0.0) {
-            diagnose("gain %+.2f dB", gain.decibels);
-            return;
-        }
-        diagnose("gain %+.2f dB", decibels);
-        return;
-    }
-    diagnose("gain %+.2f dB (--gain=auto: at most %.2f notes at full amplitude can meet at one sample, in the %s channel)",
-             decibels, loudest.amplitudes, loudest.channel == 0 ? "left" : "right");
-}
-
-// Blocks of a few thousand samples reach the file in writes of this size.
-constexpr std::size_t FileWriteBytes = std::size_t{1} << 18;
-
-// The file written through the replacement file, which keeps the reason of a failed write for the
-// commit, and renamed into place unless a write failed or --strict refuses its clipped samples.
-bool renderIntoFile(Run& run, std::uint32_t seed, Progress& progress) {
-    bufferReplacement(run.output, FileWriteBytes);
-    NoiseStream noise = seedNoiseDraws(seed);
-    const WavRendering wav = renderWav(
-        run.rendering, run.tones, run.sound, noise,
-        [&run](const void* bytes, std::size_t size) { return writeReplacement(run.output, bytes, size) == 0; },
-        [&progress](std::uint64_t done) { showProgress(progress, done); });
-    run.clipped = wav.clipped;
-    const bool refusedWhenStrict = wav.written && settingsOf(run).strict && !describeClipping(run.clipped).empty();
-    const bool committed = !refusedWhenStrict && commitReplacement(run.output) == 0;
-    abandonReplacement(run.output);
-    return committed;
-}
-
-// What the notes' pitches give to warn of: notes above half the sample rate, silent notes.
-std::vector<std::string> pitchWarnings(const Run& run) {
-    std::vector<std::string> warnings;
-    const std::vector<NoteEvent>& notes = run.reading.list.notes;
-    for (std::string warning : {describeFolding(run.tones, run.reading.trace, run.sound.sampleRate),
-                                describeSilentNotes(run.tones, notes, run.reading.trace),
-                                describeUnmappedNotes(run.tones, notes, run.reading.trace)}) {
-        if (!warning.empty()) warnings.push_back(std::move(warning));
-    }
-    return warnings;
 }
 
 }  // namespace
@@ -167,71 +103,53 @@ Outcome prepareOutput(Run& run) {
     run.sound.sampleRate = settings.sampleRate;
     run.sound.tone = settings.tone;
     const PieceSize size = pieceSize(list, settings.sampleRate);
-    run.outputName = !settings.outputPath.empty()
-                         ? settings.outputPath
-                         : composeOutputName(run.failure.title, temperamentName(settings), settings.highSharp);
-    run.dataBytes = wavDataBytes(size);
+    for (const Settings& take : settingsOfEachRender(settings)) {
+        run.takes.push_back({take, {}, outputNameOf(take, run.failure.title), {}});
+    }
+    run.joined = run.takes.size() > 1 && !settings.outputPath.empty();
+    run.rendering.size = size;
+    run.gap.size = {size.channelCount, run.joined ? samplesBefore(1000, settings.sampleRate) : 0};
+    run.outputName = !settings.outputPath.empty() ? settings.outputPath : run.takes[0].outputName;
+    run.dataBytes = wavDataBytes({size.channelCount, fileFrames(run)});
     run.failure.outputName = run.outputName;
-    run.failure.endTime = list.endTime;
+    run.failure.endTime = run.joined ? fileFrames(run) * 1000 / static_cast<std::uint64_t>(settings.sampleRate) : list.endTime;
     run.failure.channelCount = list.channelCount;
     run.failure.sampleRate = settings.sampleRate;
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
-    // A name the user gives may be a device, a pipe or a link to follow; the program's own is a
-    // file beside the note list. Neither may be a file the run reads.
-    const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
-    if (openReplacement(run.outputName.c_str(), run.output, origin, run.inputs) != 0) {
-        run.failure.error = errno;
-        if (errno == ENOMEM) return RunFailure::MemoryRanOut;
-        if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
-        if (run.output.failedStep == ReplacementStep::Input) {
-            run.failure.input = run.output.input;
-            return RunFailure::OutputIsTheInput;
-        }
-        run.failure.outputDirectory = replacementDirectory(run.output);
-        if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
-        return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
+    if (const Outcome failed = openOutput(run)) return failed;
+    if (prepareRendering(size, run.rendering) != 0 || prepareRendering(run.gap.size, run.gap) != 0) {
+        return RunFailure::NotEnoughMemory;
     }
-    if (prepareRendering(size, run.rendering) != 0) return RunFailure::NotEnoughMemory;
     return std::nullopt;
 }
 
-Outcome placeNotes(Run& run) {
-    LoudestMoment loudest;
-    const double factor = gainFactor(run, loudest);
-    run.sound.gain = factor;
-    run.tones = placeTones(run.reading.list, pitchRulesOf(settingsOf(run)), run.rendering.size.samples, run.sound);
-    if (!settingsOf(run).quiet) {
-        PrintNoteTableHeader();
-        for (std::size_t i = 0; i < run.tones.size(); ++i) PrintNoteLine(run.reading.list.notes[i], run.tones[i]);
+// A name the user gives may be a device, a pipe or a link to follow; the program's own is a file
+// beside the note list. Neither may be a file the run reads.
+Outcome openOutput(Run& run) {
+    const Settings& settings = settingsOf(run);
+    run.failure.outputName = run.outputName;
+    const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
+    if (openReplacement(run.outputName.c_str(), run.output, origin, run.inputs) == 0) return std::nullopt;
+    run.failure.error = errno;
+    if (errno == ENOMEM) return RunFailure::MemoryRanOut;
+    if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
+    if (run.output.failedStep == ReplacementStep::Input) {
+        run.failure.input = run.output.input;
+        return RunFailure::OutputIsTheInput;
     }
-    sayGain(run, factor, loudest);
-    const std::vector<std::string> warnings = pitchWarnings(run);
-    if (!settingsOf(run).strict || warnings.empty()) return std::nullopt;
-    for (const std::string& warning : warnings) diagnose("%s", warning.c_str());
-    return RunFailure::RefusedByStrict;
+    run.failure.outputDirectory = replacementDirectory(run.output);
+    if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
+    return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
 }
 
-Outcome writeSoundFile(Run& run, std::uint32_t seed) {
-    Progress progress = startProgress(isatty(STDERR_FILENO) == 1 && !settingsOf(run).quiet, run.rendering.size.samples);
-    const bool committed = renderIntoFile(run, seed, progress);
-    endProgress(progress);
-    if (committed) {
-        if (!settingsOf(run).quiet) PrintWrittenReport(run.outputName.c_str());
-        return std::nullopt;
-    }
-    if (run.output.failedStep == ReplacementStep::None) {  // written, but refused for its clipped samples
-        reportRendering(run);
-        return RunFailure::RefusedByStrict;
-    }
-    run.failure.error = run.output.error;
-    return replacementFailure(run.output.failedStep);
+std::uint64_t fileFrames(const Run& run) {
+    const std::uint64_t takes = run.joined ? run.takes.size() : 1;
+    return takes * run.rendering.size.samples + (takes - 1) * run.gap.size.samples;
 }
 
-void reportRendering(const Run& run) {
-    const std::string clipping = describeClipping(run.clipped);
-    if (!clipping.empty()) diagnose("%s", clipping.c_str());
-    for (const std::string& warning : pitchWarnings(run)) diagnose("%s", warning.c_str());
+std::int64_t peakLevel(double decibels) {
+    return static_cast<std::int64_t>(std::floor(32767.0 * std::pow(10.0, decibels / 20.0)));
 }
 
 int fail(RunFailure failure, const Run& run) {

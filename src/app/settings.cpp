@@ -1,6 +1,8 @@
 // What the settings of a run make of the notes' pitches.
 #include "app/settings.h"
 
+#include <cctype>
+
 PitchRules pitchRulesOf(const Settings& settings) {
     PitchRules rules;
     selectTuning(settings.temperament, settings.referencePitch, rules.temperament);
@@ -13,4 +15,29 @@ PitchRules pitchRulesOf(const Settings& settings) {
 const char* temperamentName(const Settings& settings) {
     if (settings.scale) return settings.scale->name.c_str();
     return Tunings[static_cast<std::size_t>(settings.temperament)].name;
+}
+
+std::string temperamentNames(const Settings& settings) {
+    std::string names;
+    for (const Settings& render : settingsOfEachRender(settings)) {
+        names += (names.empty() ? "" : ", ") + std::string(temperamentName(render));
+    }
+    return names;
+}
+
+bool isEqualTemperamentEntry(std::string_view entry) {
+    return entry.size() == 2 && std::toupper(static_cast<unsigned char>(entry[0])) == 'E' &&
+           std::toupper(static_cast<unsigned char>(entry[1])) == 'T';
+}
+
+std::vector<Settings> settingsOfEachRender(const Settings& settings) {
+    if (settings.comparedChoices.empty()) return {settings};
+    std::vector<Settings> renders;
+    for (const TemperamentChoice& choice : settings.comparedChoices) {
+        Settings render = settings;
+        render.temperament = choice.row;
+        render.scale = choice.scale;
+        renders.push_back(std::move(render));
+    }
+    return renders;
 }

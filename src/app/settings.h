@@ -5,18 +5,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "app/temperament_choice.h"
+#include "tuning/temperament_choice.h"
 #include "notes/note_list_contract.h"
 #include "synth/sound.h"
 #include "tuning/pitch.h"
 
-// How loud the notes are: at full amplitude, scaled by a number of decibels, or scaled so that
-// none can clip.
+// How loud the notes are: at full amplitude, scaled by a number of decibels, scaled so that none
+// can clip, or scaled so that the loudest sample reaches a level.
 struct GainChoice {
-    enum class Kind : unsigned char { Full, Decibels, Automatic } kind = Kind::Full;
-    double decibels = 0.0;  // at most 0, for Decibels
+    enum class Kind : unsigned char { Full, Decibels, Automatic, Peak } kind = Kind::Full;
+    double decibels = 0.0;  // at most 0: the scale for Decibels, the loudest sample's dBFS for Peak
 };
+inline constexpr double DefaultPeakDecibels = -1.0;
+// Below this the floor's 3 units and the notes' truncations weigh on the level: 32 of 32767.
+inline constexpr double QuietestPeakDecibels = -60.0;
 
 struct Settings {
     // The words before the note list.
@@ -38,9 +43,20 @@ struct Settings {
     std::string temperamentOption;  // --temperament as given; empty: the words choose
     std::string scalePath;        // --scl
     std::string mapPath;          // --kbm
+    bool soundNamed = false;             // --tone or --rate given: the output name carries both
+    bool intervals = false;              // the intervals of every chord, and the verdict
+    std::string intervalsPath;           // empty: the table on standard output, else CSV in this file
+    std::vector<std::string> compared;   // the temperaments of --compare, as written
+    std::vector<TemperamentChoice> comparedChoices;  // what they choose, their files read
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.
 PitchRules pitchRulesOf(const Settings& settings);
 // The name of the temperament in force, as the summary and the output file show it.
 const char* temperamentName(const Settings& settings);
+// The names of every temperament a run renders, in order, separated by ", ".
+std::string temperamentNames(const Settings& settings);
+// "ET" in either case: equal temperament in the list of --compare.
+bool isEqualTemperamentEntry(std::string_view entry);
+// The settings of each render: one per temperament of --compare, else the settings themselves.
+std::vector<Settings> settingsOfEachRender(const Settings& settings);

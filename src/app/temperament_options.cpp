@@ -8,10 +8,26 @@ void noteOverridden(const std::vector<std::string>& words, const std::string& wh
     for (const std::string& word : words) line.wordNotes.push_back(quotedText(word) + " changes nothing: " + why);
 }
 
+// The temperaments of --compare, each chosen as --temperament chooses one, the Scala files read
+// with the --kbm mapping.
+int settleCompared(CommandLine& line, InputFiles& inputs, std::string& why) {
+    Settings& settings = line.settings;
+    for (const std::string& entry : settings.compared) {
+        TemperamentChoice choice;
+        if (!isEqualTemperamentEntry(entry) && chooseTemperament(entry, settings.mapPath, choice, inputs, why) != 0) {
+            return -1;
+        }
+        settings.comparedChoices.push_back(std::move(choice));
+    }
+    noteOverridden(line.temperamentWords, "--compare chooses the temperaments", line);
+    return 0;
+}
+
 }  // namespace
 
 int settleTemperament(CommandLine& line, InputFiles& inputs, std::string& why) {
     Settings& settings = line.settings;
+    if (!settings.compared.empty()) return settleCompared(line, inputs, why);
     const bool byScale = !settings.scalePath.empty();
     if (!byScale && settings.temperamentOption.empty()) return 0;
     TemperamentChoice choice;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "companion/chosen_tuning.h"
 #include "companion/input_file.h"
 #include "companion/note_limit.h"
 #include "companion/options.h"
@@ -12,6 +13,7 @@
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
+#include "midi/retuned_file.h"
 #include "midi/track_summary.h"
 #include "scala/scala.h"
 
@@ -35,6 +37,13 @@ void PrintMidiWarnings(const char* path, const MidiFile& file);
 void PrintScalaError(const char* path, const ScalaError& error);
 void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs);
 void PrintReferencePitches(const Retuning& retuning);
+// C4 and A4 as the temperament tunes them, in cents and Hz with A4 at 440 Hz as cents count.
+void PrintKeyPitches(const KeyPitches& pitches);
+// What a keyboard mapping from a file leaves --key and --pitch-standard to do: nothing.
+void PrintMappingOverrides(const Options& options, const ChosenTuning& tuning);
+void PrintTuningWritten(const ChosenTuning& tuning, const std::vector<std::string>& paths);
+void PrintBendRetuning(const BendRetuning& retuning, const ChosenTuning& tuning, const char* path);
+void PrintMtsRetuning(const MtsRetuning& retuning, const ChosenTuning& tuning, const char* path);
 void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity);
 void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity);
 void PrintSummary(const SelectedNotes& selected);

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* HelpTextBeforeOptions =
     "Usage: velkaresonyth-midi [options] song.mid\n"
     "Writes the notes of a Standard MIDI File as a note list for velkaresonyth,\n"
-    "on standard output.\n"
+    "on standard output; or the file again in a temperament, or its tuning file.\n"
     "\n";
 
 constexpr const char* HelpTextAfterOptions =

@@ -1,9 +1,12 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
 #include <cerrno>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "companion/chosen_tuning.h"
 #include "companion/console.h"
 #include "companion/help.h"
 #include "companion/input_file.h"
@@ -11,14 +14,17 @@
 #include "companion/options.h"
 #include "companion/output_file.h"
 #include "companion/standard_output.h"
+#include "companion/tuning_files.h"
 #include "files/replacement_file.h"
 #include "messages/memory_left.h"
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
+#include "midi/retuned_file.h"
 #include "midi/track_summary.h"
 #include "scala/scala.h"
 #include "notes/note_list_contract.h"
+#include "tuning/temperament_choice.h"
 
 namespace {
 
@@ -56,15 +62,60 @@ int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>&
     return -1;
 }
 
-// The file's tracks point into bytes, which the caller keeps for as long as it uses them.
-int loadMidiFile(const char* path, std::vector<std::uint8_t>& bytes, MidiFile& file, InputFiles& inputs) {
+// The file's tracks point into bytes, which the caller keeps for as long as it uses them. A file
+// written again keeps its pitch bends, which a note list cannot: then they are not warned of.
+int loadMidiFile(const char* path, bool keepsBends, std::vector<std::uint8_t>& bytes, MidiFile& file,
+                 InputFiles& inputs) {
     if (loadBytes(path, MaxInputBytes, bytes, inputs) != 0) return -1;
     MidiError error;
     if (readMidiFile(bytes, file, error) != 0) {
         PrintMidiError(path, error);
         return -1;
     }
+    if (keepsBends) std::erase_if(file.warnings, [](const MidiWarning& w) { return w.kind == MidiWarningKind::PitchBend; });
     PrintMidiWarnings(path, file);
+    return 0;
+}
+
+// A file written whole, refused where it is one of the inputs; -1 after saying why it was not.
+int writeFileOf(const char* path, std::string_view bytes, const InputFiles& inputs) {
+    WriteFailure failure;
+    if (writeWholeFile(path, inputs, bytes, failure) == 0) return 0;
+    if (failure.error == ENOMEM) memoryRanOut();
+    PrintWriteError(path, failure);
+    return -1;
+}
+
+// The temperament chosen, and its tuning file written when --export asks for one.
+int prepareTuning(const Options& options, ChosenTuning& tuning, InputFiles& inputs) {
+    std::string why;
+    if (chooseTuning(options.temperament, options.mapPath, options.key, options.pitchStandard, tuning, inputs, why) != 0) {
+        PrintDiagnostic("%s", why.c_str());
+        return -1;
+    }
+    PrintMappingOverrides(options, tuning);
+    if (options.exportPath == nullptr) return 0;
+    std::vector<std::string> paths;
+    for (const TuningFile& written : tuningFiles(*exportKindOf(options.exportPath), options.exportPath, tuning)) {
+        if (writeFileOf(written.path.c_str(), written.bytes, inputs) != 0) return -1;
+        paths.push_back(written.path);
+    }
+    PrintTuningWritten(tuning, paths);
+    return 0;
+}
+
+// The MIDI file written again in the temperament, by bends or by the tuning messages.
+int writeRetunedFile(const Options& options, const MidiFile& file, const ChosenTuning& tuning, const InputFiles& inputs) {
+    const bool byBends = options.retune == RetuneForm::Bends;
+    BendRetuning bends;
+    MtsRetuning mts;
+    if (byBends) bends = retuneByBends(file, tuning.pitches);
+    if (!byBends) mts = retuneByMts(file, tuning.pitches, tuningTitle(tuning));
+    const std::vector<std::uint8_t>& bytes = byBends ? bends.bytes : mts.bytes;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (writeFileOf(options.outputPath, text, inputs) != 0) return -1;
+    if (byBends) PrintBendRetuning(bends, tuning, options.outputPath);
+    if (!byBends) PrintMtsRetuning(mts, tuning, options.outputPath);
     return 0;
 }
 
@@ -124,14 +175,28 @@ int run(const Options& options, std::size_t capacity) {
         PrintVersion();
         return finish(0);
     }
+    if (options.listTemperaments) {
+        PrintOut("%s", temperamentList().c_str());
+        return finish(0);
+    }
+    // Every file read, which nothing written may be; the MIDI file by its name until it is read,
+    // since the tuning files are written first.
+    InputFiles inputs;
+    if (options.inputPath != nullptr) noteInputPath(options.inputPath, inputs);
+    ChosenTuning tuning;
+    const bool tuned = options.temperament != nullptr;
+    if (tuned && prepareTuning(options, tuning, inputs) != 0) return ExitBadFile;
+    if (options.inputPath == nullptr) return finish(0);  // the tuning file alone
+
     std::vector<std::uint8_t> bytes;
     MidiFile file;
-    InputFiles inputs;  // which the note list may not be written over
-    if (loadMidiFile(options.inputPath, bytes, file, inputs) != 0) return ExitBadFile;
+    const bool retunes = options.retune != RetuneForm::None && !options.list;
+    if (loadMidiFile(options.inputPath, retunes, bytes, file, inputs) != 0) return ExitBadFile;
     if (options.list) {
         PrintTrackListing(file, listTracks(file, options.pedal));
         return finish(0);
     }
+    if (retunes) return writeRetunedFile(options, file, tuning, inputs) == 0 ? finish(0) : ExitBadFile;
 
     Selection selection;
     UsageError usage;
@@ -142,10 +207,12 @@ int run(const Options& options, std::size_t capacity) {
     Retuning retuning;
     if (options.scalePath != nullptr && loadRetuning(options, retuning, inputs) != 0) return ExitBadFile;
     if (options.scalePath != nullptr) selection.retuning = &retuning;
+    if (tuned) selection.keyCents = &tuning.pitches;
     NotePairing pairing = startPairing(file, options.pedal);
     SelectedNotes selected = selectNotes(pairing, selection, capacity);
     PrintPairingWarnings(pairing.counts, pairing.endUs);
     if (selection.retuning != nullptr) PrintReferencePitches(retuning);
+    if (tuned) PrintKeyPitches(tuning.pitches);
 
     if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
     if (selected.notes.empty() && options.outputPath != nullptr) {
@@ -153,7 +220,7 @@ int run(const Options& options, std::size_t capacity) {
         return ExitBadFile;
     }
     WriteFailure failure;
-    if (writeNoteList(options.outputPath, inputs, selected.notes, selection.retuning != nullptr, failure) != 0) {
+    if (writeNoteList(options.outputPath, inputs, selected.notes, selection.inCents(), failure) != 0) {
         if (failure.error == ENOMEM) memoryRanOut();
         PrintWriteError(options.outputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;

@@ -1,15 +1,22 @@
 // The companion's command line: options, their values, and the selection they ask for.
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "companion/options.h"
+
+#include "companion/tuning_files.h"
+#include "numeric/decimal_text.h"
+#include "tuning/key_names.h"
+#include "tuning/pitch.h"
+#include "tuning/temperament_choice.h"
 
 namespace {
 
 enum class OptionId : std::uint8_t {
     Output, List, Tracks, Channels, Right, Drums, Pedal, From, To, Transpose, Scale, Map, Truncate, MaxNotes, Help,
-    Version
+    Version, Temperament, Key, PitchStandard, Retune, Export
 };
 
 struct OptionWord {
@@ -21,8 +28,8 @@ struct OptionWord {
 };
 
 // In the order --help shows them; a description's lines are broken where the help breaks them.
-inline constexpr std::array<OptionWord, 16> OptionWords{{
-    {"-o", "", OptionId::Output, true, {"-o FILE", "write the note list to FILE, and only when the run succeeds"}},
+inline constexpr std::array<OptionWord, 21> OptionWords{{
+    {"-o", "", OptionId::Output, true, {"-o FILE", "write the note list (or the --retune file) to FILE, and only\nwhen the run succeeds"}},
     {"--list", "", OptionId::List, false,
      {"--list", "list the tracks with their names, channels, note counts\nand length; convert nothing"}},
     {"--tracks", "", OptionId::Tracks, true,
@@ -42,6 +49,15 @@ inline constexpr std::array<OptionWord, 16> OptionWords{{
     {"--scl", "", OptionId::Scale, true, {"--scl FILE", "retune by a Scala scale and write each pitch in cents"}},
     {"--kbm", "", OptionId::Map, true,
      {"--kbm FILE", "lay the scale on the keys by a Scala keyboard mapping\n(default: degree 0 on key 60, key 69 at 440 Hz)"}},
+    {"--temperament", "", OptionId::Temperament, true,
+     {"--temperament NAME", "tune by a temperament code, a library name or a .scl file,\nas velkaresonyth does, and write each pitch in cents;\nlist: every name"}},
+    {"--key", "", OptionId::Key, true, {"--key KEY", "lay the temperament in KEY, A to G, alone or with b or #\n(default C)"}},
+    {"--pitch-standard", "", OptionId::PitchStandard, true,
+     {"--pitch-standard HZ", "A4 at HZ, 220 to 880 (default 440)"}},
+    {"--retune", "", OptionId::Retune, true,
+     {"--retune FORM", "write the MIDI file (-o) in the temperament: bends moves\neach note to a channel whose pitch bend tunes it, mts\nputs the MIDI Tuning Standard's messages first"}},
+    {"--export", "", OptionId::Export, true,
+     {"--export FILE", "write the temperament as a tuning file: .tun, .syx,\n.scl (with .kbm), .txt (Hz) or .freq (thousandths of Hz)"}},
     {"--max-notes", "", OptionId::MaxNotes, true,
      {"--max-notes N", "let the note list hold N notes (default 1024, at most\n1048576); give velkaresonyth the same --max-notes"}},
     {"--truncate", "", OptionId::Truncate, false,
@@ -64,6 +80,17 @@ bool wholeNumber(std::string_view text, int low, int high, int& value) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
     return fault == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+// A number from the lowest pitch standard to the highest, the whole text, as the synthesiser's word.
+bool readPitchStandard(std::string_view text, float& hz) {
+    double value = 0.0;
+    const DecimalScan scan = readLeadingDecimal(text, value);
+    if (scan.fault != std::errc{} || scan.used != text.size() || !(value >= LowestPitchStandard && value <= HighestPitchStandard)) {
+        return false;
+    }
+    hz = static_cast<float>(value);
+    return true;
 }
 
 // "n" or "a-b" with a ≤ b, added as the bits n - 1 or a - 1 to b - 1.
@@ -150,6 +177,26 @@ int applyValue(OptionId id, std::string_view option, const char* text, Options& 
     NumberSet numbers;
     switch (id) {
         case OptionId::Output: options.outputPath = text; return 0;
+        case OptionId::Temperament:
+            if (kindOfTemperamentName(value) == TemperamentName::Unknown) return fail(error, UsageFault::BadTemperament, option, value);
+            options.temperament = text;
+            return 0;
+        case OptionId::Key:
+            if (!readKeyName(value, options.key)) return fail(error, UsageFault::BadKey, option, value);
+            options.keyGiven = true;
+            return 0;
+        case OptionId::PitchStandard:
+            if (!readPitchStandard(value, options.pitchStandard)) return fail(error, UsageFault::BadPitchStandard, option, value);
+            options.pitchStandardGiven = true;
+            return 0;
+        case OptionId::Retune:
+            if (value != "bends" && value != "mts") return fail(error, UsageFault::BadRetune, option, value);
+            options.retune = value == "bends" ? RetuneForm::Bends : RetuneForm::Mts;
+            return 0;
+        case OptionId::Export:
+            if (!exportKindOf(value)) return fail(error, UsageFault::BadExport, option, value);
+            options.exportPath = text;
+            return 0;
         case OptionId::Scale: options.scalePath = text; return 0;
         case OptionId::Map: options.mapPath = text; return 0;
         case OptionId::Tracks:
@@ -203,10 +250,61 @@ const OptionWord* findOption(std::string_view word) {
     return nullptr;
 }
 
-int checkComplete(const Options& options, UsageError& error) {
+// The choices of notes a note list is made of, which a retuned file, keeping every note, does without.
+constexpr std::array<OptionId, 10> NoteListChoices{OptionId::Tracks, OptionId::Channels, OptionId::Right, OptionId::Drums,
+                                                   OptionId::Pedal, OptionId::From, OptionId::To, OptionId::Transpose,
+                                                   OptionId::Truncate, OptionId::MaxNotes};
+
+void noteGiven(OptionId id, Options& options) {
+    for (std::size_t i = 0; i < NoteListChoices.size(); ++i) {
+        if (NoteListChoices[i] == id) options.selectionGiven |= 1u << i;
+    }
+}
+
+std::string_view wordOf(OptionId id) {
+    for (const OptionWord& option : OptionWords) {
+        if (option.id == id) return option.word;
+    }
+    return {};
+}
+
+// The temperament's options together: what needs a temperament, what needs a Scala file.
+int checkTemperament(Options& options, UsageError& error) {
+    const std::pair<bool, std::string_view> needing[] = {{options.keyGiven, "--key"},
+                                                        {options.pitchStandardGiven, "--pitch-standard"},
+                                                        {options.retune != RetuneForm::None, "--retune"},
+                                                        {options.exportPath != nullptr, "--export"}};
+    for (const auto& [given, word] : needing) {
+        if (given && options.temperament == nullptr) return fail(error, UsageFault::NeedsTemperament, word);
+    }
+    if (options.temperament == nullptr) return 0;
+    if (options.scalePath != nullptr) return fail(error, UsageFault::TwoTemperaments, "--scl");
+    if (options.mapPath != nullptr && kindOfTemperamentName(options.temperament) != TemperamentName::ScalaFile) {
+        return fail(error, UsageFault::MapWithoutScaleFile, "--kbm");
+    }
+    if (options.retune == RetuneForm::None) return 0;
+    for (std::size_t i = 0; i < NoteListChoices.size(); ++i) {
+        if ((options.selectionGiven >> i & 1u) != 0) return fail(error, UsageFault::NotWithRetune, wordOf(NoteListChoices[i]));
+    }
+    return 0;
+}
+
+int checkComplete(Options& options, UsageError& error) {
+    if (options.temperament != nullptr && std::string_view(options.temperament) == "list") {
+        options.listTemperaments = true;
+        return 0;
+    }
+    if (checkTemperament(options, error) != 0) return -1;
+    const bool exportsOnly = options.exportPath != nullptr && options.retune == RetuneForm::None;
+    if (options.inputPath == nullptr && exportsOnly) return 0;
     if (options.inputPath == nullptr) return fail(error, UsageFault::NoInput, "");
+    if (options.retune != RetuneForm::None && options.outputPath == nullptr) {
+        return fail(error, UsageFault::RetuneWithoutOutput, "--retune");
+    }
     if (options.toUs <= options.fromUs) return fail(error, UsageFault::EmptyWindow, "--to");
-    if (options.mapPath != nullptr && options.scalePath == nullptr) return fail(error, UsageFault::MapWithoutScale, "--kbm");
+    if (options.mapPath != nullptr && options.scalePath == nullptr && options.temperament == nullptr) {
+        return fail(error, UsageFault::MapWithoutScale, "--kbm");
+    }
     return 0;
 }
 
@@ -218,6 +316,19 @@ int checkTracks(const NumberSet& chosen, std::size_t trackCount, std::string_vie
 }
 
 }  // namespace
+
+std::string usageFaultValues(UsageFault fault) {
+    const auto number = [](double x) {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%g", x);
+        return std::string(text.data());
+    };
+    switch (fault) {
+    case UsageFault::BadPitchStandard: return number(LowestPitchStandard) + " to " + number(HighestPitchStandard);
+    case UsageFault::BadExport: return exportExtensionList();
+    default: return {};
+    }
+}
 
 std::vector<CompanionOptionHelp> companionOptionHelp() {
     std::vector<CompanionOptionHelp> help;
@@ -246,12 +357,14 @@ int parseOptions(int argc, const char* const* argv, Options& options, UsageError
         }
         if (!option->takesValue) {
             applyFlag(option->id, options);
+            noteGiven(option->id, options);
             if (options.help || options.version) return 0;
             continue;
         }
         const char* value = name.size() < word.size() ? argv[i] + name.size() + 1 : (i + 1 < argc ? argv[++i] : nullptr);
         if (value == nullptr) return fail(error, UsageFault::MissingValue, name);
         if (applyValue(option->id, name, value, options, error) != 0) return -1;
+        noteGiven(option->id, options);
     }
     return checkComplete(options, error);
 }

@@ -10,6 +10,10 @@
 #include "midi/number_set.h"
 #include "notes/note_list_contract.h"
 
+// How --retune writes the MIDI file: each note's deviation by pitch bend on a channel of its own,
+// or the notes as they are after the tuning messages.
+enum class RetuneForm : std::uint8_t { None, Bends, Mts };
+
 struct Options {
     const char* inputPath = nullptr;
     const char* outputPath = nullptr;  // null: standard output
@@ -31,6 +35,15 @@ struct Options {
     std::uint64_t toUs = UINT64_MAX;
     int transpose = 0;
     std::size_t capacity = DefaultNoteCapacity;  // notes the note list may hold
+    const char* temperament = nullptr;  // a code, a library name or a .scl file
+    bool listTemperaments = false;      // --temperament list: the names, and nothing else
+    int key = 0;                        // pitch class the temperament is laid in
+    bool keyGiven = false;
+    float pitchStandard = 440.0f;       // Hz of A4
+    bool pitchStandardGiven = false;
+    RetuneForm retune = RetuneForm::None;
+    const char* exportPath = nullptr;   // the tuning file to write
+    std::uint32_t selectionGiven = 0;   // bit i: the i-th option of the note list's choices was given
 };
 
 enum class UsageFault : std::uint8_t {
@@ -46,9 +59,19 @@ enum class UsageFault : std::uint8_t {
     SecondInput,
     EmptyWindow,
     MapWithoutScale,
-    TrackNotInFile
+    TrackNotInFile,
+    BadTemperament,
+    TwoTemperaments,
+    BadKey,
+    BadPitchStandard,
+    NeedsTemperament,
+    MapWithoutScaleFile,
+    BadRetune,
+    RetuneWithoutOutput,
+    NotWithRetune,
+    BadExport
 };
-inline constexpr std::size_t UsageFaultCount = 13;
+inline constexpr std::size_t UsageFaultCount = 23;
 
 struct UsageError {
     UsageFault fault = UsageFault::NoInput;
@@ -63,6 +86,8 @@ struct CompanionOptionHelp {
     const char* text;
 };
 std::vector<CompanionOptionHelp> companionOptionHelp();
+// The values a fault's text names besides the option and its own value: ranges, extensions.
+std::string usageFaultValues(UsageFault fault);
 
 int parseOptions(int argc, const char* const* argv, Options& options, UsageError& error);
 // The selection the options ask for in a file of trackCount tracks; -1 for a track it lacks.

@@ -54,3 +54,13 @@ int writeNoteList(const char* path, const InputFiles& inputs, std::span<const Ou
     return path == nullptr ? writeToStandardOutput(notes, cents, failure)
                            : replaceFile(path, inputs, notes, cents, failure);
 }
+
+int writeWholeFile(const char* path, const InputFiles& inputs, std::string_view bytes, WriteFailure& failure) {
+    failure = {};
+    ReplacementFile file;
+    if (openReplacement(path, file, NameOrigin::Given, inputs) != 0) return failOpening(file, failure);
+    writeReplacement(file, bytes.data(), bytes.size());  // a failed write fails the commit with its reason
+    if (commitReplacement(file) == 0) return 0;
+    failure.error = file.error;
+    return -1;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "files/input_files.h"
 #include "midi/note_selection.h"
@@ -20,5 +21,7 @@ struct WriteFailure {
 
 // To standard output, or written beside the file and renamed over it only once complete; a file
 // that is one of the inputs, by whatever name, is refused before anything is written.
+// Bytes made whole before, written so: beside the file and renamed over it once complete.
+int writeWholeFile(const char* path, const InputFiles& inputs, std::string_view bytes, WriteFailure& failure);
 int writeNoteList(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes, bool cents,
                   WriteFailure& failure);

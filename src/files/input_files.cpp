@@ -9,6 +9,12 @@ void noteInputFile(int fd, std::string_view name, InputFiles& inputs) {
     inputs.push_back({status.st_dev, status.st_ino, std::string(name)});
 }
 
+void noteInputPath(const char* path, InputFiles& inputs) {
+    struct stat status {};
+    if (stat(path, &status) != 0 || S_ISCHR(status.st_mode)) return;
+    inputs.push_back({status.st_dev, status.st_ino, path});
+}
+
 const InputFile* findInputFile(const InputFiles& inputs, dev_t device, ino_t inode) {
     for (const InputFile& input : inputs) {
         if (input.device == device && input.inode == inode) return &input;

@@ -22,5 +22,9 @@ using InputFiles = std::vector<InputFile>;
 // that cannot be examined.
 void noteInputFile(int fd, std::string_view name, InputFiles& inputs);
 
+// The same for a file the run is still to read, known by its name until then; nothing where no
+// file stands there.
+void noteInputPath(const char* path, InputFiles& inputs);
+
 // The input that is the file of this device and inode, or null.
 const InputFile* findInputFile(const InputFiles& inputs, dev_t device, ino_t inode);

@@ -1,5 +1,6 @@
 // The user's choices applied to the paired notes: tracks, channels, window, transposition, pitch.
 #include <algorithm>
+#include <cmath>
 
 #include "midi/note_selection.h"
 #include "notes/note_list_contract.h"
@@ -39,8 +40,10 @@ void placeInWindow(const PairedNote& note, const Selection& selection, std::uint
 bool pitchOf(int key, const Selection& selection, double& pitch, DropReason& reason) {
     if (key < 0 || key > 127) return dropAs(reason, DroppedKeyOutOfRange);
     pitch = key;
-    if (selection.retuning == nullptr) return true;
-    if (!retuneKey(*selection.retuning, key, pitch)) return dropAs(reason, DroppedUnmapped);
+    if (!selection.inCents()) return true;
+    if (selection.keyCents != nullptr) pitch = (*selection.keyCents)[static_cast<std::size_t>(key)];
+    const bool mapped = selection.keyCents != nullptr ? !std::isnan(pitch) : retuneKey(*selection.retuning, key, pitch);
+    if (!mapped) return dropAs(reason, DroppedUnmapped);
     if (pitch < FirstCentsValue) return dropAs(reason, DroppedBelow128Cents);
     if (!(pitch < CentsPrecisionLimit)) return dropAs(reason, DroppedTooHigh);
     return true;
@@ -99,7 +102,7 @@ void chooseNote(const PairedNote& note, const Selection& selection, std::size_t 
         return;
     }
     // -0 reads as 0, so key 0 cannot be sent to the right channel.
-    if (out.right && selection.retuning == nullptr && out.pitch == 0.0) {
+    if (out.right && !selection.inCents() && out.pitch == 0.0) {
         out.right = false;
         ++selected.keyZeroKeptLeft;
     }

@@ -24,6 +24,8 @@ struct Selection {
     std::uint64_t toUs = UINT64_MAX;
     int transpose = 0;
     const Retuning* retuning = nullptr;  // null: MIDI note numbers
+    const std::array<double, 128>* keyCents = nullptr;  // or each key's cents, NaN for unmapped
+    bool inCents() const { return retuning != nullptr || keyCents != nullptr; }
 };
 
 struct OutputNote {

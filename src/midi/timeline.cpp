@@ -51,19 +51,6 @@ ExactTime exactAt(const TempoSegment& segment, std::uint64_t tick) {
                    segment.denominator);
 }
 
-std::uint64_t microsecondsAt(const TempoSegment& segment, std::uint64_t tick) {
-    return roundedHalfUp(exactAt(segment, tick), segment.denominator);
-}
-
-// From here on the new tempo holds.
-void changeTempo(TempoSegment& segment, std::uint64_t tick, std::uint32_t microsecondsPerQuarter) {
-    const ExactTime start = exactAt(segment, tick);
-    segment.startTick = tick;
-    segment.startWholeUs = start.whole;
-    segment.startRemainder = start.remainder;
-    segment.numerator = microsecondsPerQuarter;
-}
-
 // The waiting tracks form a heap whose top is the track whose next event comes first: the
 // earlier tick, then the lower track.
 struct LaterFirst {
@@ -96,10 +83,29 @@ std::uint16_t takeFirstWaiting(TimelineWalk& walk) {
 
 }  // namespace
 
+std::uint64_t microsecondsAt(const TempoSegment& segment, std::uint64_t tick) {
+    return roundedHalfUp(exactAt(segment, tick), segment.denominator);
+}
+
+// From here on the new tempo holds.
+void changeTempo(TempoSegment& segment, std::uint64_t tick, std::uint32_t microsecondsPerQuarter) {
+    const ExactTime start = exactAt(segment, tick);
+    segment.startTick = tick;
+    segment.startWholeUs = start.whole;
+    segment.startRemainder = start.remainder;
+    segment.numerator = microsecondsPerQuarter;
+}
+
+TempoSegment startTempoMap(const Timebase& timebase) {
+    TempoSegment segment;
+    microsecondsPerTick(timebase, DefaultMicrosecondsPerQuarter, segment.numerator, segment.denominator);
+    return segment;
+}
+
 TimelineWalk startTimeline(const MidiFile& file) {
     TimelineWalk walk;
     walk.smpte = file.timebase.smpte;
-    microsecondsPerTick(file.timebase, DefaultMicrosecondsPerQuarter, walk.tempo.numerator, walk.tempo.denominator);
+    walk.tempo = startTempoMap(file.timebase);
     walk.readers.reserve(file.tracks.size());
     for (const MidiTrack& track : file.tracks) {
         walk.readers.push_back(startTrackReading(file.bytes, track));

@@ -35,6 +35,13 @@ struct TimelineWalk {
     std::uint64_t lastTick = 0;          // of the whole file
 };
 
+// The tempo map's start: the default tempo, or the frames of SMPTE time.
+TempoSegment startTempoMap(const Timebase& timebase);
+// From tick on, the new tempo holds; the ticks before keep their times.
+void changeTempo(TempoSegment& segment, std::uint64_t tick, std::uint32_t microsecondsPerQuarter);
+// The time of a tick at or after the segment's start, rounded to the nearest microsecond.
+std::uint64_t microsecondsAt(const TempoSegment& segment, std::uint64_t tick);
+
 TimelineWalk startTimeline(const MidiFile& file);
 bool nextTimedEvent(TimelineWalk& walk, TimedEvent& event);
 // The time of the file's last event; final once nextTimedEvent has returned false.

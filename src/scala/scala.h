@@ -13,6 +13,7 @@ inline constexpr std::size_t ScalaPathBytesShown = 200;
 
 struct Scale {
     std::vector<double> cents;  // degrees 1 to N above the implied 1/1; the last is the period
+    std::string description;    // the file's first line that is no comment, as it stands
 };
 
 inline constexpr int UnmappedKey = -1;

@@ -71,11 +71,13 @@ bool looksLikeKeyboardMap(std::string_view text, int& firstLine) {
 
 int readScale(std::string_view text, Scale& scale, ScalaError& error) {
     scale.cents.clear();
+    scale.description.clear();
     int firstLine = 0;
     if (looksLikeKeyboardMap(text, firstLine)) return fail(error, ScalaFault::KeyboardMapAsScale, firstLine);
     ScalaLines lines{text};
     std::string_view line;
     if (!nextLine(lines, line)) return fail(error, ScalaFault::NoDescription, lines.lineNumber + 1);
+    scale.description = line;
     std::int64_t count = 0;
     int countLine = 0;
     if (readCount(lines, count, countLine, error) != 0) return -1;

@@ -1,6 +1,7 @@
 // Each channel summed block by block: the floor and every sounding note, each sum saturated
 // once; the frames handed on as they are finished.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <span>
@@ -13,8 +14,7 @@ namespace {
 
 // Every note contributes at most twice its amplitude to a sample (where its attack and release
 // meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
-constexpr double LargestNoteContribution = 2.0 * NoteAmplitude;
-static_assert(DefaultNoteCapacity * LargestNoteContribution + LargestFloor < 2147483647.0);
+static_assert(DefaultNoteCapacity * 2.0 * MaxPeakGain * NoteAmplitude + LargestFloor < 2147483647.0);
 constexpr std::size_t BlockSamples = 4096;
 
 // Stores each sum saturated to 16 bits; returns how many were saturated.
@@ -37,33 +37,34 @@ struct ChannelCursor {
     NoiseStream* noise = nullptr;             // where its floor draws come from
     std::uint64_t clipped = 0;                // samples saturated so far
     bool wideSums = false;                    // its notes at once can pass 32-bit sums
+    std::size_t channel = 0;
+    const BlockSums* seen = nullptr;          // shown each block's sums, where asked
 };
 
-// The most notes of the channel that sound at one sample; waiting is by onset.
-std::size_t mostAtOnce(const std::vector<const PlacedTone*>& waiting) {
-    std::vector<std::uint64_t> ends;
-    ends.reserve(waiting.size());
-    for (const PlacedTone* tone : waiting) ends.push_back(tone->offset + tone->n);
-    std::sort(ends.begin(), ends.end());
-    std::size_t most = 0;
-    std::size_t ended = 0;
-    for (std::size_t started = 0; started < waiting.size(); ++started) {
-        while (ends[ended] <= waiting[started]->offset) ++ended;
-        most = std::max(most, started + 1 - ended);
-    }
-    return most;
-}
-
-ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise) {
+ChannelCursor channelCursor(std::span<const PlacedTone> tones, std::size_t channel, NoiseStream* noise,
+                            const BlockSums* seen) {
     ChannelCursor cursor;
+    double loudest = 0.0;
     for (const PlacedTone& tone : tones) {
-        if (tone.channel == channel && tone.n > 0) cursor.waiting.push_back(&tone);
+        if (tone.channel != channel || tone.n == 0) continue;
+        cursor.waiting.push_back(&tone);
+        loudest = std::max(loudest, std::fabs(tone.amplitude));
     }
     std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
     cursor.noise = noise;
-    const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * LargestNoteContribution + LargestFloor;
+    cursor.channel = channel;
+    cursor.seen = seen;
+    const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * 2.0 * loudest + LargestFloor;
     cursor.wideSums = largest > static_cast<double>(std::numeric_limits<std::int32_t>::max());
     return cursor;
+}
+
+template <typename Sum>
+void showSums(const ChannelCursor& cursor, std::uint64_t start, std::span<const Sum> block) {
+    if (cursor.seen == nullptr) return;
+    std::array<std::int64_t, BlockSamples> wide;
+    std::copy(block.begin(), block.end(), wide.begin());
+    (*cursor.seen)(cursor.channel, start, std::span<const std::int64_t>(wide.data(), block.size()));
 }
 
 template <typename Sum>
@@ -72,6 +73,7 @@ void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t s
     const std::span<Sum> block(sums.data(), n);
     fillFloorSamples(floor, *cursor.noise, block.data(), start, n);
     for (const PlacedTone* tone : cursor.sounding) addToneToBlock(block, start, *tone);
+    showSums<Sum>(cursor, start, block);
     cursor.clipped += storeSaturated<Sum>(block, out);
 }
 
@@ -98,11 +100,12 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
 // The floor's draws of channel c start c × samples draws after the seeding: each channel takes
 // its own stream of them.
 std::vector<ChannelCursor> streamChannels(std::span<const PlacedTone> tones, std::size_t count, std::uint64_t samples,
-                                          const NoiseStream& seeded, std::vector<NoiseStream>& streams) {
+                                          const NoiseStream& seeded, std::vector<NoiseStream>& streams,
+                                          const BlockSums* seen) {
     streams.clear();
     for (std::size_t channel = 0; channel < count; ++channel) streams.push_back(noiseDrawsAhead(seeded, samples * channel));
     std::vector<ChannelCursor> cursors;
-    for (std::size_t channel = 0; channel < count; ++channel) cursors.push_back(channelCursor(tones, channel, &streams[channel]));
+    for (std::size_t channel = 0; channel < count; ++channel) cursors.push_back(channelCursor(tones, channel, &streams[channel], seen));
     return cursors;
 }
 
@@ -115,14 +118,14 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 }  // namespace
 
 RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> placed, const SoundSettings& sound,
-                         const NoiseStream& seeded, const FinishedBlock& finished) {
+                         const NoiseStream& seeded, const FinishedBlock& finished, const BlockSums* sums) {
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
     SharedTable shared;
     shareValues(tones, shared);
     const FloorTable floor = buildFloorTable(sound.sampleRate);
     const std::size_t channels = rendering.room.size();
     std::vector<NoiseStream> streams;
-    std::vector<ChannelCursor> cursors = streamChannels(tones, channels, rendering.size.samples, seeded, streams);
+    std::vector<ChannelCursor> cursors = streamChannels(tones, channels, rendering.size.samples, seeded, streams, sums);
     const std::uint64_t totalSamples = rendering.size.samples;
     std::vector<std::array<std::int16_t, BlockSamples>> blocks(channels);
     std::vector<const std::int16_t*> frames(channels);

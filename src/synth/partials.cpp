@@ -28,15 +28,15 @@ struct PartialMotion {
     double cFar, qFar;   // from one sample to the one Chains on
 };
 
-PartialMotion partialMotion(const PartialRow& row, double levelSum, double decaySeconds, double step, int sampleRate) {
+PartialMotion partialMotion(const PartialShape& shape, double step, int sampleRate) {
     PartialMotion m{};
-    m.theta = row.h * step;
-    m.amplitude = row.level / levelSum;
+    m.theta = shape.h * step;
+    m.amplitude = shape.amplitude;
+    m.tau = shape.tau;
     m.r1 = 1.0;
     double rFar = 1.0;
-    if (decaySeconds > 0.0) {
+    if (m.tau > 0.0) {
         const double rate = sampleRate;
-        m.tau = decaySeconds / std::sqrt(row.h);
         m.r1 = std::exp(-(1.0 / rate) / m.tau);
         rFar = std::exp(-(static_cast<double>(Chains) / rate) / m.tau);
     }
@@ -84,6 +84,14 @@ ToneTable toneTable(Tone tone) {
     return {SinePartials, 0.0};
 }
 
+PartialShape partialShape(const ToneTable& table, std::size_t i) {
+    double levelSum = 0.0;
+    for (const PartialRow& row : table.rows) levelSum += row.level;
+    const PartialRow& row = table.rows[i];
+    const double tau = table.decaySeconds > 0.0 ? table.decaySeconds / std::sqrt(row.h) : 0.0;
+    return {row.h, row.level / levelSum, tau};
+}
+
 std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate) {
     if (tone == Tone::Sine) return 1;
     const double half = sampleRate / 2.0;
@@ -99,12 +107,8 @@ void partialSums(const PlacedTone& tone, std::uint64_t k0, std::size_t count, do
     std::fill_n(S, count, 0.0);
     const ToneTable table = toneTable(tone.tone);
     const std::size_t sounding = std::min<std::size_t>(tone.partials, table.rows.size());
-    double levelSum = 0.0;
-    for (const PartialRow& row : table.rows) levelSum += row.level;
     std::array<PartialMotion, MaxPartials> motions;
-    for (std::size_t i = 0; i < sounding; ++i) {
-        motions[i] = partialMotion(table.rows[i], levelSum, table.decaySeconds, tone.step, tone.sampleRate);
-    }
+    for (std::size_t i = 0; i < sounding; ++i) motions[i] = partialMotion(partialShape(table, i), tone.step, tone.sampleRate);
     const std::uint64_t end = k0 + count;
     for (std::uint64_t s = k0 / RestartSamples * RestartSamples; s < end; s += RestartSamples) {
         const auto length = static_cast<std::size_t>(std::min(RestartSamples, end - s));

@@ -39,6 +39,15 @@ inline constexpr double HarpsichordDecaySeconds = 1.2;
 
 ToneTable toneTable(Tone tone);
 
+// Partial i of a tone: its multiple of the note's frequency, its share of the note's amplitude (the
+// table's levels divided by their sum) and its decay time τ_h = τ / √h (0: sustained).
+struct PartialShape {
+    double h;
+    double amplitude;
+    double tau;  // seconds
+};
+PartialShape partialShape(const ToneTable& table, std::size_t i);
+
 // How many of the tone's partials lie below half the sample rate: the others are left out, never
 // folded back. A sine keeps its one partial at any frequency, and folds back above half the rate.
 std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate);

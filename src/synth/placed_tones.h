@@ -25,11 +25,13 @@ inline constexpr std::size_t MaxSharedToneValues = (64u << 20) / sizeof(std::int
 
 using SharedKey = std::pair<std::uint64_t, std::uint64_t>;  // the bits of the step and of the amplitude
 using SharedTable = std::map<SharedKey, SharedValues>;
-static_assert(NoteAmplitude <= 32767.0, "a finished attack or sustain value fits 16 bits");
+static_assert(NoteAmplitude * MaxPeakGain <= 32767.0, "a finished attack or sustain value fits 16 bits");
 
 // Computes the shared values of each frequency while they fit the cap and memory lasts, and
 // hands them to its tones; the other tones compute theirs directly.
 void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared);
+// The most of the tones that sound at one sample; they are sorted by offset.
+std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset);
 // Adds the tone's samples that fall in the block starting at blockStart.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone);
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone);

@@ -38,8 +38,12 @@ struct RenderResult {
     std::vector<std::uint64_t> clipped;  // per channel, how many samples were saturated
 };
 
+// Sees the sums of a block of one channel before they are saturated: the channel, the block's first
+// sample and its sums. A block in which no note sounds holds the floor alone and is not shown.
+using BlockSums = std::function<void(std::size_t channel, std::uint64_t first, std::span<const std::int64_t> sums)>;
+
 // The floor and the tones, as placeTones placed them within the rendering's samples, in one pass:
 // every sample of every channel, each channel's floor taking the draws that the seeded noise gives
-// it, channel 0 first. The frames go block by block to finished.
+// it, channel 0 first. The frames go block by block to finished, and their sums to sums where given.
 RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> tones, const SoundSettings& sound,
-                         const NoiseStream& seeded, const FinishedBlock& finished);
+                         const NoiseStream& seeded, const FinishedBlock& finished, const BlockSums* sums = nullptr);

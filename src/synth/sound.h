@@ -15,11 +15,15 @@ static_assert(SampleRates[0] == SampleRate);
 // The timbre a note sounds with: a sine, or a table of partials (synth/partials.h).
 enum class Tone : unsigned char { Sine, Organ, Harpsichord };
 
+// The most a gain may raise a note, found from the piece's own loudest sample: its amplitude
+// stays within 16 bits.
+inline constexpr double MaxPeakGain = 32767.0 / NoteAmplitude;
+
 // How the notes sound: the sample rate, the timbre and the gain on every note's amplitude.
 struct SoundSettings {
     int sampleRate = SampleRate;
     Tone tone = Tone::Sine;
-    double gain = 1.0;  // at most 1: a gain never raises a note
+    double gain = 1.0;  // at most 1, but for the gain a piece's loudest sample sets, at most MaxPeakGain
 };
 
 // Every note's peak amplitude under the settings' gain.

@@ -194,6 +194,20 @@ void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
     }
 }
 
+std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
+    std::vector<std::uint64_t> ends;
+    ends.reserve(byOffset.size());
+    for (const PlacedTone* tone : byOffset) ends.push_back(tone->offset + tone->n);
+    std::sort(ends.begin(), ends.end());
+    std::size_t most = 0;
+    std::size_t ended = 0;
+    for (std::size_t started = 0; started < byOffset.size(); ++started) {
+        while (ends[ended] <= byOffset[started]->offset) ++ended;
+        most = std::max(most, started + 1 - ended);
+    }
+    return most;
+}
+
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone) {
     addTone(sums, blockStart, tone);
 }

@@ -1,15 +1,13 @@
 // Resolving a temperament's name: the twelve rows, the library, Scala files.
-#include "app/temperament_choice.h"
+#include "tuning/temperament_choice.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 
-#include "files/whole_file.h"
 #include "messages/diagnostic_line.h"
+#include "scala/scala_files.h"
+#include "tuning/pitch.h"
 #include "tuning/temperament_library.h"
 
 namespace {
@@ -45,46 +43,12 @@ bool endsWithScaleExtension(std::string_view name) {
     return true;
 }
 
-// The file whole, or false with why set; its size is checked before it is read, and the file
-// joins the inputs that the output may not be.
-bool readScalaFile(const std::string& path, std::string& text, InputFiles& inputs, std::string& why) {
-    std::vector<std::uint8_t> bytes;
-    int error = 0;
-    switch (readWholeFile(path.c_str(), MaxScalaFileBytes, bytes, inputs, error)) {
-    case WholeFileResult::Read:
-        text.assign(bytes.begin(), bytes.end());
-        return true;
-    case WholeFileResult::TooLarge:
-        why = quotedText(path, ScalaPathBytesShown) + ": larger than " + std::to_string(MaxScalaFileBytes >> 20) +
-              " MiB, too large to read";
-        return false;
-    case WholeFileResult::Failed: break;
-    }
-    why = quotedText(path, ScalaPathBytesShown) + ": " + std::strerror(error);
-    return false;
-}
-
 int loadScale(const std::string& path, const std::string& mapPath, ScaleTuning& tuning, InputFiles& inputs,
               std::string& why) {
-    std::string text;
-    ScalaError error;
-    if (!readScalaFile(path, text, inputs, why)) return -1;
-    if (readScale(text, tuning.scale, error) != 0) {
-        why = describeScalaError(path.c_str(), error);
-        return -1;
-    }
+    if (loadScalaFiles(path, mapPath, tuning.scale, tuning.map, inputs, why) != 0) return -1;
     tuning.name = std::filesystem::path(path).stem().string();
+    tuning.description = tuning.scale.description;
     tuning.mapFromFile = !mapPath.empty();
-    if (tuning.mapFromFile && !readScalaFile(mapPath, text, inputs, why)) return -1;
-    if (tuning.mapFromFile && readKeyboardMap(text, tuning.map, error) != 0) {
-        why = describeScalaError(mapPath.c_str(), error);
-        return -1;
-    }
-    Retuning retuning;
-    if (prepareRetuning(tuning.scale, tuning.map, retuning, error) != 0) {
-        why = describeScalaError(tuning.mapFromFile ? mapPath.c_str() : path.c_str(), error);
-        return -1;
-    }
     return 0;
 }
 
@@ -92,6 +56,7 @@ int loadScale(const std::string& path, const std::string& mapPath, ScaleTuning& 
 ScaleTuning libraryScale(const LibraryTemperament& temperament) {
     ScaleTuning tuning;
     tuning.name = temperament.name;
+    tuning.description = describeTemperament(temperament);
     tuning.scale.cents = scaleSteps(temperament);
     const std::array<int, 12> degrees = keyDegrees(temperament);
     tuning.map.mapSize = 12;
@@ -145,12 +110,18 @@ int chooseScaleFile(const std::string& path, const std::string& mapPath, Tempera
     return 0;
 }
 
-KeyCents keyCentsOf(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
+// The mapping as the key and the pitch standard lay it, unless it came from a file.
+KeyboardMap laidMap(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
     KeyboardMap map = tuning.map;
     if (!tuning.mapFromFile) {
         map.middleKey = 60 + (referencePitch % 12 + 12) % 12;
         map.referenceHz = static_cast<double>(pitchStandard);
     }
+    return map;
+}
+
+KeyCents keyCentsOf(const ScaleTuning& tuning, int referencePitch, float pitchStandard) {
+    const KeyboardMap map = laidMap(tuning, referencePitch, pitchStandard);
     KeyCents keys;
     keys.fill(std::numeric_limits<double>::quiet_NaN());
     Retuning retuning;
@@ -173,4 +144,51 @@ std::string temperamentList() {
         appendLine(list, temperament.name, describeTemperament(temperament));
     }
     return list;
+}
+
+KeyCents keyCentsOf(const TemperamentChoice& choice, int referencePitch, float pitchStandard) {
+    if (choice.scale) return keyCentsOf(*choice.scale, referencePitch, pitchStandard);
+    Temperament temperament;
+    selectTuning(choice.row, referencePitch, temperament);
+    KeyCents keys;
+    for (int key = 0; key < 128; ++key) keys[static_cast<std::size_t>(key)] = tune(key, temperament, 0.0f);
+    return keys;
+}
+
+ScaleTuning laidScale(const TemperamentChoice& choice, int referencePitch, float pitchStandard) {
+    if (choice.scale) {
+        ScaleTuning laid = *choice.scale;
+        laid.map = laidMap(laid, referencePitch, pitchStandard);
+        laid.mapFromFile = true;
+        return laid;
+    }
+    const KeyCents keys = keyCentsOf(choice, referencePitch, pitchStandard);
+    ScaleTuning laid;
+    laid.name = temperamentNameOf(choice);
+    laid.description = describeChoice(choice);
+    const int middle = 60 + (referencePitch % 12 + 12) % 12;
+    for (int step = 1; step <= 12; ++step) {
+        laid.scale.cents.push_back(keys[static_cast<std::size_t>(middle + step)] - keys[static_cast<std::size_t>(middle)]);
+    }
+    laid.scale.description = laid.description;
+    laid.map.mapSize = 12;
+    laid.map.middleKey = middle;
+    laid.map.octaveDegree = 12;
+    laid.map.degrees = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    laid.map.referenceHz = static_cast<double>(pitchStandard) * std::exp2((keys[69] - 6900.0) / 1200.0);
+    laid.mapFromFile = true;
+    return laid;
+}
+
+std::string temperamentNameOf(const TemperamentChoice& choice) {
+    if (choice.scale) return choice.scale->name;
+    return Tunings[static_cast<std::size_t>(choice.row)].name;
+}
+
+std::string describeChoice(const TemperamentChoice& choice) {
+    if (choice.scale) return choice.scale->description;
+    const TuningEntry& row = Tunings[static_cast<std::size_t>(choice.row)];
+    if (choice.row == 0) return "equal temperament: twelve equal semitones";
+    return std::string(row.title) + " (" + row.code + "): offsets from equal temperament by pitch class, from the "
+           "synthesiser's table of twelve temperaments";
 }
