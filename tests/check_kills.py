@@ -21,7 +21,6 @@ import time
 # 1024 notes at once for 3 s: a fraction of a second of rendering, the most of it the sums
 NOTES = "".join(f"{i % 8} {40 + i % 50} 3000\n" for i in range(1024))
 WORDS = ["--rate", "96000", "--gain=auto", "--seed", "7", "notes.txt"]
-WAV = "notes_Equal-Temperament.wav"
 
 
 def file_system(path):
@@ -66,7 +65,8 @@ def check_directory(program, kills, parent, rng):
         with open(os.path.join(folder, "notes.txt"), "w", encoding="ascii") as notes:
             notes.write(NOTES)
         run_once(program, folder)
-        with open(os.path.join(folder, WAV), "rb") as wav:
+        wav_name = next(name for name in os.listdir(folder) if name.endswith(".wav"))  # the name the run makes
+        with open(os.path.join(folder, wav_name), "rb") as wav:
             earlier = wav.read()
         length = min(run_once(program, folder) for _ in range(3))
         killed = finished = 0
@@ -76,19 +76,19 @@ def check_directory(program, kills, parent, rng):
             names = sorted(os.listdir(folder))
             if status == 0:  # ended before its moment: the new WAV, whole, is the earlier one again
                 finished += 1
-                with open(os.path.join(folder, WAV), "wb") as wav:
+                with open(os.path.join(folder, wav_name), "wb") as wav:
                     wav.write(earlier)
                 continue
             killed += 1
-            with open(os.path.join(folder, WAV), "rb") as wav:
+            with open(os.path.join(folder, wav_name), "rb") as wav:
                 unchanged = wav.read() == earlier
-            if status != -signal.SIGKILL or names != ["notes.txt", WAV] or not unchanged:
+            if status != -signal.SIGKILL or names != ["notes.txt", wav_name] or not unchanged:
                 failures.append(f"killed at {moment * 1000:.1f} ms: status {status}, files {names}, "
                                 f"earlier WAV {'unchanged' if unchanged else 'changed'}")
                 for name in names:
-                    if name not in ("notes.txt", WAV):
+                    if name not in ("notes.txt", wav_name):
                         os.remove(os.path.join(folder, name))
-                with open(os.path.join(folder, WAV), "wb") as wav:
+                with open(os.path.join(folder, wav_name), "wb") as wav:
                     wav.write(earlier)
         print(f"{parent} ({file_system(os.path.realpath(folder))}): {killed} runs killed at moments over "
               f"{length * 1000:.0f} ms, {finished} ended first, {len(failures)} left anything else")

@@ -418,6 +418,16 @@ TEST_F(Replacement, InputsAreNotedByWhatTheyAre) {
     InputFiles none;
     noteInputFile(-1, "closed", none);
     EXPECT_TRUE(none.empty()) << "a descriptor that cannot be examined";
+    // By name, for a file still to be read: the same identity, nothing for a missing name or a device.
+    InputFiles byName;
+    for (const std::string& name : {path("song.mid"), path("missing.mid"), std::string("/dev/null")}) {
+        noteInputPath(name.c_str(), byName);
+    }
+    struct stat song {};
+    ASSERT_EQ(stat(path("song.mid").c_str(), &song), 0);
+    ASSERT_EQ(byName.size(), 1u);
+    EXPECT_EQ(byName[0].name, path("song.mid"));
+    EXPECT_EQ(findInputFile(byName, song.st_dev, song.st_ino), &byName[0]);
 }
 
 // An input, by whatever name it is reached, is refused before anything is made.
