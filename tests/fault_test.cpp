@@ -270,6 +270,44 @@ TEST_F(Faults, BadFieldAfterTheFirstNoteOfAFiftyMegabyteFile) {
     EXPECT_EQ(wavBytes().size(), 44u + 8000u);
 }
 
+// Endless input on a pipe ends the reading: a time is refused once it passes 32 bits, and the
+// notes beyond the capacity are counted to one past the largest capacity.
+TEST_F(Faults, EndlessInputOnAPipeEnds) {
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        int status;
+        std::string out;
+        std::string err;
+        Files filesAfter;
+    };
+    const std::string largest = std::to_string(LargestNoteCapacity);
+    const Case cases[] = {
+        {"endless digits", "yes 1 | tr -d '\\n' | timeout 60 \"$BIN\" -o a.wav -", 1, "Could not read the data.\n",
+         "velkaresonyth: line 1: reading stopped at \"" + std::string(40, '1') +
+             "\"... after 0 notes: onsets and durations are whole milliseconds from 0 to 4294967295; each is held "
+             "in single precision (exact up to 16777216, rounded beyond) and scaled by the tempo, and the two must "
+             "still add up to at most 4294967295\n",
+         {}},
+        {"endless notes", "yes '0 60 1' | timeout 60 \"$BIN\" -q -o a.wav -", 0, "",
+         "velkaresonyth: line 1025: reading stopped at \"0 60 1\": this note list holds more than " + largest +
+             " notes, at most 1024 are read; --max-notes=" + largest + " reads the first " + largest +
+             ", to the one on line " + largest + "\n" +
+             "velkaresonyth: samples clipped where the notes sounding at once passed the 16-bit range: 3 in the left "
+             "channel; --gain=auto scales every note so that none clips, and a negative note value puts a note on "
+             "the right channel\n",
+         {"a.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = runShell(c.commandLine);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesHere(), c.filesAfter);
+    }
+}
+
 struct RefusedTimeCase {
     const char* secondNote;
     std::vector<std::string> words;
@@ -870,8 +908,8 @@ TEST_F(Faults, WarningsAndGainsAtTheirEdges) {
          "velkaresonyth: every note is given in cents, which neither the temperament, the key nor the octave "
          "stretch changes: \"W\" changes nothing\n" + strict, {"notes.txt"}},
         {"one note past a capacity of one", {"--max-notes=1", "notes.txt"}, "0 60 1000\n1 62 10\n", 0,
-         "velkaresonyth: line 2: reading stopped at \"1 62 10\": a note list holds at most 1 note, the rest is "
-         "ignored\n", {"notes.txt", "notes_Equal-Temperament.wav"}},
+         "velkaresonyth: line 2: reading stopped at \"1 62 10\": this note list holds 2 notes, at most 1 is read; "
+         "--max-notes=2 reads them all\n", {"notes.txt", "notes_Equal-Temperament.wav"}},
         {"a gain too small for a factor to hold", {"--gain=-1e5", "notes.txt"}, "0 60 1000\n", 0,
          "velkaresonyth: gain -100000.00 dB\n", {"notes.txt", "notes_Equal-Temperament.wav"}, Loudness::FloorOnly},
         {"a gain too close to 0 for a number to hold", {"--gain=-1e-400", "notes.txt"}, "0 60 1000\n", 0,

@@ -104,6 +104,145 @@ TEST(NoteListRead, StopsAtCapacity) {
     EXPECT_EQ(reading.trace.end, ReadingEnd::TextAfterCapacity);
     EXPECT_EQ(reading.trace.noteLines.size(), 1024u);
     EXPECT_EQ(reading.trace.endLine, 1025u);
+    EXPECT_EQ(reading.trace.endText, "1024 -60 10");
+    EXPECT_EQ(reading.trace.notesInAll, 1030u);
+}
+
+// Beyond the capacity the notes are counted as the reader would read them, and the text that
+// ended the reading is the start of the first line not read; what is no note there ends the
+// reading as it would without the capacity.
+TEST(NoteListRead, CountsTheNotesBeyondTheCapacity) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t capacity;
+        float tempo;
+        ReadingEnd end;
+        std::size_t notesInAll;
+        std::uint32_t endLine;
+        std::string endText;
+    };
+    const Case cases[] = {
+        {"notes to the end", "0 60 5\n1 61 5\n2 62 5\n3 63 5\n", 2, 1.0f, ReadingEnd::TextAfterCapacity, 4, 3, "2 62 5"},
+        {"a word after them", "0 60 5\n1 61 5\n2 62 5\nend\n", 1, 1.0f, ReadingEnd::TextAfterCapacity, 3, 2, "1 61 5"},
+        {"a partial note after them", "0 60 5\n1 61 5\n2 62", 1, 1.0f, ReadingEnd::TextAfterCapacity, 2, 2, "1 61 5"},
+        {"notes sharing the line", "0 60 5 1 61 5 2 62 5 3 63 5", 1, 1.0f, ReadingEnd::TextAfterCapacity, 4, 1,
+         "1 61 5 2 62 5 3 63 5"},
+        {"a note over three lines", "0 60 5\n1\n61\n5 2 62 5\n", 1, 1.0f, ReadingEnd::TextAfterCapacity, 3, 2, "1"},
+        {"a long line, cut", "0 60 5 " + std::string(60, ' ') + "1 61 5 2 62 5 3 63 5 4 64 5 5 65 5 6 66 5 7 67 5", 1,
+         1.0f, ReadingEnd::TextAfterCapacity, 8, 1, "1 61 5 2 62 5 3 63 5 4 64 5 5 65 5 6 66 5"},
+        {"a note the tempo takes past 32 bits", "0 60 5\n1 61 5\n500000000 62 5\n3 63 5\n", 1, 9.0f,
+         ReadingEnd::TextAfterCapacity, 2, 2, "1 61 5"},
+        {"only white space after the capacity", "0 60 5\n1 61 5\n \n\t", 2, 1.0f, ReadingEnd::WhiteSpaceOnly, 0, 4, ""},
+        {"a comment right after the capacity", "0 60 5\n1 61 5\n# the end\n", 2, 1.0f,
+         ReadingEnd::FieldDoesNotConvert, 0, 3, "# the end"},
+        {"a partial note right after it", "0 60 5\n1 61 5\n2\n62", 2, 1.0f, ReadingEnd::PartialNote, 0, 3, "2\n62"},
+        {"a refused time right after it", "0 60 5\n1 61 5\n-2 62 5\n3 63 5\n", 2, 1.0f, ReadingEnd::TimeRefused, 0, 3,
+         "-2 62 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteReading reading = readNoteText(c.text, c.tempo, c.capacity);
+        EXPECT_EQ(reading.list.notes.size(), c.capacity);
+        EXPECT_EQ(reading.trace.end, c.end);
+        EXPECT_EQ(reading.trace.notesInAll, c.notesInAll);
+        EXPECT_EQ(reading.trace.endLine, c.endLine);
+        EXPECT_EQ(reading.trace.endText, c.endText);
+    }
+}
+
+// A list of random notes, words and refused times: the count beyond a small capacity is the
+// number of notes read when the capacity holds them all.
+TEST(NoteListRead, CountBeyondTheCapacityIsWhatALargerCapacityReads) {
+    std::mt19937 random(20270117);
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::string pieces[] = {"7", "60", "-61.5", "6900", "1e2", "0x1p6", "nan", "4294967040", "4000000000", "-5",
+                                  "x", "#", " ", "\n", "\t", ".", "60e"};
+    for (int sample = 0; sample < 2000 && !HasFailure(); ++sample) {
+        std::string text;
+        const std::size_t fields = pick(60);
+        for (std::size_t i = 0; i < fields; ++i) {
+            text += pick(10) == 0 ? pieces[pick(std::size(pieces))] : std::to_string(pick(3000));
+            text += pick(3) == 0 ? "\n" : " ";
+        }
+        const float tempo = pick(2) == 0 ? 1.0f : 4.0f / 3.0f;
+        const std::size_t all = readNoteText(text, tempo, LargestNoteCapacity).list.notes.size();
+        const std::size_t capacity = 1 + pick(8);
+        const NoteReading capped = readNoteText(text, tempo, capacity);
+        SCOPED_TRACE(text);
+        if (all > capacity) {
+            EXPECT_EQ(capped.trace.end, ReadingEnd::TextAfterCapacity);
+            EXPECT_EQ(capped.trace.notesInAll, all);
+        } else {
+            EXPECT_NE(capped.trace.end, ReadingEnd::TextAfterCapacity);
+            EXPECT_EQ(capped.list.notes.size(), all);
+        }
+    }
+}
+
+// Input without end: a prefix, then one unit repeated, as good as for ever (a reader that reads on
+// meets the end after 64 MiB and fails its bound). Unbuffered, so that the bytes handed over are
+// the bytes the reader asked for.
+struct EndlessText {
+    std::string prefix;
+    std::string unit;
+    std::size_t delivered = 0;
+};
+
+ssize_t readEndless(void* cookie, char* buffer, std::size_t size) {
+    auto& text = *static_cast<EndlessText*>(cookie);
+    if (text.delivered >= (std::size_t{64} << 20)) return 0;
+    for (std::size_t i = 0; i < size; ++i, ++text.delivered) {
+        const std::size_t at = text.delivered;
+        buffer[i] = at < text.prefix.size() ? text.prefix[at] : text.unit[(at - text.prefix.size()) % text.unit.size()];
+    }
+    return static_cast<ssize_t>(size);
+}
+
+NoteReading readEndlessText(EndlessText& text, std::size_t capacity = DefaultNoteCapacity) {
+    std::FILE* stream = fopencookie(&text, "r", cookie_io_functions_t{readEndless, nullptr, nullptr, nullptr});
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    NoteReading reading = readNoteList(stream, 1.0f, capacity);
+    std::fclose(stream);
+    return reading;
+}
+
+// A number longer than any the reader accepts ends the reading where it shows: a time once it
+// passes 32 bits or has a minus sign, a note value past its bound, a list past the largest capacity.
+TEST(NoteListRead, EndlessInputEndsTheReadingAtOnce) {
+    struct Case {
+        const char* name;
+        std::string prefix;
+        std::string unit;
+        ReadingEnd end;
+        std::size_t notes;
+        std::size_t mostBytes;
+    };
+    const Case cases[] = {
+        {"an endless onset", "", "1", ReadingEnd::TimeRefused, 0, 42},
+        {"an endless negative onset", "-", "9", ReadingEnd::TimeRefused, 0, 42},
+        {"an endless duration after a note", "0 60 5\n1 61 ", "7", ReadingEnd::TimeRefused, 1, 60},
+        {"an endless note value", "0 60 5\n1 ", "5", ReadingEnd::FieldDoesNotConvert, 1, MaxNoteValueBytes + 20},
+        {"an endless exponent", "0 1e", "5", ReadingEnd::FieldDoesNotConvert, 0, MaxNoteValueBytes + 20},
+        {"endless notes", "", "0 60 1\n", ReadingEnd::TextAfterCapacity, DefaultNoteCapacity, 7 * (LargestNoteCapacity + 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndlessText text{c.prefix, c.unit};
+        const NoteReading reading = readEndlessText(text);
+        EXPECT_EQ(reading.trace.end, c.end);
+        EXPECT_EQ(reading.list.notes.size(), c.notes);
+        EXPECT_LE(text.delivered, c.mostBytes);
+        if (c.end == ReadingEnd::TextAfterCapacity) {
+            EXPECT_EQ(reading.trace.notesInAll, LargestNoteCapacity + 1);
+            EXPECT_EQ(reading.trace.largestCapacityLine, LargestNoteCapacity);
+        }
+    }
+    // Leading zeros make no value too long: any number of them is read as before.
+    EndlessText zeros{"0 60 1\n" + std::string(1 << 20, '0') + "5 61 2\n", "x"};
+    const NoteReading padded = readEndlessText(zeros, 2);
+    ASSERT_EQ(padded.list.notes.size(), 2u);
+    EXPECT_EQ(padded.list.notes[1].onset, 5u);
 }
 
 // The reference: the note value through fscanf("%f") itself; the times through "%llu", refused as

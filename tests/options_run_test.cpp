@@ -122,7 +122,7 @@ TEST_F(OptionRuns, StrictRunsWriteNothingAfterAWarning) {
     const Case cases[] = {
         {"a word not in its form", {"Bach"}, "0 69 100\n", "\"Bach\" was read as the key B"},
         {"text where the reading stopped", {}, "0 69 100\nend\n", "reading stopped at \"end\""},
-        {"notes past the capacity", {"--max-notes=2"}, "0 69 100\n1 70 100\n2 71 100\n", "holds at most 2 notes"},
+        {"notes past the capacity", {"--max-notes=2"}, "0 69 100\n1 70 100\n2 71 100\n", "this note list holds 3 notes, at most 2 are read"},
         {"a note above half the sample rate", {}, "0 69 100\n0 110 100\n", "above 2000 Hz, half the sample rate"},
         {"clipped samples", {}, Chord, "samples clipped"},
     };
@@ -209,7 +209,8 @@ TEST_F(OptionRuns, MaxNotesReadsLongerPieces) {
     for (int i = 0; i < 3000; ++i) notes += std::to_string(i * 10) + " 69 10\n";
     writeFile("long.txt", notes);
     const RunResult capped = run({"--seed=1", "long.txt"});
-    EXPECT_NE(capped.err.find("a note list holds at most 1024 notes"), std::string::npos) << capped.err;
+    EXPECT_NE(capped.err.find("this note list holds 3000 notes, at most 1024 are read; --max-notes=3000 reads them all"),
+              std::string::npos) << capped.err;
     const RunResult whole = run({"--seed=1", "--max-notes=3000", "long.txt"});
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(whole.err, "");

@@ -187,7 +187,8 @@ TEST_F(Run, DiagnosticsNameWhatWasNotTakenAsWritten) {
         {"a duration the tempo takes past 32 bits", {"9/1"}, piece + "0 64 500000000\n", 0,
          {{"line 3: reading stopped at \"0 64 500000000\"", "scaled by the tempo, and the two must still add up"}}, true, {"9/1"}, piece},
         {"text after the last note the list holds", {}, thousandNotes(1024) + "1024 69 10\n", 0,
-         {{"line 1025: reading stopped at \"1024 69 10\": a note list holds at most 1024 notes"}}, true, {},
+         {{"line 1025: reading stopped at \"1024 69 10\": this note list holds 1025 notes, at most 1024 are read; "
+           "--max-notes=1025 reads them all"}}, true, {},
          thousandNotes(1024)},
         {"trailing white space says nothing", {}, piece + " \n\t\n", 0, {}, true, {}, piece},
         {"a header line", {}, "onset note duration\n" + piece, 1,
@@ -276,6 +277,51 @@ TEST_F(Run, DiagnosticsNameWhatWasNotTakenAsWritten) {
         EXPECT_EQ(r.status, twin.status);
         EXPECT_EQ(header, wavHeader());
         EXPECT_EQ(written, filesHere());
+    }
+}
+
+// A list cut at its capacity says on standard error how many notes it holds and what reads
+// them; standard output, status and file are those of the notes read alone.
+TEST_F(Run, CapacityWarningCountsTheWholeList) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        int notes;
+        int read;
+        std::string err;
+    };
+    const std::string largest = std::to_string(LargestNoteCapacity);
+    const int most = static_cast<int>(LargestNoteCapacity);
+    const Case cases[] = {
+        {"3441 notes", {}, 3441, 1024,
+         "velkaresonyth: line 1025: reading stopped at \"1024 69 10\": this note list holds 3441 notes, at most 1024 "
+         "are read; --max-notes=3441 reads them all\n"},
+        {"a capacity of one", {"--max-notes=1"}, 2, 1,
+         "velkaresonyth: line 2: reading stopped at \"1 69 10\": this note list holds 2 notes, at most 1 is read; "
+         "--max-notes=2 reads them all\n"},
+        {"more than any capacity", {}, most + 5, 1024,
+         "velkaresonyth: line 1025: reading stopped at \"1024 69 10\": this note list holds more than " + largest +
+             " notes, at most 1024 are read; --max-notes=" + largest + " reads the first " + largest +
+             ", to the one on line " + largest + "\n"},
+        {"more than the largest capacity reads", {"--max-notes=" + largest}, most + 1, most,
+         "velkaresonyth: line " + std::to_string(most + 1) + ": reading stopped at \"" + largest +
+             " 69 10\": this note list holds more than " + largest + " notes, the most a run reads\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : filesHere()) fs::remove_all(dir / name);
+        writeFile("notes.txt", thousandNotes(c.notes));
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), {"--seed=3", "notes.txt"});
+        const RunResult r = run(words);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+        const std::string wav = readFileBytes(dir / "notes_Equal-Temperament.wav");
+        writeFile("notes.txt", thousandNotes(c.read));
+        const RunResult alone = run(words);
+        EXPECT_EQ(alone.err, "");
+        EXPECT_EQ(r.out, alone.out);
+        EXPECT_EQ(wav, readFileBytes(dir / "notes_Equal-Temperament.wav"));
     }
 }
 

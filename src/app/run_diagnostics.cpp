@@ -44,6 +44,20 @@ std::string hintFor(std::string_view text) {
     return "";
 }
 
+// How many notes the list holds beyond those read, and the capacity that reads them all or
+// the most that one run reads.
+std::string describeCapacity(const ReadingTrace& trace, std::size_t count) {
+    const std::string read = "at most " + std::to_string(count) + (count == 1 ? " is read" : " are read");
+    const std::string largest = std::to_string(LargestNoteCapacity);
+    if (trace.notesInAll <= LargestNoteCapacity) {
+        const std::string all = std::to_string(trace.notesInAll);
+        return "this note list holds " + all + " notes, " + read + "; --max-notes=" + all + " reads them all";
+    }
+    if (count == LargestNoteCapacity) return "this note list holds more than " + largest + " notes, the most a run reads";
+    return "this note list holds more than " + largest + " notes, " + read + "; --max-notes=" + largest +
+           " reads the first " + largest + ", to the one on line " + std::to_string(trace.largestCapacityLine);
+}
+
 }  // namespace
 
 std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count) {
@@ -64,8 +78,7 @@ std::string describeReadingEnd(const ReadingTrace& trace, std::size_t count) {
         return atLine(trace) + "the last note, " + found + ", is incomplete and was ignored after " +
                notesRead(count) + "; " + NoteFormat;
     case ReadingEnd::TextAfterCapacity:
-        return atLine(trace) + "reading stopped at " + found + ": a note list holds at most " + notesRead(count) +
-               ", the rest is ignored";
+        return atLine(trace) + "reading stopped at " + found + ": " + describeCapacity(trace, count);
     case ReadingEnd::ReadError:
         return "reading the note list stopped after " + notesRead(count) + ": " + std::strerror(trace.readError);
     }

@@ -6,8 +6,10 @@ namespace {
 constexpr std::uint8_t MetaStatus = 0xFF;
 constexpr std::uint8_t MetaEndOfTrack = 0x2F;
 
-// Seven bits a byte, the high bit set on all but the last. The events written keep their tracks'
-// ticks, so no delta exceeds the 28 bits a file's own deltas hold.
+constexpr std::uint8_t MetaText = 0x01;
+constexpr std::uint64_t LargestDelta = 0x0FFFFFFF;  // the 28 bits of a four-byte variable-length number
+
+// Seven bits a byte, the high bit set on all but the last.
 void appendVarLen(std::vector<std::uint8_t>& bytes, std::uint64_t value) {
     std::uint8_t groups[10];
     int count = 0;
@@ -37,7 +39,14 @@ std::uint16_t divisionOf(const Timebase& timebase) {
 }  // namespace
 
 void writeEvent(TrackWriting& track, std::uint64_t tick, std::span<const std::uint8_t> bytes) {
-    appendVarLen(track.body, tick - track.tick);
+    // Events left out between two kept ones can leave a gap no delta holds: empty text events
+    // carry the time across it, as readers pass them over.
+    std::uint64_t delta = tick - track.tick;
+    for (; delta > LargestDelta; delta -= LargestDelta) {
+        appendVarLen(track.body, LargestDelta);
+        track.body.insert(track.body.end(), {MetaStatus, MetaText, 0x00});
+    }
+    appendVarLen(track.body, delta);
     track.body.insert(track.body.end(), bytes.begin(), bytes.end());
     track.tick = tick;
     if (bytes.size() >= 2 && bytes[0] == MetaStatus && bytes[1] == MetaEndOfTrack) track.ended = true;

@@ -128,6 +128,7 @@ std::vector<std::vector<std::uint16_t>> trackGroups(const MidiFile& file) {
     std::vector<std::vector<std::uint16_t>> groups;
     std::vector<std::uint16_t> all(file.tracks.size());
     std::iota(all.begin(), all.end(), std::uint16_t{0});
+    if (all.empty()) return groups;  // a file of no tracks has nothing to tune
     if (file.format != 2) return {all};
     for (const std::uint16_t track : all) groups.push_back({track});
     return groups;

@@ -1,125 +1,131 @@
-// Reading the note list: fields "%u %f %u" per note, tempo scaling, channels and end time.
+// Reading the note list: fields "%u %f %u" per note, tempo scaling, channels and end time, and
+// the notes beyond the capacity counted.
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cctype>
-#include <cstring>
 #include <string>
 
+#include "notes/float_field.h"
 #include "notes/note_list.h"
 #include "numeric/conversions.h"
 
 namespace {
 
 constexpr std::size_t EndTextBytes = 41;  // one more than is shown, to show that more follows
+constexpr int NotFetched = -2;
 
-// The stream as the fields see it: characters given back after a note value come first, line
-// breaks are counted, and the first bytes of the note being read are kept for the diagnostics.
+// White space as the C locale's isspace has it.
+bool isBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Where the C library offers it, the stream is locked once for the whole list and read by the
+// unlocked getc, which is inlined; elsewhere each getc locks for itself.
+#if defined(__GLIBC__)
+struct StreamLock {
+    std::FILE* file;
+    explicit StreamLock(std::FILE* stream) : file(stream) { flockfile(file); }
+    ~StreamLock() { funlockfile(file); }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+};
+int nextByte(std::FILE* file) { return getc_unlocked(file); }
+#else
+struct StreamLock {
+    explicit StreamLock(std::FILE*) {}
+};
+int nextByte(std::FILE* file) { return std::getc(file); }
+#endif
+
+// The stream one character ahead: line breaks are counted, and the first bytes of the note being
+// read are kept for the diagnostics.
 struct NoteScanner {
     std::FILE* file;
-    std::string givenBack;  // unread characters of the last note value's text, in order
-    std::size_t givenBackAt = 0;
-    bool lastFromGivenBack = false;
+    int ahead = NotFetched;
     std::uint32_t line = 1;
-    std::uint32_t noteLine = 1;    // where the note being read begins
-    std::string noteText;          // its first EndTextBytes bytes
-    std::size_t noteBytes = 0;     // all of its bytes read so far
+    std::uint32_t noteLine = 1;  // where the note being read begins
+    std::size_t noteBytes = 0;   // all of its bytes taken so far
+    std::array<char8_t, EndTextBytes> text{};  // char8_t: its stores alias no other member
+    std::size_t textSize = 0;
+    bool textEndsAtLineBreak = false;  // the kept text is one line's, across the notes on it
+    bool textComplete = false;
     int readError = 0;
+    ScannedFloat number;  // the last note value's text
 
     explicit NoteScanner(std::FILE* stream) : file(stream) {}
 
-    int get() {
-        int c = EOF;
-        lastFromGivenBack = givenBackAt < givenBack.size();
-        if (lastFromGivenBack) {
-            c = static_cast<unsigned char>(givenBack[givenBackAt++]);
-        } else {
-            c = std::getc(file);
-            if (c == EOF && std::ferror(file)) readError = errno;
+    int peek() {
+        if (ahead == NotFetched) {
+            ahead = nextByte(file);
+            if (ahead == EOF && std::ferror(file)) readError = errno;
         }
-        if (c == EOF) return c;
-        if (c == '\n') ++line;
-        if (noteText.size() < EndTextBytes) noteText.push_back(static_cast<char>(c));
+        return ahead;
+    }
+    // Consumes the character peek() gave, which is not EOF.
+    void take() {
+        const int c = ahead;
+        ahead = NotFetched;
         ++noteBytes;
-        return c;
-    }
-    // Gives back the character just got.
-    void unget(int c) {
-        if (c == EOF) return;
-        if (c == '\n') --line;
-        forget(1);
-        if (lastFromGivenBack) {
-            --givenBackAt;
-        } else {
-            std::ungetc(c, file);
+        if (c == '\n') {
+            ++line;
+            if (textEndsAtLineBreak) textComplete = true;
         }
-    }
-    // Puts text before everything still unread.
-    void giveBack(std::string_view text) {
-        givenBack.erase(0, givenBackAt);
-        givenBack.insert(0, text);
-        givenBackAt = 0;
-        forget(text.size());
-    }
-    void forget(std::size_t bytes) {
-        noteBytes -= std::min(noteBytes, bytes);
-        if (noteText.size() > noteBytes) noteText.resize(noteBytes);
+        if (!textComplete) text[textSize++] = static_cast<char8_t>(c);
+        textComplete = textComplete || textSize == EndTextBytes;
     }
     // Skips white space; false at the end of the text.
     bool skipSpace() {
-        int c = get();
-        while (c != EOF && std::isspace(c)) c = get();
-        unget(c);
+        int c = peek();
+        for (; isBlank(c); c = peek()) take();
         return c != EOF;
     }
     void startNote() {
         skipSpace();
         noteLine = line;
-        noteText.clear();
         noteBytes = 0;
+        if (textEndsAtLineBreak) return;
+        textSize = 0;
+        textComplete = false;
+    }
+    // From here on the kept text runs on across notes, to the end of its first line.
+    void keepOneLine() {
+        textEndsAtLineBreak = true;
+        const auto lineBreak = std::find(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(textSize), u8'\n');
+        textComplete = textComplete || lineBreak != text.begin() + static_cast<std::ptrdiff_t>(textSize);
+        textSize = static_cast<std::size_t>(lineBreak - text.begin());
     }
 };
 
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+enum class Field { Read, Missing, Unreadable, Refused };
 
-// An onset or duration: "%u" without its wrap-around; a minus sign or a value beyond 32 bits
-// is refused. Returns 1 when read, 0 when it does not convert, -1 when it is refused.
-int readTimeField(NoteScanner& in, std::uint32_t& value) {
+// An onset or duration: "%u" without its wrap-around. A minus sign or a value beyond 32 bits is
+// refused as soon as its first digit or the digit that passes 32 bits is seen, since no digit
+// after it could make it acceptable; an endless run of digits ends the reading at once.
+Field readTimeField(NoteScanner& in, std::uint32_t& value) {
     in.skipSpace();
-    int c = in.get();
+    int c = in.peek();
     const bool minus = c == '-';
-    if (c == '+' || c == '-') c = in.get();
-    if (!isDigit(c)) {
-        in.unget(c);
-        return 0;
+    if (c == '+' || c == '-') {
+        in.take();
+        c = in.peek();
     }
+    if (!isDigit(c)) return Field::Missing;
     std::uint64_t v = 0;
-    for (; isDigit(c); c = in.get()) {
-        v = std::min<std::uint64_t>(v * 10 + static_cast<std::uint64_t>(c - '0'), 0x100000000ull);
+    for (; isDigit(c); c = in.peek()) {
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        in.take();
+        if (minus || v > 0xFFFFFFFFull) return Field::Refused;
     }
-    in.unget(c);
     value = static_cast<std::uint32_t>(v);
-    return !minus && v <= 0xFFFFFFFFull ? 1 : -1;
+    return Field::Read;
 }
 
-// The note value exactly as the C library's "%f" reads it: the text up to the next white space,
-// at most one byte past MaxNoteValueBytes, goes through sscanf, and what it leaves is given back
-// to the fields after it. A number longer than MaxNoteValueBytes does not convert, so that memory
-// stays bounded on endless input; a shorter one followed by more text reads as it always would,
-// since the conversion stopped at a byte it had seen.
-int readNoteField(NoteScanner& in, float& value) {
+// The note value exactly as glibc's "%f" reads it, taking the characters that conversion takes.
+// A number longer than MaxNoteValueBytes does not convert, so that endless input ends.
+Field readNoteField(NoteScanner& in, float& value) {
     in.skipSpace();
-    std::string text;
-    int c = in.get();
-    while (c != EOF && c != '\0' && !std::isspace(c) && text.size() <= MaxNoteValueBytes) {
-        text.push_back(static_cast<char>(c));
-        c = in.get();
-    }
-    in.unget(c);
-    int consumed = 0;
-    const bool converts = !text.empty() && std::sscanf(text.c_str(), "%f%n", &value, &consumed) == 1 &&
-                          static_cast<std::size_t>(consumed) <= MaxNoteValueBytes;
-    in.giveBack(std::string_view(text).substr(converts ? static_cast<std::size_t>(consumed) : 0));
-    return converts ? 1 : 0;
+    if (!scanFloatField(in, MaxNoteValueBytes, in.number)) return in.number.taken > 0 ? Field::Unreadable : Field::Missing;
+    value = scannedValue(in.number);
+    return Field::Read;
 }
 
 // The time scaled by the tempo in single precision and truncated; false when it leaves 32 bits.
@@ -132,11 +138,12 @@ bool scaleByTempo(std::uint32_t timeMs, float tempo, std::uint32_t& scaledMs) {
 
 // One note, or how the reading ends at it.
 ReadingEnd readNote(NoteScanner& in, float tempo, NoteEvent& note) {
-    int result = readTimeField(in, note.onset);
-    if (result == 1) result = readNoteField(in, note.note);
-    if (result == 1) result = readTimeField(in, note.duration);
-    if (result == -1) return ReadingEnd::TimeRefused;
-    if (result == 0) {
+    Field result = readTimeField(in, note.onset);
+    if (result == Field::Read) result = readNoteField(in, note.note);
+    if (result == Field::Read) result = readTimeField(in, note.duration);
+    if (result == Field::Refused) return ReadingEnd::TimeRefused;
+    if (result == Field::Unreadable) return ReadingEnd::FieldDoesNotConvert;
+    if (result == Field::Missing) {
         if (in.skipSpace()) return ReadingEnd::FieldDoesNotConvert;
         return in.noteBytes > 0 ? ReadingEnd::PartialNote : ReadingEnd::WhiteSpaceOnly;
     }
@@ -147,14 +154,37 @@ ReadingEnd readNote(NoteScanner& in, float tempo, NoteEvent& note) {
     return ReadingEnd::Note;
 }
 
-// Where the reading ended: the note's text and the rest of its line, none of it read as notes.
-void keepEndText(NoteScanner& in, ReadingTrace& trace) {
-    trace.endLine = in.noteLine;
-    trace.endText = in.noteText;
-    for (int c = in.get(); c != EOF && c != '\n' && trace.endText.size() < EndTextBytes; c = in.get()) {
-        trace.endText.push_back(static_cast<char>(c));
+// The notes after the first one beyond the capacity, read as the list would read them and only
+// counted, up to one more than the largest capacity so that endless input ends too.
+void countTheRest(NoteScanner& in, float tempo, ReadingTrace& trace) {
+    trace.notesInAll = trace.noteLines.size() + 1;
+    if (trace.notesInAll == LargestNoteCapacity) trace.largestCapacityLine = in.noteLine;
+    NoteEvent note{};
+    while (trace.notesInAll <= LargestNoteCapacity) {
+        in.startNote();
+        if (readNote(in, tempo, note) != ReadingEnd::Note) return;
+        if (++trace.notesInAll == LargestNoteCapacity) trace.largestCapacityLine = in.noteLine;
     }
-    while (!trace.endText.empty() && std::isspace(static_cast<unsigned char>(trace.endText.back()))) trace.endText.pop_back();
+}
+
+// The capacity is reached. A note beyond it is counted with all that follow it; anything else
+// there ends the reading as it would without the capacity.
+ReadingEnd readBeyondCapacity(NoteScanner& in, float tempo, ReadingTrace& trace) {
+    NoteEvent note{};
+    in.startNote();
+    const ReadingEnd end = readNote(in, tempo, note);
+    trace.endLine = in.noteLine;
+    if (end != ReadingEnd::Note) return end;
+    in.keepOneLine();
+    countTheRest(in, tempo, trace);
+    return ReadingEnd::TextAfterCapacity;
+}
+
+// Where the reading ended: the text from there to the end of its line, none of it read as notes.
+void keepEndText(NoteScanner& in, ReadingTrace& trace) {
+    for (int c = in.peek(); c != EOF && c != '\n' && !in.textComplete; c = in.peek()) in.take();
+    trace.endText.assign(in.text.begin(), in.text.begin() + static_cast<std::ptrdiff_t>(in.textSize));
+    while (!trace.endText.empty() && isBlank(static_cast<unsigned char>(trace.endText.back()))) trace.endText.pop_back();
     trace.readError = in.readError;
 }
 
@@ -164,6 +194,7 @@ NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity) {
     NoteReading reading;
     NoteList& list = reading.list;
     NoteScanner in(stream);
+    const StreamLock lock(stream);
     ReadingEnd end = ReadingEnd::Note;
     while (list.notes.size() < capacity) {
         NoteEvent note{};
@@ -179,10 +210,8 @@ NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity) {
         list.notes.push_back(note);
         reading.trace.noteLines.push_back(in.noteLine);
     }
-    if (end == ReadingEnd::Note) {
-        in.startNote();  // the capacity is reached: only white space may be left
-        end = in.skipSpace() ? ReadingEnd::TextAfterCapacity : ReadingEnd::WhiteSpaceOnly;
-    }
+    reading.trace.endLine = in.noteLine;
+    if (end == ReadingEnd::Note) end = readBeyondCapacity(in, tempo, reading.trace);
     reading.trace.end = end;
     keepEndText(in, reading.trace);
     if (reading.trace.readError != 0) reading.trace.end = ReadingEnd::ReadError;

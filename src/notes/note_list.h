@@ -44,6 +44,10 @@ struct ReadingTrace {
     std::uint32_t endLine = 1;  // line on which the unread note or text begins
     std::string endText;        // its first bytes, up to the end of that line or 41 bytes
     int readError = 0;          // errno of a read error
+    // Beyond the capacity: the notes the list holds in all, counted as they would be read, up to
+    // one more than LargestNoteCapacity; and the line on which note LargestNoteCapacity begins.
+    std::size_t notesInAll = 0;
+    std::uint32_t largestCapacityLine = 0;
 };
 
 struct NoteReading {
@@ -52,5 +56,6 @@ struct NoteReading {
 };
 
 // Reads "onset note duration" per note, times scaled by tempo in single precision, until the
-// text ends, a field does not convert or capacity notes are read. The stream stays open.
+// text ends, a field does not convert or capacity notes are read; notes beyond the capacity are
+// counted and not kept. The stream stays open.
 NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity = DefaultNoteCapacity);

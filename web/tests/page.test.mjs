@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, readdirSync, mkdirSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -52,7 +52,9 @@ async function pageAt(url, viewport) {
 function nativeWav(words, noteList, fromMidi = null, files = []) {
   const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-native-'));
   for (const file of files) copyFileSync(file, path.join(scratch, path.basename(file)));
-  if (fromMidi) {
+  if (fromMidi?.endsWith('.txt')) {
+    copyFileSync(fromMidi, path.join(scratch, noteList));
+  } else if (fromMidi) {
     copyFileSync(fromMidi, path.join(scratch, path.basename(fromMidi)));
     execFileSync(companion, ['-o', noteList, path.basename(fromMidi)], { cwd: scratch, stdio: 'pipe' });
   } else {
@@ -109,6 +111,18 @@ test('the chorale\'s MIDI file, opened from the disk and read by the companion, 
     await expectDownloadsAsNative(one, 'chorale.mid', { temperaments: ['W3', '', 'P'], tone, rate: 48000, seed: Seed + 1 },
       path.join(examples, 'chorale.mid'));
   }
+});
+
+// Note values the browser's own C library would read otherwise: letters where glibc stops,
+// hexadecimal, exponents, leading zeros and signs, and cents just above a midpoint between two
+// floats, which round up on their 35th digit (at the midpoint itself they would round down).
+test('a note list of awkward numbers, opened from the disk, downloads as the native bytes', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  const file = path.join(mkdtempSync(path.join(tmpdir(), 'velkaresonyth-awkward-')), 'awkward.txt');
+  writeFileSync(file, '0 60e 500\n500 0x1p6 500\n1000 +6.9e3 250\n1250 -6.4E+1 250\n1500 0x1.0cp6 250\n'
+    + '1750 52e+ 250\n2000 0x4.3p4 250\n0002250 0069.000 250\n2500 6900.00024414062500000000000000001 2000\n');
+  await expectDownloadsAsNative(one, 'awkward.txt', { temperaments: ['W3', ''], tone: 'organ', rate: 44100, seed: Seed + 3 },
+    file);
 });
 
 test('temperaments of the library and a Scala scale of the user\'s own download as the native bytes', async () => {

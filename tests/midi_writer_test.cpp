@@ -1,0 +1,57 @@
+// Standard MIDI Files as the companion writes them, read back by its own reader.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "midi/midi_file.h"
+#include "midi/midi_writer.h"
+#include "midi/retuned_file.h"
+#include "midi/track_events.h"
+
+namespace {
+
+std::vector<std::uint64_t> channelEventTicks(const MidiFile& file) {
+    std::vector<std::uint64_t> ticks;
+    TrackReading reading = startTrackReading(file.bytes, file.tracks.at(0));
+    TrackEvent event;
+    MidiError error;
+    while (readTrackEvent(reading, event, error) > 0) {
+        if (event.type == TrackEventType::Channel) ticks.push_back(event.tick);
+    }
+    return ticks;
+}
+
+// Events left out of a track can leave a gap wider than a delta time holds; the gap is carried
+// across, every event keeps its tick and the file reads back.
+TEST(MidiWriter, GapsWiderThanADeltaKeepEveryTick) {
+    const std::uint64_t largestDelta = 0x0FFFFFFF;
+    const std::vector<std::uint64_t> ticks{0, largestDelta, 3 * largestDelta + 5, 3 * largestDelta + 5, 7 * largestDelta};
+    TrackWriting track;
+    const std::uint8_t noteOn[] = {0x90, 60, 100};
+    for (const std::uint64_t tick : ticks) writeEvent(track, tick, noteOn);
+    endTrack(track, ticks.back());
+    const std::vector<TrackWriting> tracks{track};
+    MidiFile file;
+    MidiError error;
+    ASSERT_EQ(readMidiFile(standardMidiFile(0, Timebase{false, 96, 0, 0}, tracks), file, error), 0);
+    EXPECT_EQ(channelEventTicks(file), ticks);
+}
+
+// A file whose header announces no track and holds none is retuned into a file of no tracks.
+TEST(MidiWriter, AFileOfNoTracksRetunesToOneThatReadsBack) {
+    const std::vector<std::uint8_t> header{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 0, 96};
+    MidiFile file;
+    MidiError error;
+    ASSERT_EQ(readMidiFile(header, file, error), 0);
+    KeyPitches pitches{};
+    for (std::size_t key = 0; key < pitches.size(); ++key) pitches[key] = 100.0 * static_cast<double>(key);
+    for (const std::vector<std::uint8_t>& bytes : {retuneByMts(file, pitches, "equal").bytes, retuneByBends(file, pitches).bytes}) {
+        MidiFile written;
+        ASSERT_EQ(readMidiFile(bytes, written, error), 0);
+        EXPECT_TRUE(written.tracks.empty());
+    }
+}
+
+}  // namespace
