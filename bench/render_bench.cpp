@@ -99,7 +99,7 @@ BENCHMARK(BM_ToneAt48000)->ArgName("tone")->Arg(0)->Arg(1)->Arg(2);
 // The piece rendered block by block as the driver does, to a receiver that keeps nothing.
 std::int64_t renderDiscarding(const NoteList& list, const SoundSettings& sound = {}) {
     Rendering rendering;
-    if (prepareRendering(pieceSize(list, sound.sampleRate), rendering) != 0) std::abort();
+    if (prepareRendering(pieceSize(list, sound), rendering) != 0) std::abort();
     const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
     NoiseStream noise = seedNoiseDraws(1);
     std::int64_t kept = 0;

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
     require(quiet);
     if (size == 0) return 0;
-    const SoundSettings sound{SampleRates[data[0] % SampleRates.size()], static_cast<Tone>(data[0] / 16 % 3)};
+    const SoundSettings sound{UsualSampleRates[data[0] % UsualSampleRates.size()], static_cast<Tone>(data[0] / 16 % 3)};
     std::vector<std::uint8_t> bytes(data + 1, data + size);
     std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "r");
     const NoteReading reading = readNoteList(stream, 1.0f);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const NoteList& list = reading.list;
     PitchRules rules;
     selectTuning(data[0] % 12, data[size - 1] % 12, rules.temperament);
-    const std::vector<PlacedTone> tones = placeTones(list, rules, pieceSize(list, sound.sampleRate).samples, sound);
+    const std::vector<PlacedTone> tones = placeTones(list, rules, pieceSize(list, sound).samples, sound);
     const std::vector<SpanReading> spans = readIntervals(list, tones);
     std::uint64_t end = 0;
     for (const SpanReading& span : spans) {

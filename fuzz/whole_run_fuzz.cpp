@@ -47,9 +47,12 @@ std::int16_t sampleAt(const std::string& wav, int channelCount, std::uint64_t i,
     return sample;
 }
 
-// Each sample of a tone of partials within 1 of the reference for every note sounding there.
+// Each sample of a tone of partials within 1 of the reference for every note sounding there, its
+// release after its written end included.
 bool withinOnePerNote(const std::string& wav, const std::vector<std::vector<std::int16_t>>& expected,
-                      const NoteList& list, int rate) {
+                      const NoteList& list, const SoundSettings& sound) {
+    const int rate = sound.sampleRate;
+    const std::uint64_t release = referenceReleaseSamples(referenceSoundOf(sound));
     for (int channel = 0; channel < list.channelCount; ++channel) {
         const auto& reference = expected[static_cast<std::size_t>(channel)];
         std::vector<std::int64_t> sounding(reference.size());
@@ -57,7 +60,8 @@ bool withinOnePerNote(const std::string& wav, const std::vector<std::vector<std:
             if (note.channel != channel) continue;
             const std::uint64_t first = std::uint64_t{note.onset} * static_cast<std::uint64_t>(rate) / 1000;
             const std::uint64_t n = std::uint64_t{note.duration} * static_cast<std::uint64_t>(rate) / 1000;
-            for (std::uint64_t k = first; k < first + n && k < sounding.size(); ++k) ++sounding[k];
+            const std::uint64_t end = n == 0 ? first : first + n + release;
+            for (std::uint64_t k = first; k < end && k < sounding.size(); ++k) ++sounding[k];
         }
         for (std::uint64_t i = 0; i < reference.size(); ++i) {
             if (std::abs(sampleAt(wav, list.channelCount, i, channel) - reference[i]) > sounding[i]) return false;
@@ -86,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(notes);
     if (!hasSoundingLength(list)) return 0;
 
-    const PieceSize pieceSamples = pieceSize(list, sound.sampleRate);
+    const PieceSize pieceSamples = pieceSize(list, sound);
     if (pieceSamples.samples > MaxSamples) return 0;
     const PitchRules rules = pitchRulesOf(settings);
     Rendering rendering;
@@ -110,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&done](std::uint64_t frames) { done = frames; });
     require(written.written && done == pieceSamples.samples);
 
-    const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
+    const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000 +
+                                  referenceReleaseSamples(referenceSoundOf(sound));
     const auto expected = referenceOf(list, rules, samples, seed, sound);
     const std::string expectedBytes = referenceWavBytes(expected, sound.sampleRate);
     require(expectedBytes.size() == wav.size());
@@ -118,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(expectedBytes == wav);
     } else {
         require(expectedBytes.compare(0, 44, wav, 0, 44) == 0);
-        require(withinOnePerNote(wav, expected, list, sound.sampleRate));
+        require(withinOnePerNote(wav, expected, list, sound));
     }
     return 0;
 }

@@ -26,13 +26,26 @@ install(FILES ${EXAMPLE_FILES} examples/chorale.mid examples/make_chorale_midi.p
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 file(GLOB SCALA_FILES ${PROJECT_SOURCE_DIR}/docs/scl/*.scl ${PROJECT_SOURCE_DIR}/docs/scl/*.kbm)
 install(FILES ${SCALA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/velkaresonyth/scl)
-install(FILES completions/velkaresonyth completions/velkaresonyth-midi DESTINATION ${VELKARESONYTH_BASH_COMPLETION_DIR})
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The copyright file in Debian's machine-readable form: the LICENSE file's holders and its text
+# after the copyright line, each line indented, each empty line a lone ".".
+string(REPLACE "Copyright (c) " "" VELKARESONYTH_COPYRIGHT_HOLDERS "${VELKARESONYTH_COPYRIGHT_LINE}")
+file(READ LICENSE licence)
+string(FIND "${licence}" "${VELKARESONYTH_COPYRIGHT_LINE}\n\n" copyrightAt)
+string(LENGTH "${VELKARESONYTH_COPYRIGHT_LINE}\n\n" copyrightLength)
+math(EXPR textAt "${copyrightAt} + ${copyrightLength}")
+string(SUBSTRING "${licence}" ${textAt} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+set(VELKARESONYTH_LICENCE_PARAGRAPHS " ${licence}")
+configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/installed-documents/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/installed-documents/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(VELKARESONYTH_PACKAGE_MAINTAINER "Velkaresonyth developers <velkaresonyth@example.org>" CACHE STRING
     "The maintainer that the Debian package and its changelog name")
 configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/installed-documents/changelog @ONLY)
 
-# The documents name the places of the installation, which are known only when it is made.
+# The documents and the completions name the places of the installation, which are known only
+# when it is made.
 find_program(VELKARESONYTH_GZIP gzip)
 install(CODE "
   set(VELKARESONYTH_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
@@ -41,17 +54,20 @@ install(CODE "
   set(VELKARESONYTH_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
   set(VELKARESONYTH_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
   set(VELKARESONYTH_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(VELKARESONYTH_COMPLETIONDIR \"${VELKARESONYTH_BASH_COMPLETION_DIR}\")
   include(\"${PROJECT_SOURCE_DIR}/packaging/install_documents.cmake\")
 ")
 
 set(CPACK_PACKAGE_NAME velkaresonyth)
-set(CPACK_PACKAGE_VENDOR "The Velkaresonyth developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "render note lists as sine tones in historical temperaments")
+set(CPACK_PACKAGE_VENDOR "The Velkaresonyth authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "render note lists as sine, organ or harpsichord tones in historical temperaments")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "velkaresonyth reads a plain-text list of notes and writes a WAV file in which
-every note is a pure sine tone, tuned in one of twelve temperaments (equal,
-just, Pythagorean and nine historical ones) against the pitch standard, key,
-octave stretch and tempo chosen. velkaresonyth-midi turns Standard MIDI Files
-into note lists, retuned by Scala scales if asked.")
+every note sounds as a sine, organ or harpsichord tone, at 4000 to 96000
+samples per second, tuned in one of twelve temperaments (equal, just,
+Pythagorean and nine historical ones) against the pitch standard, key, octave
+stretch and tempo chosen; with upper partials, tempered intervals beat as on
+real instruments. velkaresonyth-midi turns Standard MIDI Files into note
+lists, retuned by Scala scales if asked.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELKARESONYTH_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,4 +1,5 @@
-# At install time: the documents with the paths of this installation, the manuals gzipped.
+# At install time: the documents and the completions with the paths of this installation, the
+# manuals gzipped.
 # Paths in the sources are those of the Debian package (/usr/...) or of the repository (docs/...).
 
 function(velkaresonyth_absolute directory result)
@@ -12,6 +13,7 @@ endfunction()
 velkaresonyth_absolute("${VELKARESONYTH_DOCDIR}" docDir)
 velkaresonyth_absolute("${VELKARESONYTH_DATADIR}/velkaresonyth" dataDir)
 velkaresonyth_absolute("${VELKARESONYTH_MANDIR}/man1" manDir)
+velkaresonyth_absolute("${VELKARESONYTH_COMPLETIONDIR}" completionDir)
 
 # The text with the package's paths replaced by this installation's, escaped for roff where asked.
 function(velkaresonyth_relocate text roff result)
@@ -67,6 +69,15 @@ foreach(page velkaresonyth.1 velkaresonyth-midi.1)
   file(WRITE "${VELKARESONYTH_STAGING_DIR}/${page}" "${text}")
   velkaresonyth_compressed("${VELKARESONYTH_STAGING_DIR}/${page}" installed)
   file(INSTALL DESTINATION "${manDir}" TYPE FILE FILES "${installed}")
+endforeach()
+
+# The completions offer the installed Scala files from their folder.
+file(MAKE_DIRECTORY "${VELKARESONYTH_STAGING_DIR}/completions")
+foreach(program velkaresonyth velkaresonyth-midi)
+  file(READ "${VELKARESONYTH_SOURCE_DIR}/completions/${program}" text)
+  velkaresonyth_relocate("${text}" OFF text)
+  file(WRITE "${VELKARESONYTH_STAGING_DIR}/completions/${program}" "${text}")
+  file(INSTALL DESTINATION "${completionDir}" TYPE FILE FILES "${VELKARESONYTH_STAGING_DIR}/completions/${program}")
 endforeach()
 
 velkaresonyth_compressed("${VELKARESONYTH_STAGING_DIR}/changelog" installed)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Drives the bash completion of both programs through bash-completion, as Tab would, in a folder of
-# files of every kind the programs read.
-# usage: check_completion.sh COMPLETIONS_DIR MIDI_PROGRAM MIDI_FILE
+# files of every kind the programs read. With SCALA_DIR the completions are an installation's, which
+# offer the Scala files of that folder; without it they are the sources', shown a folder of their own.
+# usage: check_completion.sh COMPLETIONS_DIR MIDI_PROGRAM MIDI_FILE [SCALA_DIR]
 set -u
-completions=$(realpath "$1") midi_program=$(realpath "$2") midi_file=$(realpath "$3")
+completions=$(realpath "$1") midi_program=$(realpath "$2") midi_file=$(realpath "$3") scala=${4:-}
 bash_completion=/usr/share/bash-completion/bash_completion
 [ -r "$bash_completion" ] || { echo "bash-completion is not installed: skipped"; exit 77; }
 scratch=$(mktemp -d)
@@ -20,6 +21,13 @@ cp "$midi_file" chorale.mid
 . "$bash_completion"
 . "$completions/velkaresonyth"
 . "$completions/velkaresonyth-midi"
+if [ -z "$scala" ]; then
+  scala="$scratch/installed"
+  mkdir "$scala" && touch "$scala/Equal.scl" "$scala/Werckmeister.scl" "$scala/a4.kbm" "$scala/notes.txt"
+  _velkaresonyth_scala=$scala _velkaresonyth_midi_scala=$scala
+fi
+installed_scl=$(echo "$scala"/*.scl)
+installed_kbm=$(echo "$scala"/*.kbm)
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -87,11 +95,13 @@ velkaresonyth f# w1 |$note_lists
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals
-velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals
-velkaresonyth --scl |folder werck3.scl
-velkaresonyth --scl werck3.scl --kbm |a4.kbm folder
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals --voicing
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals --voicing
+velkaresonyth --scl |folder werck3.scl $installed_scl
+velkaresonyth --scl werck3.scl --kbm |a4.kbm folder $installed_kbm
 velkaresonyth --temperament |list
+velkaresonyth --voicing |flat equal-loudness
+velkaresonyth --voicing e W |$(echo $keys $note_lists)
 velkaresonyth --tone |sine organ harpsichord
 velkaresonyth --tone=o|organ
 velkaresonyth --rate 4|4000 44100 48000
@@ -99,8 +109,10 @@ velkaresonyth -o |folder take.wav
 velkaresonyth -q W |$(echo $keys $note_lists)
 velkaresonyth --seed 5 |$(echo $keys $temperaments $note_lists)
 velkaresonyth-midi |$midi_files
-velkaresonyth-midi --scl |folder werck3.scl
-velkaresonyth-midi --kbm |a4.kbm folder
+velkaresonyth-midi --scl |folder werck3.scl $installed_scl
+velkaresonyth-midi --kbm |a4.kbm folder $installed_kbm
+velkaresonyth-midi --scl w|werck3.scl
+velkaresonyth-midi --scl $scala/W|$(echo "$scala"/W*.scl)
 velkaresonyth-midi -o |$note_lists
 velkaresonyth-midi --channels 1|1 10 11 12 13 14 15 16
 velkaresonyth-midi chorale.mid --tracks |1 2 3 4 5

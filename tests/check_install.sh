@@ -70,8 +70,8 @@ if [ -r /usr/share/bash-completion/bash_completion ]; then
     esac
   done
   "$here/check_completion.sh" "$prefix/share/bash-completion/completions" "$prefix/bin/velkaresonyth-midi" \
-    "$examples/chorale.mid" >/dev/null
-  completion="found by bash-completion and working"
+    "$examples/chorale.mid" "$scl" >/dev/null
+  completion="found by bash-completion and working, with the installed Scala files"
 fi
 echo "installed: both programs, their manuals, $(ls "$examples" | wc -l) example files, the Scala files;" \
      "the completions $completion; the page $page"

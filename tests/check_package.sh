@@ -5,7 +5,7 @@
 set -u
 build=$(cd "$1" && pwd)
 PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin  # dpkg looks there for ldconfig and start-stop-daemon
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file lintian man; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps dpkg-source file lintian man; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 [ "$(id -u)" -eq 0 ] || { echo "installing into a scratch root with dpkg needs root: skipped"; exit 77; }
@@ -28,6 +28,15 @@ for file in usr/bin/velkaresonyth usr/bin/velkaresonyth-midi usr/share/man/man1/
             usr/share/bash-completion/completions/velkaresonyth-midi; do
   grep -qx "$file" "$scratch/contents" || { echo "the package lacks $file"; exit 1; }
 done
+# The package's description and the manual's NAME line name every tone the program has.
+tones=$("$build/velkaresonyth" --help | sed -n 's/^  --tone=NAME *//p' | tr -c 'a-z' '\n' | grep -vx 'default\|or\|')
+summary=$(dpkg-deb -f "$deb" Description | head -1)
+name_line=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/velkaresonyth.1.gz | zcat |
+  sed -n '/^\.SH NAME/,/^\.SH SYNOPSIS/p')
+for tone in $tones; do
+  case $summary in *"$tone"*) ;; *) echo "the package's summary does not name the $tone tone: $summary"; exit 1 ;; esac
+  case $name_line in *"$tone"*) ;; *) echo "the manual's NAME does not name the $tone tone: $name_line"; exit 1 ;; esac
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 case $depends in
   *libc6*libstdc++6*) ;;
@@ -37,6 +46,31 @@ esac
 lintian --display-info "$deb" >"$scratch/lintian.log" 2>&1 || true
 sed -n '/^[EWI]: /p' "$scratch/lintian.log"
 if grep -q '^E: ' "$scratch/lintian.log"; then echo "lintian reports errors"; exit 1; fi
+
+# lintian reads the machine-readable form of a copyright file only in a source package: the
+# package's own file goes into a scratch one. No tag of any level may be about it.
+source="$scratch/source/velkaresonyth-$version"
+mkdir -p "$source/debian/source"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/velkaresonyth/copyright >"$source/debian/copyright"
+echo "3.0 (native)" >"$source/debian/source/format"
+printf 'velkaresonyth (%s) unstable; urgency=medium\n\n  * Copyright check.\n\n -- %s  %s\n' \
+  "$version" "Velkaresonyth authors <velkaresonyth@example.org>" "Fri, 25 Dec 2026 12:00:00 +0000" >"$source/debian/changelog"
+printf 'Source: velkaresonyth\nMaintainer: %s\nSection: sound\nPriority: optional\nStandards-Version: 4.6.2\n%s\n\n%s\n' \
+  "Velkaresonyth authors <velkaresonyth@example.org>" "Build-Depends: debhelper-compat (= 13)" \
+  "Package: velkaresonyth
+Architecture: any
+Depends: \${misc:Depends}
+Description: copyright check
+ A scratch source package that holds the package's copyright file." >"$source/debian/control"
+printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$source/debian/rules"
+chmod +x "$source/debian/rules"
+(cd "$scratch/source" && dpkg-source -b "velkaresonyth-$version" >"$scratch/dpkg-source.log" 2>&1) ||
+  { cat "$scratch/dpkg-source.log"; exit 1; }
+lintian --pedantic --display-info --display-experimental "$deb" "$scratch/source/"*.dsc \
+  >"$scratch/lintian-all.log" 2>&1 || true
+if grep -E '^[EWIPX]: .*(copyright|licen[cs]e|dep5)' "$scratch/lintian-all.log"; then
+  echo "lintian says the above of the copyright file"; exit 1
+fi
 
 root="$scratch/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
@@ -58,4 +92,5 @@ dpkg --root="$root" --purge velkaresonyth >>"$scratch/dpkg.log" 2>&1 ||
 left=$(find "$root/usr" -mindepth 1 2>/dev/null | head -5)
 [ -z "$left" ] || { echo "left after removal: $left"; exit 1; }
 echo "package: $(basename "$deb"), $(wc -l <"$scratch/contents") entries, Depends: $depends;" \
-     "lintian: $(grep -c '^W: ' "$scratch/lintian.log") warnings, no errors; installs, runs and removes cleanly"
+     "lintian: $(grep -c '^W: ' "$scratch/lintian.log") warnings, no errors, nothing about the copyright file;" \
+     "installs, runs and removes cleanly"

@@ -162,12 +162,12 @@ TEST_F(CompareRuns, PeakGainBringsTheLoudestSampleToItsLevel) {
 // and the others lie below the level.
 TEST_F(CompareRuns, PeakGainKeepsTheLoudestTakeAtTheLevel) {
     writeFile("chorale.txt", Chorale);
-    // Werckmeister's is the loudest here, neither first nor last.
-    const RunResult r = run({"--seed=4", "--gain=peak", "--tone=organ", "--rate=22050", "-q", "--compare=M,W,ET", "chorale.txt"});
+    // Pietro Aaron's is the loudest here, neither first nor last.
+    const RunResult r = run({"--seed=4", "--gain=peak", "--tone=organ", "--rate=22050", "-q", "--compare=W,M,ET", "chorale.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Files names = {"chorale_PietroAaron(1523)_organ_22050.wav", "chorale_WerckmeisterIII(1691)_organ_22050.wav",
+    const Files names = {"chorale_WerckmeisterIII(1691)_organ_22050.wav", "chorale_PietroAaron(1523)_organ_22050.wav",
                          "chorale_Equal-Temperament_organ_22050.wav"};
-    const char* words[] = {"M", "W", ""};
+    const char* words[] = {"W", "M", ""};
     std::size_t atLevel = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const int loudest = loudestOf(samplesOf(wav(names[i])));

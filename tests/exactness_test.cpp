@@ -72,7 +72,7 @@ TEST(FloorExactness, TenMillionSamplesEndingAtTheLongestMonoPiece) {
 // The same piece length in samples is the longest at every rate: the file's size limits it.
 TEST(FloorExactness, EveryRateAtTheStartAndTheEndOfTheLongestMonoPiece) {
     const std::uint64_t last = 2147483627;
-    for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000}) {
+    for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 4001, 7919, 95999}) {
         SCOPED_TRACE(rate);
         expectFloorMatchesDirectFormula(0, 5'000'000, rate);
         expectFloorMatchesDirectFormula(last + 1 - 5'000'000, 5'000'000, rate);
@@ -133,27 +133,32 @@ TEST(WholePiece, ValuesPastTheSharingCapAreComputedDirectly) {
 // A tone's contributions as the renderer adds them block by block, computed note by note.
 std::vector<std::int32_t> directContributions(const PlacedTone& tone) {
     constexpr std::uint64_t Block = 4096;
-    std::vector<std::int32_t> contributions(tone.n);
+    const std::uint64_t end = soundingEnd(tone);
+    std::vector<std::int32_t> contributions(end - tone.offset);
     std::vector<std::int32_t> block(Block);
-    for (std::uint64_t start = tone.offset / Block * Block; start < tone.offset + tone.n; start += Block) {
+    for (std::uint64_t start = tone.offset / Block * Block; start < end; start += Block) {
         std::fill(block.begin(), block.end(), 0);
         addToneToBlock(block, start, tone);
-        for (std::uint64_t i = std::max(start, tone.offset); i < std::min(start + Block, tone.offset + tone.n); ++i) {
+        for (std::uint64_t i = std::max(start, tone.offset); i < std::min(start + Block, end); ++i) {
             contributions[i - tone.offset] = block[i - start];
         }
     }
     return contributions;
 }
 
-// Thirteen notes of 16 s a fifth apart from C1 to C8, then forty short ones, one after another.
+// Thirteen notes of 16 s a fifth apart from C1 to C8, then forty short ones, one after another,
+// each after the last one's release.
 std::string notesOneAfterAnother() {
+    constexpr std::uint32_t Release = 30;  // ms, the longest
     std::string text;
     std::uint32_t onset = 0;
-    for (int i = 0; i <= 12; ++i, onset += 16000) text += std::to_string(onset) + " " + std::to_string(24 + 7 * i) + " 16000\n";
+    for (int i = 0; i <= 12; ++i, onset += 16000 + Release) {
+        text += std::to_string(onset) + " " + std::to_string(24 + 7 * i) + " 16000\n";
+    }
     for (int i = 0; i < 40; ++i) {
         const int duration = 1 + i * i / 4;
         text += std::to_string(onset) + " " + std::to_string(21 + i * 11 % 88) + " " + std::to_string(duration) + "\n";
-        onset += static_cast<std::uint32_t>(duration);
+        onset += static_cast<std::uint32_t>(duration) + Release;
     }
     return text;
 }
@@ -185,7 +190,7 @@ TEST(ToneExactness, EveryToneAt48000WithinOneOfTheDirectFormula) {
         Differences alone;
         for (const PlacedTone& placed : piece.tones) {
             const std::vector<std::int32_t> contributions = directContributions(placed);
-            for (std::uint64_t k = 0; k < placed.n; ++k) {
+            for (std::uint64_t k = 0; k < contributions.size(); ++k) {
                 const std::size_t i = placed.offset + k;
                 whole.add(piece.channels[0][i] - expected[0][i]);
                 alone.add(contributions[k] - (expected[0][i] - floor[0][i]));
@@ -235,7 +240,7 @@ TEST(WrittenAsRendered, FileIsTheReferencesBytes) {
         const NoteList list = readNoteText(c.notes).list;
         const SoundSettings sound{c.rate};
         Rendering rendering;
-        ASSERT_EQ(prepareRendering(pieceSize(list, c.rate), rendering), 0);
+        ASSERT_EQ(prepareRendering(pieceSize(list, sound), rendering), 0);
         const NoiseStream noise = seedNoiseDraws(++seed);
         const std::vector<PlacedTone> tones = placeTones(list, PitchRules{}, rendering.size.samples, sound);
         std::string written;

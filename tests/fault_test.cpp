@@ -400,6 +400,28 @@ TEST_F(Faults, PiecesJustOverTheWavLimitStopBeforeAnyAllocation) {
     }
 }
 
+// At a rate that is no multiple of 1000 the limits the message names are exact: the longest end
+// time whose floor(ms × rate / 1000) samples fit, one more refused.
+TEST_F(Faults, WavLimitAtARateThatIsNoMultipleOfAThousand) {
+    const auto fits = [](std::uint64_t ms, std::uint64_t channels) {
+        return ms * 4003 / 1000 * channels * 2 <= 0xFFFFFFFFull - 36;
+    };
+    EXPECT_TRUE(fits(536468556, 1) && !fits(536468557, 1));
+    EXPECT_TRUE(fits(268234278, 2) && !fits(268234279, 2));
+    const LimitCase cases[] = {{"0 60 536468544\n536468544 60 13\n", "536468557"},
+                               {"0 -60 268234272\n268234272 60 7\n", "268234279"}};
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.notes);
+        writeFile("notes.txt", c.notes);
+        const RunResult r = run({"--rate=4003", "notes.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("The piece is too long for a WAV file.\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "velkaresonyth: the piece lasts " + std::string(c.duration) + " ms as its times are held (in "
+                         "single precision); a WAV file holds at most 536468556 ms in mono, 268234278 ms in stereo\n");
+        EXPECT_EQ(filesHere(), Files{"notes.txt"});
+    }
+}
+
 TEST_F(Faults, RefusedAllocationLeavesNoFile) {
     if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
     // The longest pieces that fit a WAV file, just under the limit: 4 GiB of samples.

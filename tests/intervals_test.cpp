@@ -172,19 +172,25 @@ TEST(IntervalReading, LowestPartialsWithinAQuarterToneBeat) {
     }
 }
 
-// A harpsichord's partial h starts at 1/h of the levels' sum and dies away as exp(-t √h / 1.2 s).
+// A harpsichord's partial h of a note of f Hz starts at |sin(h π / 7)| / h of the sizes' sum and
+// dies away as exp(-t / τ), τ = 1.2 s × √(261.63 Hz / (h f)).
 TEST(IntervalReading, StrengthOfADyingPairAtTheSpansStart) {
+    const double pi = 3.141592653589793;
     double levels = 0.0;
-    for (int h = 1; h <= 16; ++h) levels += 1.0 / h;
-    const auto amplitude = [levels](int h, double t) { return (1.0 / h) / levels * std::exp(-t * std::sqrt(h) / 1.2); };
+    for (int h = 1; h <= 16; ++h) levels += std::fabs(std::sin(h * pi / 7.0)) / h;
     const double C4 = equalHz(60);
-    const Beat fresh = coincidentPartials(toneAt(C4, Tone::Harpsichord), toneAt(equalHz(67), Tone::Harpsichord), 0.0, 0.0);
-    EXPECT_NEAR(fresh.strength, amplitude(3, 0.0), 1e-15);
+    const double G4 = equalHz(67);
+    const auto amplitude = [&](int h, double f, double t) {
+        const double tau = 1.2 * std::sqrt(C4 / (h * f));
+        return std::fabs(std::sin(h * pi / 7.0)) / h / levels * std::exp(-t / tau);
+    };
+    const Beat fresh = coincidentPartials(toneAt(C4, Tone::Harpsichord), toneAt(G4, Tone::Harpsichord), 0.0, 0.0);
+    EXPECT_NEAR(fresh.strength, std::min(amplitude(3, C4, 0.0), amplitude(2, G4, 0.0)), 1e-15);
     // The lower note has sounded two seconds, the upper one half a second: the lower's third
     // partial has died away far below the upper's second.
-    const Beat later = coincidentPartials(toneAt(C4, Tone::Harpsichord), toneAt(equalHz(67), Tone::Harpsichord), 2.0, 0.5);
-    EXPECT_NEAR(later.strength, std::min(amplitude(3, 2.0), amplitude(2, 0.5)), 1e-15);
-    EXPECT_NEAR(later.strength, amplitude(3, 2.0), 1e-15);
+    const Beat later = coincidentPartials(toneAt(C4, Tone::Harpsichord), toneAt(G4, Tone::Harpsichord), 2.0, 0.5);
+    EXPECT_NEAR(later.strength, std::min(amplitude(3, C4, 2.0), amplitude(2, G4, 0.5)), 1e-15);
+    EXPECT_NEAR(later.strength, amplitude(3, C4, 2.0), 1e-15);
 }
 
 TEST(IntervalReading, SpansOfTheSameNotes) {

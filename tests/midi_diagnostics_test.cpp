@@ -188,7 +188,8 @@ TEST(MidiDiagnostics, SummarizeWhatWasWrittenAndWhatWasDropped) {
               "velkaresonyth-midi: 2 notes dropped: retuned below 128 cents, which a note list reads as note numbers\n"
               "velkaresonyth-midi: 1 note of channel 10 kept: a drum key sounds as the pitch of its key number\n"
               "velkaresonyth-midi: 1 note on key 0 kept on the left channel (-0 reads as 0)\n"
-              "velkaresonyth-midi: 2 notes written, 1:01.500 long, from channels 1, 10, in stereo\n");
+              "velkaresonyth-midi: 2 notes written, 1:01.500 long to the end of the last note, from channels 1, 10, "
+              "in stereo\n");
     EXPECT_EQ(onStandardError([] { PrintSummary({}); }), "velkaresonyth-midi: no notes to write\n");
 }
 

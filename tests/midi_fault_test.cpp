@@ -102,7 +102,8 @@ TEST_F(MidiFaults, StandardOutputThatCannotBeWrittenFailsTheRun) {
         {"--help on a closed descriptor", "exec >&-", {"--help"}, 1,
          Prefix + "cannot write standard output: Bad file descriptor\n", {"many.mid", "song.mid"}},
         {"-o with standard output closed: nothing was to be written there", "exec >&-", {"-o", "out.txt", "song.mid"},
-         0, Prefix + "1 note written, 0:00.500 long, from channel 1\n", {"many.mid", "out.txt", "song.mid"}},
+         0, Prefix + "1 note written, 0:00.500 long to the end of the last note, from channel 1\n",
+         {"many.mid", "out.txt", "song.mid"}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +145,8 @@ TEST_F(MidiFaults, MemoryStaysBoundedByWhatCanBeWritten) {
         {"truncated", limit, {"--truncate", "-o", "out.txt", "big.mid"}, 0,
          warnings + sounding + Prefix +
              "kept the first 1024 of 22369612 notes; the rest, from 0:01.067 on, are left out\n" + Prefix +
-             "1 note dropped: shorter than 1 ms\n" + Prefix + "1024 notes written, 0:01.082 long, from channel 1\n",
+             "1 note dropped: shorter than 1 ms\n" + Prefix +
+             "1024 notes written, 0:01.082 long to the end of the last note, from channel 1\n",
          {"big.mid", "out.txt"}},
         {"listed", limit, {"--list", "big.mid"}, 0, warnings, {"big.mid", "out.txt"}},
         {"held by the pedal and retuned", limit,
@@ -211,11 +213,11 @@ TEST_F(MidiFaults, EachKindOfWarningIsOneLine) {
              "byte 45: a tempo of 0 microseconds per quarter note, ignored (500 times)\n" + name +
              "track 1 has no End of Track event (3 tracks in all)\n" + name + "2 tracks announced, the file holds 3\n" +
              Prefix + "500 notes of channel 10 kept: a drum key sounds as the pitch of its key number\n" + Prefix +
-             "1002 notes written, 0:02.000 long, from channels 1, 2, 3, 10\n",
+             "1002 notes written, 0:02.000 long to the end of the last note, from channels 1, 2, 3, 10\n",
          {"smpte.mid", "song.mid"}},
         {"tempo events under SMPTE time", "", {"smpte.mid"}, 0,
          Prefix + "\"smpte.mid\": 2 tempo events ignored: the file is timed in SMPTE frames\n" + Prefix +
-             "1 note written, 0:00.040 long, from channel 1\n", {"smpte.mid", "song.mid"}},
+             "1 note written, 0:00.040 long to the end of the last note, from channel 1\n", {"smpte.mid", "song.mid"}},
     };
     expectCases(cases);
 }

@@ -69,7 +69,7 @@ TEST_F(MidiOutput, WhatStandsAtTheGivenNameDecidesWhereTheListGoes) {
         const RunResult r = shell(c.commandLine);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, Prefix + "1 note written, 0:00.500 long, from channel 1\n");
+        EXPECT_EQ(r.err, Prefix + "1 note written, 0:00.500 long to the end of the last note, from channel 1\n");
         EXPECT_EQ(filesHere(), c.filesAfter);
         if (!c.contentsFile.empty()) {
             EXPECT_EQ(readFileBytes(dir / c.contentsFile), NoteList);

@@ -38,7 +38,7 @@ TEST_F(MidiRun, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(midi({"-h", "song.mid", "--bogus"}).out, help.out);
     const RunResult version = midi({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("velkaresonyth-midi ") + ProgramVersion + "\n");
+    EXPECT_EQ(version.out, std::string("velkaresonyth-midi ") + ProgramVersion + "\n" + ExpectedLicenceLines);
     EXPECT_EQ(version.err, "");
 }
 
@@ -108,7 +108,7 @@ TEST_F(MidiRun, WritesUpTo1024NotesAndNeverMoreInSilence) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(lineCount(r.out), static_cast<std::size_t>(count));
         EXPECT_EQ(r.err, Prefix + std::to_string(count) + " notes written, 0:" + (count == 1023 ? "10.230" : "10.240") +
-                             " long, from channel 1\n");
+                             " long to the end of the last note, from channel 1\n");
     }
     writeMidi("row.mid", notesInARow(1025));
     const RunResult over = midi({"row.mid"});
@@ -182,14 +182,57 @@ TEST_F(MidiRun, ListsTheTracksOfTheBundledChorale) {
     const RunResult r = midi({"--list", std::string(VELKARESONYTH_SOURCE_DIR) + "/examples/chorale.mid"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "format 1, 5 tracks, 480 ticks per quarter note, 0:09.000 long\n"
-              "track  notes  channels  length      name\n"
-              "    1      0  -         0:00.000    Chorale\n"
-              "    2      8  1         0:09.000    Soprano\n"
-              "    3      8  2         0:09.000    Alto\n"
-              "    4      8  3         0:09.000    Tenor\n"
-              "    5      8  4         0:09.000    Bass\n");
+              "format 1, 5 tracks, 480 ticks per quarter note, 0:09.000 long to its last event\n"
+              "track  notes  channels  to last note  name\n"
+              "    1      0  -         0:00.000      Chorale\n"
+              "    2      8  1         0:09.000      Soprano\n"
+              "    3      8  2         0:09.000      Alto\n"
+              "    4      8  3         0:09.000      Tenor\n"
+              "    5      8  4         0:09.000      Bass\n");
     EXPECT_EQ(r.err, "");
+}
+
+// A key struck twice at one moment on one channel, within a track or by two tracks, is one note:
+// its two note-offs end it, and nothing is said to be lost. A note whose double is left out with
+// its track is.
+TEST_F(MidiRun, UnisonDoublingsLoseNothing) {
+    const Bytes doubledInATrack = on(0, 0, 60) + on(0, 0, 60) + off(480, 0, 60) + off(0, 0, 60) + on(0, 0, 64) +
+                                  off(480, 0, 64) + off(0, 0, 64);  // the last one is a stray
+    const Bytes alto = on(0, 1, 67) + off(960, 1, 67);
+    writeMidi("unison.mid", header(1, 3, 480) + track(doubledInATrack + endOfTrack()) + track(alto + endOfTrack()) +
+                                track(alto + endOfTrack(480)));
+    const RunResult all = midi({"unison.mid"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out, "0 60 500\n0 67 1000\n500 64 500\n");
+    EXPECT_EQ(all.err, Prefix + "ignored 1 note-off with no note of its own sounding\n" + Prefix +
+                           "2 notes double others (the same key struck twice at one moment on one channel): one note "
+                           "sounds for both, and nothing is lost from the sound\n" + Prefix +
+                           "3 notes written, 0:01.000 long to the end of the last note, from channels 1, 2\n");
+    const RunResult secondAlone = midi({"--tracks", "2", "unison.mid"});
+    EXPECT_EQ(secondAlone.status, 0);
+    EXPECT_EQ(secondAlone.out, "");
+    EXPECT_NE(secondAlone.err.find(Prefix + "1 note dropped: doubled at the same moment on its key and channel by a "
+                                            "note of a track left out, which sounds for it\n"),
+              std::string::npos) << secondAlone.err;
+    const RunResult list = midi({"--list", "unison.mid"});
+    EXPECT_TRUE(list.out.starts_with("format 1, 3 tracks, 480 ticks per quarter note, 0:01.500 long to its last "
+                                     "event\ntrack  notes  channels  to last note  name\n"))
+        << list.out;
+}
+
+// Lines alike in onset, printed pitch and channel go by duration, whatever the pitches' last bits:
+// keys 60 and 61 retune to 6900 and 6900.0001 cents, both printed 6900.000.
+TEST_F(MidiRun, LinesThatTieGoByPrintedPitchThenDuration) {
+    writeFile("tie.scl", "! tie.scl\ntwo degrees a ten-thousandth of a cent apart\n3\n100.0\n100.0001\n1200.0\n");
+    writeFile("tie.kbm", "2\n0\n127\n60\n60\n440\n0\n1\n2\n");
+    for (const auto& [first, second] : {std::pair{60, 61}, std::pair{61, 60}}) {
+        SCOPED_TRACE(first);
+        writeMidi("tie.mid", header(1, 2, 480) + track(on(0, 0, first) + off(960, 0, first) + endOfTrack()) +
+                                 track(on(0, 0, second) + off(480, 0, second) + endOfTrack()));
+        const RunResult r = midi({"--scl", "tie.scl", "--kbm", "tie.kbm", "tie.mid"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "0 6900.000 500\n0 6900.000 1000\n");
+    }
 }
 
 std::vector<std::string> sortedLines(const std::string& text) {

@@ -85,8 +85,8 @@ TEST(NoteSelection, AppliesTheChoicesInTurn) {
          {{DroppedKeyOutOfRange, 1}}},
         {"--transpose down", {note(0, 0, 60, 0, Ms), note(0, 0, 5, 0, Ms)}, transposed(-6), "0 54 1\n",
          {{DroppedKeyOutOfRange, 1}}},
-        {"notes alike but for their length keep the order they started in",
-         {note(0, 1, 60, 0, 2 * Ms), note(0, 0, 60, 0, Ms), note(1, 2, 60, 0, 3 * Ms)}, {}, "0 60 2\n0 60 1\n0 60 3\n"},
+        {"notes alike but for their length go shortest first, whatever order they started in",
+         {note(0, 1, 60, 0, 2 * Ms), note(0, 0, 60, 0, Ms), note(1, 2, 60, 0, 3 * Ms)}, {}, "0 60 1\n0 60 2\n0 60 3\n"},
         {"a note list holds no time past 4294967039 ms",
          {note(0, 0, 60, 4294967038 * Ms, 4294967039 * Ms), note(0, 0, 62, 4294967038 * Ms, 4294967040 * Ms)}, {},
          "4294967038 60 1\n", {{DroppedBeyondLastMs, 1}}},
@@ -122,13 +122,14 @@ std::vector<PairedNote> shuffledNotes(int count) {
     return notes;
 }
 
-// The whole list sorted from the formula: onset, pitch, left before right, then input order.
+// The whole list sorted from the formula: onset, pitch, left before right, duration.
 std::string sortedWhole(const std::vector<PairedNote>& notes, std::size_t lines) {
     std::vector<std::size_t> order(notes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&notes](std::size_t a, std::size_t b) {
         if (notes[a].startUs != notes[b].startUs) return notes[a].startUs < notes[b].startUs;
-        return notes[a].key < notes[b].key;
+        if (notes[a].key != notes[b].key) return notes[a].key < notes[b].key;
+        return notes[a].endUs < notes[b].endUs;
     });
     std::string text;
     for (std::size_t i = 0; i < std::min(lines, order.size()); ++i) {
@@ -148,6 +149,19 @@ TEST(NoteSelection, KeepsTheFirstNotesPastTheCapacityAndCountsTheRest) {
         EXPECT_EQ(selected.total, 3000u);
         EXPECT_EQ(selected.perTrack, (std::vector<std::uint64_t>{1000, 1000, 1000}));
         EXPECT_EQ(formatNoteList(selected.notes, false), sortedWhole(notes, capacity + 1));
+    }
+}
+
+// Retuned cents are held as the note list prints them, so that notes that print alike sort alike:
+// the nearest thousandth, also where the product of one multiplication lies next to a half.
+TEST(NoteSelection, CentsAreHeldAsPrinted) {
+    std::vector<double> values{6900.0001, 6899.9999, 127.9996, 127.99949999999999, 0.0005, 1.0005, 2.0005,
+                               16777215.9996, 4400.1234567, 1e-9};
+    for (int i = 0; i < 200000; ++i) values.push_back(128.0 + i * 0.0005 + (i % 7 - 3) * 1e-13);
+    for (const double cents : values) {
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "%.3f", cents);
+        ASSERT_EQ(printedCents(cents), std::strtod(text.data(), nullptr)) << text.data();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "reference_renderer.h"
 #include "run_support.h"
 
 namespace fs = std::filesystem;
@@ -180,6 +181,65 @@ TEST_F(OptionRuns, AutomaticGainKeepsAChordFromClipping) {
     EXPECT_EQ(gains[0], gains[2]);
 }
 
+// An organ or harpsichord note sounds on for its release after its written end, so the file grows
+// by the release: 20 ms and 30 ms. The sine ends where it is written.
+TEST_F(OptionRuns, TonesOfPartialsSoundOnAfterTheirWrittenEnd) {
+    writeFile("notes.txt", "0 69 500\n");
+    struct Case {
+        const char* tone;
+        int rate;
+        std::size_t releaseSamples;
+    };
+    for (const Case& c : {Case{"sine", 4000, 0}, Case{"organ", 4000, 80}, Case{"harpsichord", 4000, 120},
+                          Case{"organ", 44100, 882}, Case{"harpsichord", 44100, 1323}}) {
+        SCOPED_TRACE(std::string(c.tone) + " at " + std::to_string(c.rate));
+        const RunResult r = run({"--seed=2", "--tone=" + std::string(c.tone), "--rate=" + std::to_string(c.rate),
+                                 "-o", "out.wav", "notes.txt"});
+        EXPECT_EQ(r.status, 0);
+        const std::vector<std::int16_t> samples = samplesOf(wav("out.wav"));
+        const std::size_t written = static_cast<std::size_t>(c.rate) / 2;
+        ASSERT_EQ(samples.size(), written + c.releaseSamples);
+        if (c.releaseSamples == 0) continue;
+        const auto after = samples.begin() + static_cast<std::ptrdiff_t>(written);
+        const std::vector<std::int16_t> early(after, after + static_cast<std::ptrdiff_t>(c.releaseSamples / 4));
+        const std::vector<std::int16_t> last(samples.end() - static_cast<std::ptrdiff_t>(c.releaseSamples / 10), samples.end());
+        EXPECT_GT(peakOf(early), 2000) << "still sounding after the written end";
+        EXPECT_LT(peakOf(last), 1000) << "almost gone at the end of the release";
+    }
+}
+
+// Legato chords of partials, whose releases meet the next chord's rise: scaled by --gain=auto none
+// clips, and the chords stay loud.
+TEST_F(OptionRuns, AutomaticGainCountsTheReleasesOfTonesOfPartials) {
+    writeFile("chords.txt", Chord + "2000 62 2000\n2000 65 2000\n2000 69 2000\n2000 74 2000\n2000 77 2000\n"
+                                    "2000 81 2000\n");
+    // Six voices falling as six rise: 6 × (1 + 41 / 80) for the organ, 6 × (1 + 117 / 120) for the
+    // harpsichord, at the sample where the new chord is full.
+    for (const auto& [tone, loudest] : {std::pair{"--tone=organ", "9.07"}, std::pair{"--tone=harpsichord", "11.85"}}) {
+        SCOPED_TRACE(tone);
+        const RunResult r = run({"--seed=1", "--gain=auto", tone, "-o", "chords.wav", "chords.txt"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err.find("samples clipped"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("at most ") + loudest + " notes at full amplitude can meet at one sample"),
+                  std::string::npos) << r.err;
+        EXPECT_GE(peakOf(samplesOf(wav("chords.wav"))), 4096) << "at least an eighth of full scale";
+    }
+}
+
+// --gain=peak brings the loudest sample to its level with the voiced amplitudes too: the notes
+// the voicing leaves quieter are measured as they sound.
+TEST_F(OptionRuns, PeakGainWithEqualLoudnessVoicing) {
+    writeFile("chorale.txt", readFileBytes(std::filesystem::path(VELKARESONYTH_SOURCE_DIR) / "examples/chorale.txt"));
+    for (const char* tone : {"--tone=organ", "--tone=harpsichord"}) {
+        SCOPED_TRACE(tone);
+        const RunResult r = run({"--seed=4", "--gain=peak", "--voicing=equal-loudness", tone, "--rate=22050", "-o",
+                                 "voiced.wav", "chorale.txt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("voicing equal-loudness: by A-weighting, the notes from -"), std::string::npos) << r.err;
+        EXPECT_EQ(peakOf(samplesOf(wav("voiced.wav"))), 29203) << "-1 dBFS";
+    }
+}
+
 // Short notes whose release begins inside their attack reach nearly twice their amplitude.
 TEST_F(OptionRuns, AutomaticGainCountsShortNotesTwice) {
     writeFile("short.txt", "0 69 25\n0 69 25\n0 69 25\n");
@@ -218,6 +278,38 @@ TEST_F(OptionRuns, MaxNotesReadsLongerPieces) {
     ASSERT_EQ(samples.size(), 3000u * 40u);
     const std::vector<std::int16_t> lastNote(samples.end() - 40, samples.end());
     EXPECT_GT(peakOf(lastNote), 3000) << "the last note sounds";
+}
+
+// Any whole number of samples per second from 4000 to 96000: the file is the reference's byte for
+// byte, at rates that are no multiple of 1000 (notes of a millisecond end to end there), of 16
+// (the hum's period no whole number of samples), and a prime; the ends of the range included.
+TEST_F(OptionRuns, AnyWholeRateInTheRange) {
+    writeFile("notes.txt", "0 60 1\n1 -64 1\n2 67 3\n5 -72 150\n20 100 80\n");
+    const std::array<float, 12> equal{};
+    std::vector<ReferenceNote> notes;
+    for (const auto& [onset, note, duration, channel] :
+         {std::tuple{0u, 60.0f, 1u, 0}, {1u, 64.0f, 1u, 1}, {2u, 67.0f, 3u, 0}, {5u, 72.0f, 150u, 1}, {20u, 100.0f, 80u, 0}}) {
+        notes.push_back({onset, duration, referenceFrequency(note, equal, 0.0f, 440.0f), channel});
+    }
+    for (const int rate : {4000, 4001, 7919, 44099, 95999, 96000}) {
+        SCOPED_TRACE(rate);
+        const RunResult r = run({"--seed=11", "--rate=" + std::to_string(rate), "-o", "out.wav", "notes.txt"});
+        EXPECT_EQ(r.status, 0);
+        char sampling[32];
+        std::snprintf(sampling, sizeof sampling, " Sampling %7d Hz\n", rate);
+        EXPECT_NE(r.out.find(sampling), std::string::npos) << r.out;
+        const std::uint64_t samples = 155ull * static_cast<std::uint64_t>(rate) / 1000;
+        const ReferenceSound sound{rate, ReferenceTone::Sine};
+        EXPECT_TRUE(wav("out.wav") == referenceWavBytes(referenceChannels(notes, 2, samples, 11, nullptr, sound), rate));
+    }
+    for (const char* refused : {"3999", "96001", "44100.0", "0x1000", "+8000", ""}) {
+        SCOPED_TRACE(refused);
+        const RunResult r = run({std::string("--rate=") + refused, "notes.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "velkaresonyth: --rate \"" + std::string(refused) +
+                             "\": not a whole number of samples per second from 4000 to 96000\n");
+    }
 }
 
 TEST_F(OptionRuns, EveryNoteInCentsIgnoresTheTuningWords) {

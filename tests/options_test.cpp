@@ -33,6 +33,7 @@ TEST(Options, ValuesReachTheSettings) {
              EXPECT_FALSE(l.settings.quiet || l.settings.strict);
              EXPECT_EQ(l.settings.sampleRate, 4000);
              EXPECT_EQ(l.settings.tone, Tone::Sine);
+             EXPECT_EQ(l.settings.voicing, Voicing::Flat);
              EXPECT_STREQ(l.noteListPath, "notes.txt");
          }},
         {"--name=value and --name value", {"--gain=auto", "--max-notes", "3000", "--seed=7", "notes.txt"},
@@ -55,10 +56,11 @@ TEST(Options, ValuesReachTheSettings) {
          [](const CommandLine& l) { EXPECT_EQ(l.settings.outputPath, "b/c.wav"); }},
         {"-q, --quiet and --strict", {"-q", "--strict", "notes.txt"},
          [](const CommandLine& l) { EXPECT_TRUE(l.settings.quiet && l.settings.strict); }},
-        {"rate and tone", {"--rate=44100", "--tone", "harpsichord", "notes.txt"},
+        {"rate, tone and voicing", {"--rate=44100", "--tone", "harpsichord", "--voicing=equal-loudness", "notes.txt"},
          [](const CommandLine& l) {
              EXPECT_EQ(l.settings.sampleRate, 44100);
              EXPECT_EQ(l.settings.tone, Tone::Harpsichord);
+             EXPECT_EQ(l.settings.voicing, Voicing::EqualLoudness);
          }},
         {"options among words", {"W", "--seed", "3", "Eb", "-q", "1/2", "notes.txt"},
          [](const CommandLine& l) {
@@ -164,9 +166,13 @@ TEST(Options, MisusedOptionsSayWhatIsWrong) {
         {{"--seed=-1", "notes.txt"}, OptionFault::BadSeed, "--seed \"-1\": not a whole number from 0 to 4294967295"},
         {{"--seed=4294967296", "notes.txt"}, OptionFault::BadSeed,
          "--seed \"4294967296\": not a whole number from 0 to 4294967295"},
-        {{"--rate=44101", "notes.txt"}, OptionFault::BadRate,
-         "--rate \"44101\": not a sample rate of 4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200 or 96000"},
+        {{"--rate=3999", "notes.txt"}, OptionFault::BadRate,
+         "--rate \"3999\": not a whole number of samples per second from 4000 to 96000"},
+        {{"--rate=96001", "notes.txt"}, OptionFault::BadRate,
+         "--rate \"96001\": not a whole number of samples per second from 4000 to 96000"},
         {{"--tone=piano", "notes.txt"}, OptionFault::BadTone, "--tone \"piano\": not a tone of sine, organ or harpsichord"},
+        {{"--voicing=loud", "notes.txt"}, OptionFault::BadVoicing,
+         "--voicing \"loud\": not a voicing of flat or equal-loudness"},
         {{"--output=", "notes.txt"}, OptionFault::EmptyOutput, "--output needs a file name"},
         {{"--intervals=", "notes.txt"}, OptionFault::EmptyOutput, "--intervals needs a file name"},
         {{"--gain=peak:1", "notes.txt"}, OptionFault::BadPeakGain,

@@ -19,7 +19,7 @@ Found renderedAtPeakGain(const std::string& text, const SoundSettings& sound, un
     PitchRules rules;
     selectTuning(sound.tone == Tone::Organ ? 1 : 8, 0, rules.temperament);
     Rendering rendering;
-    EXPECT_EQ(prepareRendering(pieceSize(reading.list, sound.sampleRate), rendering), 0);
+    EXPECT_EQ(prepareRendering(pieceSize(reading.list, sound), rendering), 0);
     const std::vector<PlacedTone> tones = placeTones(reading.list, rules, rendering.size.samples, sound);
     Found found{gainForPeak(tones, rendering, sound, seed, level), 0, 0};
     SoundSettings atGain = sound;

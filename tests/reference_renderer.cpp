@@ -24,26 +24,35 @@ void putLe(std::string& bytes, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
-// Partial h's level before the levels are divided by their sum.
+constexpr double Pi = 3.141592653589793;
+
+// Partial h's level before the levels are divided by the sum of their sizes: the organ's table; a
+// string plucked at a seventh of its length, whose mode h pulls on the bridge with sin(h π / 7) / h.
 std::vector<double> partialLevels(ReferenceTone tone) {
     switch (tone) {
     case ReferenceTone::Sine: return {1.0};
     case ReferenceTone::Organ: return {1.0, 0.6, 0.4, 0.25, 0.2, 0.12, 0.08, 0.05};
     case ReferenceTone::Harpsichord: {
         std::vector<double> levels;
-        for (int h = 1; h <= 16; ++h) levels.push_back(1.0 / h);
+        for (int h = 1; h <= 16; ++h) levels.push_back(std::sin(h * Pi / 7.0) / h);
         return levels;
     }
     }
     return {};
 }
 
-// exp(−t / τh) at t = k / rate, τh = 1.2 s / √h; the others do not decay.
-double decay(ReferenceTone tone, int h, std::uint64_t k, int rate) {
-    if (tone != ReferenceTone::Harpsichord) return 1.0;
-    const double t = static_cast<double>(k) / rate;
-    return std::exp(-t / (1.2 / std::sqrt(static_cast<double>(h))));
+// exp(−t / τ) at t = k / rate for partial h of a harpsichord note of F Hz, τ = 1.2 s for the 261.63 Hz
+// of middle C and as 1 / √(h F) elsewhere; the others do not decay.
+double decay(ReferenceTone tone, int h, double frequency, std::uint64_t k, int rate) {
+    if (tone != ReferenceTone::Harpsichord || !(frequency > 0.0)) return 1.0;
+    const double middleC = 440.0 * std::pow(2.0, -9.0 / 12.0);
+    const double tau = 1.2 * std::sqrt(middleC / (h * frequency));
+    return std::exp(-(static_cast<double>(k) / rate) / tau);
 }
+
+// The milliseconds of a tone of partials' rise from its start and of its fall after its written end.
+int attackMs(ReferenceTone tone) { return tone == ReferenceTone::Organ ? 10 : 1; }
+int releaseMs(ReferenceTone tone) { return tone == ReferenceTone::Organ ? 20 : 30; }
 
 }  // namespace
 
@@ -73,45 +82,61 @@ std::size_t referencePartialCount(double frequency, const ReferenceSound& sound)
     return count;
 }
 
-// Attack over the first 8P samples, release over the last 4P; where they overlap on a short
-// note both apply, and the sustain lies between them. A sine takes each of them truncated on its
-// own; a tone of partials the sum over its partials of amplitude × gain × decay × sin(h × step × k),
-// its gains added and truncated once.
-std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound) {
-    const double step = (frequency * 6.283185307179586) * (1.0 / sound.rate);
-    const std::uint64_t P = referencePeriod(frequency, sound.rate);
+// A sine: attack over the first 8P samples, release over the last 4P; where they overlap on a
+// short note both apply, each truncated on its own, and the sustain lies between them.
+std::vector<std::int64_t> referenceSine(double frequency, std::uint64_t n, int rate) {
+    const double step = (frequency * 6.283185307179586) * (1.0 / rate);
+    const std::uint64_t P = referencePeriod(frequency, rate);
     const std::uint64_t releaseStart = n >= 4 * P ? n - 4 * P : 0;
-    const std::vector<double> levels = partialLevels(sound.tone);
-    double levelSum = 0.0;
-    for (double level : levels) levelSum += level;
-    const std::size_t partials = referencePartialCount(frequency, sound);
     std::vector<std::int64_t> tone(n);
     for (std::uint64_t k = 0; k < n; ++k) {
         const bool inAttack = k < 8 * P;
         const bool inRelease = P > 0 && k >= releaseStart;
         const double attackGain = (Amplitude / 8.0) * (static_cast<double>(k + 1) / static_cast<double>(P));
         const double releaseGain = Amplitude * (static_cast<double>(n - k) / (static_cast<double>(P) * 4.0));
-        const auto sum = [&](double gain) {
-            double value = 0.0;
-            for (std::size_t i = 0; i < partials; ++i) {
-                const int h = static_cast<int>(i + 1);
-                value += (levels[i] / levelSum * gain) * decay(sound.tone, h, k, sound.rate) *
-                         std::sin((h * step) * static_cast<double>(k));
-            }
-            return value;
-        };
-        if (sound.tone == ReferenceTone::Sine) {
-            const double sine = std::sin(step * static_cast<double>(k));
-            if (inAttack) tone[k] += truncated(attackGain * sine);
-            if (!inAttack && !inRelease) tone[k] += truncated(Amplitude * sine);
-            if (inRelease) tone[k] += truncated(releaseGain * sine);
-        } else if (!inAttack && !inRelease) {
-            tone[k] = truncated(sum(Amplitude));
-        } else {
-            tone[k] = truncated(sum((inAttack ? attackGain : 0.0) + (inRelease ? releaseGain : 0.0)));
-        }
+        const double sine = std::sin(step * static_cast<double>(k));
+        if (inAttack) tone[k] += truncated(attackGain * sine);
+        if (!inAttack && !inRelease) tone[k] += truncated(Amplitude * sine);
+        if (inRelease) tone[k] += truncated(releaseGain * sine);
     }
     return tone;
+}
+
+// A tone of partials: a straight rise to the full amplitude over its attack, held to the written
+// end, then a straight fall from the level reached to nothing over its release; each sample the sum
+// over its partials of amplitude × gain × decay × sin(h × step × k), truncated once.
+std::vector<std::int64_t> referencePartials(double frequency, std::uint64_t n, const ReferenceSound& sound) {
+    if (n == 0) return {};
+    const double step = (frequency * 6.283185307179586) * (1.0 / sound.rate);
+    const std::uint64_t attack = std::uint64_t(attackMs(sound.tone)) * std::uint64_t(sound.rate) / 1000;
+    const std::uint64_t release = std::uint64_t(releaseMs(sound.tone)) * std::uint64_t(sound.rate) / 1000;
+    const auto held = [&](std::uint64_t k) {
+        return k < attack ? Amplitude * static_cast<double>(k + 1) / static_cast<double>(attack) : Amplitude;
+    };
+    const std::vector<double> levels = partialLevels(sound.tone);
+    double levelSum = 0.0;
+    for (double level : levels) levelSum += std::fabs(level);
+    const std::size_t partials = referencePartialCount(frequency, sound);
+    std::vector<std::int64_t> tone(n + release);
+    for (std::uint64_t k = 0; k < tone.size(); ++k) {
+        const double gain = k < n ? held(k) : held(n - 1) * static_cast<double>(n + release - k) / static_cast<double>(release);
+        double value = 0.0;
+        for (std::size_t i = 0; i < partials; ++i) {
+            const int h = static_cast<int>(i + 1);
+            value += (levels[i] / levelSum * gain) * decay(sound.tone, h, frequency, k, sound.rate) *
+                     std::sin((h * step) * static_cast<double>(k));
+        }
+        tone[k] = truncated(value);
+    }
+    return tone;
+}
+
+std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound) {
+    return sound.tone == ReferenceTone::Sine ? referenceSine(frequency, n, sound.rate) : referencePartials(frequency, n, sound);
+}
+
+std::uint64_t referenceReleaseSamples(const ReferenceSound& sound) {
+    return sound.tone == ReferenceTone::Sine ? 0 : std::uint64_t(releaseMs(sound.tone)) * std::uint64_t(sound.rate) / 1000;
 }
 
 std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<ReferenceNote>& notes, int channelCount,

@@ -16,7 +16,8 @@ struct ReferenceNote {
 };
 
 // The timbres, each a sum of partials: a sine; an organ pipe of eight harmonics; a plucked string
-// of sixteen, each dying away.
+// of sixteen, each dying away. The last two rise over a few milliseconds and fall over a few more
+// after the note's written end.
 enum class ReferenceTone { Sine, Organ, Harpsichord };
 
 struct ReferenceSound {
@@ -30,8 +31,11 @@ double referenceFrequency(float noteValue, const std::array<float, 12>& offsets,
 std::uint32_t referencePeriod(double frequency, int rate = 4000);
 // How many of the tone's partials sound at this frequency: those below half the rate, and a sine's one always.
 std::size_t referencePartialCount(double frequency, const ReferenceSound& sound);
-// One tone's contribution at each of its n samples.
+// One tone's contribution at each of its samples: its n written ones, and a tone of partials'
+// release after them.
 std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound = {});
+// The samples a tone of partials sounds on after a note's written end; 0 for a sine.
+std::uint64_t referenceReleaseSamples(const ReferenceSound& sound);
 // Every channel of the piece: floor, then every note added, each sample saturated to 16 bits;
 // clipped, where given, receives by channel how many true sums lay outside 16 bits.
 std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<ReferenceNote>& notes, int channelCount,

@@ -19,7 +19,7 @@ inline RenderedPiece renderedPiece(const NoteList& list, const PitchRules& rules
                                    const SoundSettings& sound = {}) {
     RenderedPiece piece;
     Rendering rendering;
-    EXPECT_EQ(prepareRendering(pieceSize(list, sound.sampleRate), rendering), 0);
+    EXPECT_EQ(prepareRendering(pieceSize(list, sound), rendering), 0);
     piece.tones = placeTones(list, rules, rendering.size.samples, sound);
     piece.channels.assign(static_cast<std::size_t>(list.channelCount), {});
     const NoiseStream noise = seedNoiseDraws(seed);
@@ -45,17 +45,19 @@ inline std::vector<ReferenceNote> referenceNotes(const NoteList& list, const Pit
     return notes;
 }
 
-// The piece's samples for the reference, from the note list's end by the formula.
-inline std::uint64_t referenceSamples(const NoteList& list, const SoundSettings& sound) {
-    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
-}
-
 // The product's sound settings as the reference names them.
 inline ReferenceSound referenceSound(const SoundSettings& sound) {
     const ReferenceTone tone = sound.tone == Tone::Organ         ? ReferenceTone::Organ
                                : sound.tone == Tone::Harpsichord ? ReferenceTone::Harpsichord
                                                                  : ReferenceTone::Sine;
     return {sound.sampleRate, tone};
+}
+
+// The piece's samples for the reference, from the note list's end by the formula, and a tone of
+// partials' release after it.
+inline std::uint64_t referenceSamples(const NoteList& list, const SoundSettings& sound) {
+    return list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000 +
+           referenceReleaseSamples(referenceSound(sound));
 }
 
 inline std::vector<std::vector<std::int16_t>> referencePiece(const NoteList& list, const PitchRules& rules,

@@ -31,6 +31,13 @@ protected:
 
 bool sanitizedBuild();
 
+// What both programs' --version says after their name and version: the GNU lines for a licence.
+inline const std::string ExpectedLicenceLines =
+    "Copyright (c) 2026 the Velkaresonyth authors\n"
+    "License MIT: <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 // Every line of text fits a terminal of 80 columns: at most 80 characters of UTF-8, no tab.
 void expectWithin80Columns(const std::string& text);
 

@@ -334,7 +334,9 @@ TEST_F(Run, HelpAndVersion) {
     for (const char* text : {"J P P1 P2 M M1 M2 W W1 W2 W3", "220 to 880", "onset in ms, note, duration in ms",
                              "man velkaresonyth", "velkaresonyth-midi turns a MIDI file into a note list",
                              "--gain=auto|peak[:DB]|DB", "-o, --output=FILE", "--strict", "--tone=NAME", "--compare=LIST",
-                             "--intervals[=FILE]"}) {
+                             "--intervals[=FILE]",
+                             "--rate=HZ           samples per second: any from 4000 (default) to 96000\n",
+                             "The note list - is read from\n  standard input; -o FILE then names the WAV file."}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     expectWithin80Columns(help.out);
@@ -344,7 +346,7 @@ TEST_F(Run, HelpAndVersion) {
     };
     const Case cases[] = {
         {{"-h"}, help.out},
-        {{"--version"}, std::string("velkaresonyth ") + ProgramVersion + "\n"},
+        {{"--version"}, std::string("velkaresonyth ") + ProgramVersion + "\n" + ExpectedLicenceLines},
     };
     writeFile("--help", "0 60 500\n");  // still the help, though a note list of that name exists
     for (const Case& c : cases) {

@@ -11,28 +11,37 @@
 #include "synth/loudness.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
+#include "synth/voicing.h"
 
 namespace {
 
-// A note of n samples at the frequency, placed at offset as placeTones places it.
+// A note of n written samples at the frequency, placed at offset as placeTones places it.
 PlacedTone toneOf(double frequency, std::uint64_t n, const SoundSettings& sound = {}, std::uint64_t offset = 0) {
     const int rate = sound.sampleRate;
-    return {0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
-            noteAmplitude(sound), sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
+    PlacedTone tone{0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
+                    noteAmplitude(sound), sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
+    if (sound.tone != Tone::Sine) {
+        tone.attack = attackSamples(sound.tone, rate);
+        tone.release = releaseSamples(sound.tone, rate);
+    }
+    return tone;
 }
 
-// One tone added into a block of sums between guard samples that must stay untouched.
+// One tone added into a block of sums, as long as it sounds, between guard samples that must stay
+// untouched.
 struct GuardedTone {
     static constexpr std::size_t Guard = 16;
     static constexpr std::int32_t GuardValue = 0x5A5A5A;
     std::vector<std::int32_t> sums;
 
     GuardedTone(std::uint64_t n, double frequency, std::int32_t start = 0, const SoundSettings& sound = {})
-        : sums(n + 2 * Guard, start) {
+        : GuardedTone(toneOf(frequency, n, sound), start) {}
+    GuardedTone(const PlacedTone& tone, std::int32_t start) : sums(soundingEnd(tone) + 2 * Guard, start) {
         std::fill_n(sums.begin(), Guard, GuardValue);
         std::fill_n(sums.end() - Guard, Guard, GuardValue);
-        addToneToBlock(std::span(sums.data() + Guard, n), 0, toneOf(frequency, n, sound));
+        addToneToBlock(std::span(sums.data() + Guard, soundingEnd(tone)), 0, tone);
     }
+    std::size_t size() const { return sums.size() - 2 * Guard; }
     std::int32_t operator[](std::size_t k) const { return sums[Guard + k]; }
     bool guardsUntouched() const {
         for (std::size_t i = 0; i < Guard; ++i) {
@@ -98,8 +107,9 @@ TEST(Tone, BlocksSplitATone) {
             addToneToBlock(std::span(pieces.data() + start, n), start, tone);
         }
         EXPECT_EQ(pieces, whole);
+        const auto end = static_cast<std::ptrdiff_t>(soundingEnd(tone));
         EXPECT_TRUE(std::all_of(whole.begin(), whole.begin() + 100, [](std::int32_t s) { return s == 0; }));
-        EXPECT_TRUE(std::all_of(whole.begin() + 6100, whole.end(), [](std::int32_t s) { return s == 0; }));
+        EXPECT_TRUE(std::all_of(whole.begin() + end, whole.end(), [](std::int32_t s) { return s == 0; }));
         EXPECT_TRUE(std::any_of(whole.begin() + 100, whole.begin() + 6100, [](std::int32_t s) { return s > 2000; }));
     }
 }
@@ -127,20 +137,32 @@ TEST(Tone, EveryRateAndToneAsTheReference) {
         {48000, Tone::Harpsichord, 110.0},
         {22050, Tone::Harpsichord, 1500.0},
         {96000, Tone::Harpsichord, 55.0},
+        {7919, Tone::Organ, 440.0},  // a prime rate: no whole number of samples per millisecond
+        {4001, Tone::Harpsichord, 261.6255653005986},
+        {44099, Tone::Sine, 329.6275569128699},
     };
     for (const Case& c : cases) {
         const SoundSettings sound{c.rate, c.tone};
+        // A sine's envelope follows its period; a tone of partials' its milliseconds.
         const std::uint64_t P = referencePeriod(c.hz, c.rate);
+        const std::uint64_t ms = static_cast<std::uint64_t>(c.rate) / 1000;
         std::vector<std::uint64_t> lengths{1, 2, 500};
-        if (P > 0) lengths = {1, 2, 4 * P - 1, 4 * P, 4 * P + 1, 8 * P - 1, 8 * P, 12 * P - 1, 12 * P, 12 * P + 500};
+        if (c.tone != Tone::Sine) {
+            lengths = {1, 2, ms - 1, ms, ms + 1, 10 * ms - 1, 10 * ms, 10 * ms + 1, 40 * ms, 40 * ms + 777};
+        } else if (P > 0) {
+            lengths = {1, 2, 4 * P - 1, 4 * P, 4 * P + 1, 8 * P - 1, 8 * P, 12 * P - 1, 12 * P, 12 * P + 500};
+        }
         for (const std::uint64_t n : lengths) {
             SCOPED_TRACE(testing::Message() << c.rate << " Hz, tone " << static_cast<int>(c.tone) << ", " << c.hz
                                             << " Hz, " << n << " samples");
             const GuardedTone tone(n, c.hz, 7, sound);
             EXPECT_TRUE(tone.guardsUntouched());
             const std::vector<std::int64_t> expected = referenceTone(c.hz, n, referenceSound(sound));
+            ASSERT_EQ(tone.size(), expected.size());
             const std::int64_t allowed = c.tone == Tone::Sine ? 0 : 1;
-            for (std::size_t k = 0; k < n; ++k) ASSERT_LE(std::abs(tone[k] - 7 - expected[k]), allowed) << "k " << k;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                ASSERT_LE(std::abs(tone[k] - 7 - expected[k]), allowed) << "k " << k;
+            }
         }
     }
 }
@@ -176,7 +198,7 @@ TEST(Tone, PartialsNeverPassTheAmplitude) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(t) << " " << hz << " Hz");
             const GuardedTone tone(48000, hz, 0, {48000, t, 0.8});  // 8000 at most
             std::int32_t peak = 0;
-            for (std::size_t k = 0; k < 48000; ++k) peak = std::max(peak, std::abs(tone[k]));
+            for (std::size_t k = 0; k < tone.size(); ++k) peak = std::max(peak, std::abs(tone[k]));
             EXPECT_LE(peak, 8000);
             EXPECT_GT(peak, 2000);
         }
@@ -217,6 +239,7 @@ TEST(Place, SamplesAtTheRate) {
         {4000, {4, 160, 164}, {156, 4, 40}},
         {11025, {11, 441, 452}, {429, 11, 110}},  // 11 + floor(429.975) ends at 440, before 441
         {44100, {44, 1764, 1808}, {1719, 44, 441}},
+        {7919, {7, 316, 324}, {308, 7, 79}},  // a prime: 316.76 and 324.679 rounded down
         {96000, {96, 3840, 3936}, {3744, 96, 960}},
     };
     const NoteList list = readNoteText("1 60 39\n40 64 1\n41 67 10\n").list;
@@ -261,7 +284,7 @@ TEST(Floor, SamplesAtTheHumsLandmarks) {
 // hum, from starts at every kind of phase; at rates where a hum period is not a whole number of
 // samples the table spans the 16 periods of one second.
 TEST(Floor, EveryRateAsTheFormula) {
-    for (const int rate : {4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000}) {
+    for (const int rate : {4000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 4001, 7919, 44099, 95999}) {
         SCOPED_TRACE(rate);
         const FloorTable table = buildFloorTable(rate);
         EXPECT_EQ(table.bases.size(), humRepeatSamples(rate));
@@ -278,6 +301,7 @@ TEST(Floor, EveryRateAsTheFormula) {
     }
     EXPECT_EQ(humRepeatSamples(4000), 250u);
     EXPECT_EQ(humRepeatSamples(44100), 11025u);
+    EXPECT_EQ(humRepeatSamples(7919), 7919u);
 }
 
 // rand()'s draws after srand(seed), from the skip-th on.
@@ -346,14 +370,17 @@ TEST(Render, PiecesAsTheReferenceRendersThem) {
     }
 }
 
-// How many notes sound at each sample of each channel, as the reference places them.
-std::vector<std::vector<std::int64_t>> notesSounding(const NoteList& list, int rate) {
-    const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(rate) / 1000;
+// How many notes sound at each sample of each channel, as the reference places them, a tone of
+// partials' release included.
+std::vector<std::vector<std::int64_t>> notesSounding(const NoteList& list, const SoundSettings& sound) {
+    const std::uint64_t samples = referenceSamples(list, sound);
+    const auto rate = static_cast<std::uint64_t>(sound.sampleRate);
     std::vector<std::vector<std::int64_t>> count(static_cast<std::size_t>(list.channelCount), std::vector<std::int64_t>(samples));
     for (const NoteEvent& note : list.notes) {
-        const std::uint64_t first = std::uint64_t{note.onset} * static_cast<std::uint64_t>(rate) / 1000;
-        const std::uint64_t n = std::uint64_t{note.duration} * static_cast<std::uint64_t>(rate) / 1000;
-        for (std::uint64_t k = first; k < std::min(first + n, samples); ++k) ++count[static_cast<std::size_t>(note.channel)][k];
+        const std::uint64_t first = std::uint64_t{note.onset} * rate / 1000;
+        const std::uint64_t n = std::uint64_t{note.duration} * rate / 1000;
+        const std::uint64_t end = n == 0 ? first : first + n + referenceReleaseSamples(referenceSound(sound));
+        for (std::uint64_t k = first; k < std::min(end, samples); ++k) ++count[static_cast<std::size_t>(note.channel)][k];
     }
     return count;
 }
@@ -389,7 +416,7 @@ TEST(Render, PiecesAtOtherRatesAndTones) {
             EXPECT_EQ(piece.clipped, clipped);
             continue;
         }
-        const auto sounding = notesSounding(list, c.sound.sampleRate);
+        const auto sounding = notesSounding(list, c.sound);
         for (std::size_t channel = 0; channel < expected.size(); ++channel) {
             ASSERT_EQ(piece.channels[channel].size(), expected[channel].size());
             for (std::size_t i = 0; i < expected[channel].size(); ++i) {
@@ -408,7 +435,7 @@ TEST(Render, OnePreparationServesManyRenderings) {
     PitchRules werckmeister;
     selectTuning(8, 0, werckmeister.temperament);
     Rendering rendering;
-    ASSERT_EQ(prepareRendering(pieceSize(list, SampleRate), rendering), 0);
+    ASSERT_EQ(prepareRendering(pieceSize(list, SoundSettings{}), rendering), 0);
     const auto rendered = [&](const PitchRules& rules) {
         const std::vector<PlacedTone> tones = placeTones(list, rules, rendering.size.samples);
         std::vector<std::vector<std::int16_t>> channels(2);
@@ -448,6 +475,48 @@ TEST(Render, NotesBeyondThirtyTwoBitSums) {
     EXPECT_EQ(piece.channels[0], expected);
     EXPECT_GT(std::count(expected.begin(), expected.end(), 32767), 100);
     EXPECT_GT(std::count(expected.begin(), expected.end(), -32768), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A-weighting against the values IEC 61672-1 tabulates at the exact frequencies 1000 × 10^(k/10) Hz,
+// to the 0.1 dB they are given in.
+TEST(Voicing, AWeightingFollowsTheStandardsTable) {
+    const double tabulated[] = {-70.4, -63.4, -56.7, -50.5, -44.7, -39.4, -34.6, -30.2, -26.2, -22.5, -19.1, -16.1,
+                                -13.4, -10.9, -8.6,  -6.6,  -4.8,  -3.2,  -1.9,  -0.8,  0.0,   0.6,   1.0,   1.2,
+                                1.3,   1.2,   1.0,   0.5,   -0.1,  -1.1,  -2.5,  -4.3,  -6.6,  -9.3};
+    for (std::size_t i = 0; i < std::size(tabulated); ++i) {
+        const double hz = 1000.0 * std::pow(10.0, (static_cast<double>(i) - 20.0) / 10.0);
+        EXPECT_NEAR(20.0 * std::log10(aWeighting(hz)), tabulated[i], 0.05) << hz << " Hz";
+    }
+    EXPECT_EQ(aWeighting(1000.0), 1.0);
+}
+
+// Equal-loudness voicing: the note that the curve weighs least keeps the amplitude, each other one
+// falls by its A-weighted level against that note's; below 20 Hz the curve holds; silent notes and
+// the flat voicing keep theirs.
+TEST(Voicing, EachNoteAtTheSameWeightedLevel) {
+    const NoteList list = readNoteText("0 36 100\n0 72 100\n0 12 100\n0 nan 100\n").list;  // C2, C5, 16 Hz, silent
+    const std::uint64_t samples = 400;
+    SoundSettings sound;
+    sound.voicing = Voicing::EqualLoudness;
+    const std::vector<PlacedTone> voiced = placeTones(list, PitchRules{}, samples, sound);
+    const std::vector<PlacedTone> flat = placeTones(list, PitchRules{}, samples);
+    ASSERT_EQ(voiced.size(), 4u);
+    EXPECT_EQ(voiced[2].amplitude, NoteAmplitude) << "16 Hz, held at the curve's 20 Hz, weighs least";
+    EXPECT_NEAR(voiced[0].amplitude / NoteAmplitude, aWeighting(20.0) / aWeighting(voiced[0].frequency), 1e-12);
+    EXPECT_NEAR(voiced[1].amplitude / NoteAmplitude, aWeighting(20.0) / aWeighting(voiced[1].frequency), 1e-12);
+    EXPECT_EQ(voiced[3].amplitude, NoteAmplitude);
+    for (const PlacedTone& tone : flat) EXPECT_EQ(tone.amplitude, NoteAmplitude);
+    // An organ note weighs its partials, which lie higher than its fundamental.
+    sound.tone = Tone::Organ;
+    const std::vector<PlacedTone> organ = placeTones(readNoteText("0 36 100\n0 72 100\n").list, PitchRules{}, 4000, sound);
+    EXPECT_EQ(organ[0].amplitude, NoteAmplitude) << "C2 weighs less than C5";
+    EXPECT_LT(organ[1].amplitude, 0.5 * NoteAmplitude);
+    EXPECT_GT(organ[1].amplitude, aWeighting(voiced[0].frequency) / aWeighting(voiced[1].frequency) * NoteAmplitude)
+        << "less apart than the two sines";
 }
 
 }  // namespace
@@ -525,6 +594,85 @@ TEST(Gain, LoudestMomentOfANoteList) {
         EXPECT_EQ(loudest.channel, c.channel);
     }
     EXPECT_GT(largestEnvelope(69, 25), 1.5) << "the short notes' cases are short";
+}
+
+// A tone of partials rises and falls over fixed milliseconds, its fall after the written end: where
+// legato notes meet, the sum peaks as the new note reaches full strength. At 4000 Hz the organ rises
+// over 40 samples and falls over 80, the harpsichord over 4 and 120: (80 − 39) / 80 + 1 and
+// (120 − 3) / 120 + 1. The same at any stretch, for the envelope does not follow the pitch.
+TEST(Gain, LoudestMomentOfTonesOfPartials) {
+    struct Case {
+        const char* name;
+        std::string notes;
+        Tone tone;
+        double amplitudes;  // exactly
+        std::size_t channel;
+    };
+    const Case cases[] = {
+        {"one organ note", "0 69 1000\n", Tone::Organ, 1.0, 0},
+        {"an organ note ending before it is risen: it falls from where it got", "0 69 5\n", Tone::Organ, 0.5, 0},
+        {"two organ notes legato", "0 69 1000\n1000 72 1000\n", Tone::Organ, 1.5125, 0},
+        {"two harpsichord notes legato", "0 69 1000\n1000 72 1000\n", Tone::Harpsichord, 1.975, 0},
+        {"a harpsichord chord on the right, a note on the left", "0 60 500\n0 -64 500\n0 -67 500\n",
+         Tone::Harpsichord, 2.0, 1},
+        {"the release of the last note does not meet the next one's start", "0 69 1000\n1021 72 1000\n",
+         Tone::Organ, 1.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteList list = readNoteText(c.notes).list;
+        for (const float highSharp : {0.0f, 9.5f}) {
+            const LoudestMoment loudest = loudestMoment(list, highSharp, 4000, c.tone);
+            EXPECT_EQ(loudest.amplitudes, c.amplitudes);
+            EXPECT_EQ(loudest.channel, c.channel);
+        }
+    }
+    // At 44100 the organ rises over 441 samples and falls over 882: (882 − 440) / 882 + 1.
+    EXPECT_EQ(loudestMoment(readNoteText("0 69 1000\n1000 72 1000\n").list, 0.0f, 44100, Tone::Organ).amplitudes,
+              1.0 + 442.0 / 882.0);
+}
+
+// Random legato and overlapping pieces of partials: the loudest moment is the largest sum of the
+// notes' envelopes over the samples, each envelope worked out here sample by sample from its
+// ramps: a rise over the attack, the held level, a fall over the release after the written end.
+TEST(Gain, LoudestMomentOfPartialsIsTheLargestSumSampleBySample) {
+    struct Timing {
+        int rate;
+        Tone tone;
+        std::uint64_t attack;
+        std::uint64_t release;
+    };
+    std::srand(32);
+    for (const Timing& t : {Timing{4000, Tone::Organ, 40, 80}, Timing{4000, Tone::Harpsichord, 4, 120},
+                            Timing{11025, Tone::Organ, 110, 220}, Timing{7919, Tone::Harpsichord, 7, 237}}) {
+        for (int piece = 0; piece < 20; ++piece) {
+            SCOPED_TRACE(testing::Message() << t.rate << " Hz, piece " << piece);
+            std::string text;
+            for (int i = 0; i < 12; ++i) {
+                text += std::to_string(std::rand() % 400) + " " + (std::rand() % 2 ? "-" : "") + "60 " +
+                        std::to_string(std::rand() % 60) + "\n";
+            }
+            const NoteList list = readNoteText(text).list;
+            const std::uint64_t samples = list.endTime * static_cast<std::uint64_t>(t.rate) / 1000 + t.release;
+            std::vector<std::vector<double>> sums(2, std::vector<double>(samples));
+            for (const NoteEvent& note : list.notes) {
+                const std::uint64_t offset = std::uint64_t{note.onset} * static_cast<std::uint64_t>(t.rate) / 1000;
+                const std::uint64_t n = std::uint64_t{note.duration} * static_cast<std::uint64_t>(t.rate) / 1000;
+                if (n == 0) continue;
+                const auto held = [&](std::uint64_t k) {
+                    return std::min(1.0, static_cast<double>(k + 1) / static_cast<double>(t.attack));
+                };
+                for (std::uint64_t k = 0; k < n + t.release; ++k) {
+                    const double gain = k < n ? held(k) : held(n - 1) * static_cast<double>(n + t.release - k) /
+                                                              static_cast<double>(t.release);
+                    sums[static_cast<std::size_t>(note.channel)][offset + k] += gain;
+                }
+            }
+            double largest = 0.0;
+            for (const auto& channel : sums) largest = std::max(largest, *std::max_element(channel.begin(), channel.end()));
+            EXPECT_NEAR(loudestMoment(list, 0.0f, t.rate, t.tone).amplitudes, largest, 1e-12);
+        }
+    }
 }
 
 TEST(Gain, FactorKeepsTheLoudestSumWithinSixteenBits) {

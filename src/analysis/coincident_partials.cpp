@@ -7,11 +7,12 @@
 
 namespace {
 
-// Partial i's part of a note's peak amplitude after the note has sounded for seconds.
-double partialAmplitude(const ToneTable& table, std::size_t i, double seconds) {
-    const PartialShape shape = partialShape(table, i);
-    if (shape.tau == 0.0) return shape.amplitude;
-    return shape.amplitude * std::exp(-seconds / shape.tau);
+// The size of partial i's part of the note's peak amplitude after the note has sounded for seconds.
+double partialAmplitude(const ToneTable& table, std::size_t i, const PlacedTone& note, double seconds) {
+    const PartialShape shape = partialShape(table, i, note.frequency);
+    const double size = std::fabs(shape.amplitude);
+    if (shape.tau == 0.0) return size;
+    return size * std::exp(-seconds / shape.tau);
 }
 
 // Cents from q·f2 up to p·f1.
@@ -22,8 +23,8 @@ double centsApart(double pf1, double qf2) { return 1200.0 * std::log2(pf1 / qf2)
 Beat coincidentPartials(const PlacedTone& lower, const PlacedTone& upper, double lowerSecondsSounding,
                         double upperSecondsSounding) {
     const ToneTable table = toneTable(lower.tone);
-    const std::size_t lowerPartials = std::min<std::size_t>(lower.partials, table.rows.size());
-    const std::size_t upperPartials = std::min<std::size_t>(upper.partials, table.rows.size());
+    const std::size_t lowerPartials = std::min<std::size_t>(lower.partials, table.count);
+    const std::size_t upperPartials = std::min<std::size_t>(upper.partials, table.count);
     Beat beat;
     beat.kind = lower.tone == Tone::Sine ? BeatKind::SinesApart : BeatKind::PartialsApart;
     // A quarter tone as a ratio, a little wider, to pass over the pairs far apart before the cents are taken.
@@ -41,8 +42,8 @@ Beat coincidentPartials(const PlacedTone& lower, const PlacedTone& upper, double
             beat.kind = beat.hz < StillBelowHz ? BeatKind::Still : BeatKind::Beats;
             beat.p = static_cast<std::uint32_t>(table.rows[i].h);
             beat.q = static_cast<std::uint32_t>(table.rows[j].h);
-            beat.strength = std::min(partialAmplitude(table, i, lowerSecondsSounding),
-                                     partialAmplitude(table, j, upperSecondsSounding));
+            beat.strength = std::min(partialAmplitude(table, i, lower, lowerSecondsSounding),
+                                     partialAmplitude(table, j, upper, upperSecondsSounding));
         }
         if (nearest < NearlyCoincidentCents) break;  // the lowest pair that meets
     }

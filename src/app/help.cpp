@@ -38,7 +38,8 @@ constexpr const char* HelpTextAfterTemperaments =
     "  onset in ms, note, duration in ms; for example 0 60 500, one note per line.\n"
     "  A note below 128 is a MIDI note number (69 is A4), from 128 on cents\n"
     "  (6900 is A4); a negative note goes to the right channel. At most 1024 notes\n"
-    "  are read, unless --max-notes says more.\n"
+    "  are read, unless --max-notes says more. The note list - is read from\n"
+    "  standard input; -o FILE then names the WAV file.\n"
     "  velkaresonyth-midi turns a MIDI file into a note list.\n"
     "\n"
     "The report goes to standard output, warnings and the reasons for failures to\n"
@@ -49,7 +50,7 @@ constexpr const char* HelpTextAfterTemperaments =
 
 constexpr const char* HelpTextAfterOptions =
     "  -h, --help          show this help\n"
-    "  --version           show the version\n"
+    "  --version           show the version and the licence\n"
     "\n"
     "The manuals: man velkaresonyth, man velkaresonyth-midi\n";
 
@@ -128,7 +129,7 @@ bool PrintHelpOrVersion(const char* word) {
         return true;
     }
     if (isVersionWord(word)) {
-        std::printf("velkaresonyth %s\n", ProgramVersion);
+        std::printf("velkaresonyth %s\n%s", ProgramVersion, LicenceLines);
         return true;
     }
     return false;

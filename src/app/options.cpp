@@ -23,7 +23,7 @@ struct OptionHelp {
 };
 
 enum class OptionId : unsigned char {
-    Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Compare, Intervals
+    Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Compare, Intervals, Voicing
 };
 
 struct OptionWord {
@@ -35,7 +35,7 @@ struct OptionWord {
     bool valueAfterEquals = false;  // takes a value only as --name=value, and runs without one
 };
 
-constexpr std::array<OptionWord, 13> OptionWords{{
+constexpr std::array<OptionWord, 14> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|peak[:DB]|DB", "scale the notes: so that none clips, so that the loudest sample reaches DB "
                                   "dBFS (default -1), or by DB dB (<= 0)"}},
@@ -44,7 +44,7 @@ constexpr std::array<OptionWord, 13> OptionWords{{
     {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
     {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "no report on standard output"}},
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
-    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: "}},
+    {"--rate", "", OptionId::Rate, true, {"--rate=HZ", "samples per second: any from "}},
     {"--tone", "", OptionId::Tone, true, {"--tone=NAME", ""}},
     {"--temperament", "", OptionId::Temperament, true,
      {"--temperament=NAME", "a code, a library name or a .scl file; list: every name"}},
@@ -55,6 +55,7 @@ constexpr std::array<OptionWord, 13> OptionWords{{
                         "commas) at one gain"}},
     {"--intervals", "", OptionId::Intervals, false,
      {"--intervals[=FILE]", "show the intervals and beats of every chord, or write them to FILE as CSV"}, true},
+    {"--voicing", "", OptionId::Voicing, true, {"--voicing=NAME", "loudness by pitch: "}},
 }};
 
 struct ToneName {
@@ -64,6 +65,16 @@ struct ToneName {
 // The default first.
 constexpr std::array<ToneName, 3> ToneNames{{{"sine", Tone::Sine}, {"organ", Tone::Organ}, {"harpsichord", Tone::Harpsichord}}};
 
+struct VoicingName {
+    std::string_view name;
+    Voicing voicing;
+};
+// The default first.
+constexpr std::array<VoicingName, 2> VoicingNames{{
+    {"flat", Voicing::Flat},
+    {"equal-loudness", Voicing::EqualLoudness},
+}};
+
 // Arguments, in this order: the option as written, its value, the values the option takes.
 constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "unknown option %s (see --help)",
@@ -72,8 +83,9 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not auto nor a number of decibels of at most 0",
     "%s %s: not a whole number of notes from 1 to %s",
     "%s %s: not a whole number from 0 to 4294967295",
-    "%s %s: not a sample rate of %s",
+    "%s %s: not a whole number of samples per second from %s",
     "%s %s: not a tone of %s",
+    "%s %s: not a voicing of %s",
     "%s needs a file name",
     "the note list \"-\" is read from standard input, so the WAV file needs a name: give -o FILE",
     "%s %s: not a temperament code, a name of the library nor a .scl file (velkaresonyth --temperament=list lists them)",
@@ -96,15 +108,22 @@ std::string listed(const std::vector<std::string>& items) {
     return list;
 }
 
-// The values an option takes where they are a list, the default first.
+// The values an option takes where they are a list, or the usual ones of a range, the default first.
 std::vector<std::string> valueWords(OptionId id) {
     std::vector<std::string> words;
     if (id == OptionId::Rate) {
-        for (const int rate : SampleRates) words.push_back(std::to_string(rate));
+        for (const int rate : UsualSampleRates) words.push_back(std::to_string(rate));
     } else if (id == OptionId::Tone) {
         for (const ToneName& tone : ToneNames) words.emplace_back(tone.name);
+    } else if (id == OptionId::Voicing) {
+        for (const VoicingName& voicing : VoicingNames) words.emplace_back(voicing.name);
     }
     return words;
+}
+
+// The lowest and the highest sample rate, with what stands between them.
+std::string rateRange(const char* between) {
+    return std::to_string(SampleRates.lowest) + between + std::to_string(SampleRates.highest);
 }
 
 // What the help adds to an option's own text: its values, from the tables the parser reads.
@@ -113,8 +132,9 @@ std::string helpValues(OptionId id) {
     switch (id) {
     case OptionId::MaxNotes:
         return " (default " + std::to_string(DefaultNoteCapacity) + ", at most " + std::to_string(LargestNoteCapacity) + ")";
-    case OptionId::Rate: return words.front() + " (default) to " + words.back();
+    case OptionId::Rate: return rateRange(" (default) to ");
     case OptionId::Tone:
+    case OptionId::Voicing:
         words.front() += " (default)";
         return listed(words);
     default: return {};
@@ -125,8 +145,9 @@ std::string helpValues(OptionId id) {
 std::string faultValues(OptionFault fault) {
     switch (fault) {
     case OptionFault::BadMaxNotes: return std::to_string(LargestNoteCapacity);
-    case OptionFault::BadRate: return listed(valueWords(OptionId::Rate));
+    case OptionFault::BadRate: return rateRange(" to ");
     case OptionFault::BadTone: return listed(valueWords(OptionId::Tone));
+    case OptionFault::BadVoicing: return listed(valueWords(OptionId::Voicing));
     default: return {};
     }
 }
@@ -216,19 +237,12 @@ bool readCompared(std::string_view text, std::vector<std::string>& compared, std
     return true;
 }
 
-bool readRate(std::string_view text, int& rate) {
-    int value = 0;
-    if (!wholeNumber(text, 1, 1000000, value)) return false;
-    for (const int known : SampleRates) {
-        if (value == known) rate = value;
-    }
-    return rate == value;
-}
-
-bool readTone(std::string_view text, Tone& tone) {
-    for (const ToneName& known : ToneNames) {
+// The named entry of a table of names: its value in chosen, or false.
+template <typename Names, typename Value>
+bool readName(const Names& names, std::string_view text, Value Names::value_type::*member, Value& chosen) {
+    for (const auto& known : names) {
         if (text == known.name) {
-            tone = known.tone;
+            chosen = known.*member;
             return true;
         }
     }
@@ -263,10 +277,15 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         return 0;
     case OptionId::Rate:
         settings.soundNamed = true;
-        return readRate(value, settings.sampleRate) ? 0 : fail(error, OptionFault::BadRate, option, value);
+        return wholeNumber(value, SampleRates.lowest, SampleRates.highest, settings.sampleRate)
+                   ? 0 : fail(error, OptionFault::BadRate, option, value);
     case OptionId::Tone:
         settings.soundNamed = true;
-        return readTone(value, settings.tone) ? 0 : fail(error, OptionFault::BadTone, option, value);
+        return readName(ToneNames, value, &ToneName::tone, settings.tone)
+                   ? 0 : fail(error, OptionFault::BadTone, option, value);
+    case OptionId::Voicing:
+        return readName(VoicingNames, value, &VoicingName::voicing, settings.voicing)
+                   ? 0 : fail(error, OptionFault::BadVoicing, option, value);
     case OptionId::Compare: {
         std::string wrong;
         return readCompared(value, settings.compared, wrong) ? 0 : fail(error, OptionFault::BadCompare, option, wrong);

@@ -18,6 +18,7 @@ enum class OptionFault : unsigned char {
     BadSeed,
     BadRate,
     BadTone,
+    BadVoicing,
     EmptyOutput,
     StandardInputWithoutOutput,
     BadTemperament,
@@ -27,7 +28,7 @@ enum class OptionFault : unsigned char {
     BadCompare,
     CompareAndTemperament,
 };
-inline constexpr std::size_t OptionFaultCount = 16;
+inline constexpr std::size_t OptionFaultCount = 17;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
@@ -42,7 +43,8 @@ struct OptionListing {
     bool takesValue;
     std::string forms;  // as the user writes it, with its value
     std::string text;   // the help's description, its values included
-    std::vector<std::string> values;  // the values it takes where they are a list, the default first
+    std::vector<std::string> values;  // the values it takes where they are a list, or the usual ones of a
+                                      // range, the default first
 };
 std::vector<OptionListing> listOptions();
 

@@ -30,14 +30,19 @@ Reasons pathTooLong(const FailureDetails& d) {
             number(TitleBufferSize - 1) + " are taken"};
 }
 Reasons noSoundingLength(const FailureDetails& d) { return d.why; }
-// Each millisecond takes 2 bytes per sample and channel; beyond 2^24 ms the reader holds times in
-// single precision, so an end can lie a little later than written.
+// The longest end time whose samples, floor(ms × rate / 1000) per channel of 2 bytes each and the
+// tone's release after them, fit a WAV file: ms × rate must stay below (samples that fit + 1) × 1000.
+std::uint64_t longestPieceMs(int channelCount, const FailureDetails& d) {
+    const std::uint64_t samples = MaxWavDataBytes / (2 * static_cast<std::uint64_t>(channelCount)) - d.releaseSamples;
+    return ((samples + 1) * 1000 - 1) / static_cast<std::uint64_t>(d.sampleRate);
+}
+// Beyond 2^24 ms the reader holds times in single precision, so an end can lie a little later
+// than written.
 Reasons tooLongForWav(const FailureDetails& d) {
-    const std::uint64_t monoBytesPerSecond = 2 * static_cast<std::uint64_t>(d.sampleRate);
     const char* rounded = d.endTime > 16777216 ? " as its times are held (in single precision)" : "";
     return {"the piece lasts " + number(d.endTime) + " ms" + rounded + "; a WAV file holds at most " +
-            number(MaxWavDataBytes * 1000 / monoBytesPerSecond) + " ms in mono, " +
-            number(MaxWavDataBytes * 1000 / (2 * monoBytesPerSecond)) + " ms in stereo"};
+            number(longestPieceMs(1, d)) + " ms in mono, " + number(longestPieceMs(2, d)) +
+            " ms in stereo"};
 }
 Reasons noOutputName(const FailureDetails& d) {
     return {"the path " + quotedText(d.noteListPath) + " leaves an empty title before its last \".\", so the WAV file has no name"};

@@ -44,6 +44,7 @@ struct FailureDetails {
     std::uint64_t endTime = 0;      // ms
     int channelCount = 1;
     int sampleRate = 4000;
+    std::uint64_t releaseSamples = 0;  // that the tone sounds on after the last written end
     std::uint64_t dataBytes = 0;
     std::vector<std::string> why;  // the reading's reasons, for NoSoundingLength
 };

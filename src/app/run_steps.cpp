@@ -102,7 +102,8 @@ Outcome prepareOutput(Run& run) {
     const NoteList& list = run.reading.list;
     run.sound.sampleRate = settings.sampleRate;
     run.sound.tone = settings.tone;
-    const PieceSize size = pieceSize(list, settings.sampleRate);
+    run.sound.voicing = settings.voicing;
+    const PieceSize size = pieceSize(list, run.sound);
     for (const Settings& take : settingsOfEachRender(settings)) {
         run.takes.push_back({take, {}, outputNameOf(take, run.failure.title), {}});
     }
@@ -115,6 +116,7 @@ Outcome prepareOutput(Run& run) {
     run.failure.endTime = run.joined ? fileFrames(run) * 1000 / static_cast<std::uint64_t>(settings.sampleRate) : list.endTime;
     run.failure.channelCount = list.channelCount;
     run.failure.sampleRate = settings.sampleRate;
+    run.failure.releaseSamples = releaseSamples(settings.tone, settings.sampleRate);
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
     if (const Outcome failed = openOutput(run)) return failed;

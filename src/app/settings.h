@@ -48,6 +48,7 @@ struct Settings {
     std::string intervalsPath;           // empty: the table on standard output, else CSV in this file
     std::vector<std::string> compared;   // the temperaments of --compare, as written
     std::vector<TemperamentChoice> comparedChoices;  // what they choose, their files read
+    Voicing voicing = Voicing::Flat;
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.

@@ -19,7 +19,7 @@ double gainFactor(const Run& run, LoudestMoment& loudest) {
     case GainChoice::Kind::Full: return 1.0;
     case GainChoice::Kind::Decibels: return std::pow(10.0, gain.decibels / 20.0);
     case GainChoice::Kind::Automatic:
-        loudest = loudestMoment(run.reading.list, settingsOf(run).highSharp, run.sound.sampleRate);
+        loudest = loudestMoment(run.reading.list, settingsOf(run).highSharp, run.sound.sampleRate, run.sound.tone);
         return automaticGain(loudest);
     case GainChoice::Kind::Peak: break;
     }
@@ -48,6 +48,21 @@ void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
     if (gain.kind == GainChoice::Kind::Peak) return;  // said once the loudest sample is known
     diagnose("gain %+.2f dB (--gain=auto: at most %.2f notes at full amplitude can meet at one sample, in the %s channel)",
              decibels, loudest.amplitudes, loudest.channel == 0 ? "left" : "right");
+}
+
+// Under equal-loudness voicing, how far the quietest sounding note of the first take lies below its
+// loudest.
+void sayVoicing(const Run& run) {
+    if (settingsOf(run).voicing != Voicing::EqualLoudness) return;
+    double quietest = 0.0;
+    double loudest = 0.0;
+    for (const PlacedTone& tone : run.takes.front().tones) {
+        if (!(tone.frequency > 0.0) || !std::isfinite(tone.frequency) || tone.partials == 0) continue;
+        quietest = quietest == 0.0 ? tone.amplitude : std::min(quietest, tone.amplitude);
+        loudest = std::max(loudest, tone.amplitude);
+    }
+    const double range = loudest > 0.0 && quietest < loudest ? 20.0 * std::log10(quietest / loudest) : 0.0;
+    diagnose("voicing equal-loudness: by A-weighting, the notes from %+.2f dB to +0.00 dB", range);
 }
 
 void placeEveryTake(Run& run, double factor) {
@@ -102,6 +117,7 @@ Outcome placeNotes(Run& run) {
     }
     reportIntervals(run);
     sayGain(run, factor, loudest);
+    sayVoicing(run);
     const std::vector<std::string> warnings = pitchWarnings(run);
     if (settingsOf(run).strict && !warnings.empty()) {
         for (const std::string& warning : warnings) diagnose("%s", warning.c_str());

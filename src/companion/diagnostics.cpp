@@ -78,6 +78,7 @@ inline constexpr std::array<DropReasonText, DropReasonCount> DropReasonTexts{{
     {"on keys the keyboard mapping leaves unmapped", 0},
     {"retuned below %llu cents, which a note list reads as note numbers", static_cast<unsigned long long>(FirstCentsValue)},
     {"retuned to %llu cents or more", static_cast<unsigned long long>(CentsPrecisionLimit)},
+    {"doubled at the same moment on its key and channel by a note of a track left out, which sounds for it", 0},
 }};
 
 std::string dropReason(std::size_t reason) {
@@ -330,9 +331,10 @@ void PrintScalaError(const char* path, const ScalaError& error) { PrintDiagnosti
 
 void PrintPairingWarnings(const Pairing& pairing, std::uint64_t endUs) {
     if (pairing.orphanNoteOffs > 0) {
-        PrintDiagnostic("ignored %llu %s with no note of theirs sounding",
+        PrintDiagnostic("ignored %llu %s with no note of %s sounding",
                         static_cast<unsigned long long>(pairing.orphanNoteOffs),
-                        pairing.orphanNoteOffs == 1 ? "note-off" : "note-offs");
+                        pairing.orphanNoteOffs == 1 ? "note-off" : "note-offs",
+                        pairing.orphanNoteOffs == 1 ? "its own" : "theirs");
     }
     if (pairing.stillSounding > 0) {
         PrintDiagnostic("%llu %s still sounding at the end of the file, ended at its last event, %s",
@@ -458,6 +460,13 @@ void PrintSummary(const SelectedNotes& selected) {
         PrintDiagnostic("%llu %s dropped: %s", static_cast<unsigned long long>(selected.dropped[r]),
                         notes(selected.dropped[r]), dropReason(r).c_str());
     }
+    if (selected.doubled > 0) {
+        const bool one = selected.doubled == 1;
+        PrintDiagnostic("%llu %s (the same key struck twice at one moment on one channel): "
+                        "one note sounds for both, and nothing is lost from the sound",
+                        static_cast<unsigned long long>(selected.doubled),
+                        one ? "note doubles another" : "notes double others");
+    }
     if (selected.drumKeys > 0) {
         PrintDiagnostic("%llu %s of channel 10 kept: a drum key sounds as the pitch of its key number",
                         static_cast<unsigned long long>(selected.drumKeys), notes(selected.drumKeys));
@@ -467,7 +476,8 @@ void PrintSummary(const SelectedNotes& selected) {
                         static_cast<unsigned long long>(selected.keyZeroKeptLeft), notes(selected.keyZeroKeptLeft));
     }
     if (selected.notes.empty()) return;
-    PrintDiagnostic("%zu %s written, %s long, from %s%s", selected.notes.size(), notes(selected.notes.size()),
+    PrintDiagnostic("%zu %s written, %s long to the end of the last note, from %s%s", selected.notes.size(),
+                    notes(selected.notes.size()),
                     formatTime(endMs).c_str(), channelList(channels).c_str(), stereo ? ", in stereo" : "");
 }
 

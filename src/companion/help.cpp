@@ -44,4 +44,4 @@ std::string optionLines() {
 
 void PrintHelp() { PrintOut("%s%s%s", HelpTextBeforeOptions, optionLines().c_str(), HelpTextAfterOptions); }
 
-void PrintVersion() { PrintOut("velkaresonyth-midi %s\n", ProgramVersion); }
+void PrintVersion() { PrintOut("velkaresonyth-midi %s\n%s", ProgramVersion, LicenceLines); }

@@ -8,8 +8,8 @@ std::string formatNoteList(std::span<const OutputNote> notes, bool cents) {
     std::array<char, 96> line{};
     for (const OutputNote& note : notes) {
         const char* sign = note.right ? "-" : "";
-        const int length = cents ? std::snprintf(line.data(), line.size(), "%u %s%.3f %u\n", note.onsetMs, sign,
-                                                 note.pitch, note.durationMs)
+        const int length = cents ? std::snprintf(line.data(), line.size(), "%u %s%.*f %u\n", note.onsetMs, sign,
+                                                 CentsDecimals, note.pitch, note.durationMs)
                                  : std::snprintf(line.data(), line.size(), "%u %s%d %u\n", note.onsetMs, sign,
                                                  static_cast<int>(note.pitch), note.durationMs);
         text.append(line.data(), static_cast<std::size_t>(length));

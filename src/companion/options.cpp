@@ -63,7 +63,7 @@ inline constexpr std::array<OptionWord, 21> OptionWords{{
     {"--truncate", "", OptionId::Truncate, false,
      {"--truncate", "keep the first notes the note list holds when there are more"}},
     {"--help", "-h", OptionId::Help, false, {"-h, --help", "show this help"}},
-    {"--version", "", OptionId::Version, false, {"--version", "show the version"}},
+    {"--version", "", OptionId::Version, false, {"--version", "show the version and the licence"}},
 }};
 
 constexpr int HighestTrack = 65535;

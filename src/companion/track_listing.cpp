@@ -48,13 +48,14 @@ std::uint64_t roundToMs(std::uint64_t us) { return (us + 500) / 1000; }
 }  // namespace
 
 void PrintTrackListing(const MidiFile& file, const TrackListing& listing) {
-    PrintOut("format %d, %zu %s, %s, %s long\n", file.format, file.tracks.size(),
+    // The file lasts to its last event of any kind, a track to the end of its last note.
+    PrintOut("format %d, %zu %s, %s, %s long to its last event\n", file.format, file.tracks.size(),
              file.tracks.size() == 1 ? "track" : "tracks", timebaseText(file.timebase).c_str(),
              formatTime(roundToMs(listing.endUs)).c_str());
-    PrintOut("track  notes  channels  length      name\n");
+    PrintOut("track  notes  channels  to last note  name\n");
     for (std::size_t t = 0; t < listing.tracks.size(); ++t) {
         const TrackSummary& track = listing.tracks[t];
-        PrintOut("%5zu  %5llu  %-8s  %-10s  ", t + 1, static_cast<unsigned long long>(track.notes),
+        PrintOut("%5zu  %5llu  %-8s  %-12s  ", t + 1, static_cast<unsigned long long>(track.notes),
                  compactChannels(track.channels).c_str(), formatTime(roundToMs(track.endUs)).c_str());
         printName(file.tracks[t].name);
         PrintOut("\n");

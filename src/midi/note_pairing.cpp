@@ -16,17 +16,31 @@ void end(NotePairing& pairing, OpenNote& note, std::uint8_t channel, std::uint8_
     note = {};
 }
 
-// Striking a sounding key again ends its note there.
+// Striking a sounding key again ends its note there. Struck again at the very moment it began,
+// with the key still down, the note is doubled: one of the two note-offs to come ends nothing.
 void noteOn(NotePairing& pairing, const TimedEvent& event) {
     OpenNote& note = slotOf(pairing, event);
-    if (note.open) end(pairing, note, event.channel, event.number, event.timeUs);
+    if (note.open) {
+        const bool doubled = note.keyHeld && note.startUs == event.timeUs;
+        end(pairing, note, event.channel, event.number, event.timeUs);
+        if (doubled) {
+            pairing.ended.back().doubled = true;
+            pairing.ended.back().doublerTrack = event.track;
+            ++pairing.doubledNoteOffs[event.channel][event.number & 0x7F];
+        }
+    }
     note = {true, true, event.track, event.timeUs, pairing.started++};
 }
 
 void noteOff(NotePairing& pairing, const TimedEvent& event) {
     OpenNote& note = slotOf(pairing, event);
     if (!note.open || !note.keyHeld) {
-        ++pairing.counts.orphanNoteOffs;
+        std::uint32_t& doubledOffs = pairing.doubledNoteOffs[event.channel][event.number & 0x7F];
+        if (doubledOffs > 0) {
+            --doubledOffs;
+        } else {
+            ++pairing.counts.orphanNoteOffs;
+        }
         return;
     }
     if (pairing.holdWithPedal && pairing.pedalDown[event.channel]) {

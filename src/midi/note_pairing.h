@@ -17,6 +17,10 @@ struct PairedNote {
     std::uint8_t channel;
     std::uint8_t key;
     std::uint32_t sequence = 0;  // notes numbered in the order they started
+    // Struck again at the same moment on its key and channel: it lasts no time, and the note of
+    // doublerTrack that struck it sounds for both.
+    bool doubled = false;
+    std::uint16_t doublerTrack = 0;
 };
 
 struct Pairing {
@@ -40,6 +44,8 @@ struct NotePairing {
     bool holdWithPedal = false;
     std::array<std::array<OpenNote, 128>, MidiChannels> slots{};
     std::array<bool, MidiChannels> pedalDown{};
+    // By channel and key: the note-offs still to come of notes that were doubled, which end nothing.
+    std::array<std::array<std::uint32_t, 128>, MidiChannels> doubledNoteOffs{};
     std::vector<PairedNote> ended;  // ended by the last event and not yet taken: at most one per slot
     std::size_t taken = 0;
     std::uint32_t started = 0;      // notes begun; a note-on takes 3 bytes, so 32 bits number them all

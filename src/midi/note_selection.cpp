@@ -1,6 +1,8 @@
 // The user's choices applied to the paired notes: tracks, channels, window, transposition, pitch.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "midi/note_selection.h"
 #include "notes/note_list_contract.h"
@@ -17,8 +19,8 @@ bool dropAs(DropReason& reason, DropReason why) {
     return false;
 }
 
-bool keptTrack(const PairedNote& note, const Selection& selection) {
-    return selection.everyTrack || contains(selection.tracks, note.track);
+bool keptTrack(std::uint16_t track, const Selection& selection) {
+    return selection.everyTrack || contains(selection.tracks, track);
 }
 
 bool routedRight(const PairedNote& note, const Selection& selection) {
@@ -44,13 +46,14 @@ bool pitchOf(int key, const Selection& selection, double& pitch, DropReason& rea
     if (selection.keyCents != nullptr) pitch = (*selection.keyCents)[static_cast<std::size_t>(key)];
     const bool mapped = selection.keyCents != nullptr ? !std::isnan(pitch) : retuneKey(*selection.retuning, key, pitch);
     if (!mapped) return dropAs(reason, DroppedUnmapped);
+    pitch = printedCents(pitch);  // the synthesiser reads what is printed
     if (pitch < FirstCentsValue) return dropAs(reason, DroppedBelow128Cents);
     if (!(pitch < CentsPrecisionLimit)) return dropAs(reason, DroppedTooHigh);
     return true;
 }
 
 bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& out, DropReason& reason) {
-    if (!keptTrack(note, selection) || (selection.channels >> note.channel & 1u) == 0) {
+    if (!keptTrack(note.track, selection) || (selection.channels >> note.channel & 1u) == 0) {
         return dropAs(reason, DroppedTrackOrChannel);
     }
     if (note.channel == DrumChannel && !selection.drums) return dropAs(reason, DroppedDrums);
@@ -58,6 +61,9 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     std::uint64_t onsetMs = 0;
     std::uint64_t endMs = 0;
     placeInWindow(note, selection, onsetMs, endMs);
+    if (note.doubled && !keptTrack(note.doublerTrack, selection)) {
+        return dropAs(reason, DroppedDoubledByLeftOutTrack);
+    }
     if (endMs == onsetMs) return dropAs(reason, DroppedShorterThan1Ms);
     if (endMs > LargestRoundedNoteEndMs) return dropAs(reason, DroppedBeyondLastMs);
     double pitch = 0.0;
@@ -68,11 +74,13 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     return true;
 }
 
-// The note list's order: onset, pitch, left before right, then the order the notes started in.
+// The note list's order: onset, pitch as printed, left before right, duration, then the order the
+// notes started in, which only lines alike in every field are left to.
 bool writtenBefore(const OutputNote& a, const OutputNote& b) {
     if (a.onsetMs != b.onsetMs) return a.onsetMs < b.onsetMs;
     if (a.pitch != b.pitch) return a.pitch < b.pitch;
     if (a.right != b.right) return !a.right;
+    if (a.durationMs != b.durationMs) return a.durationMs < b.durationMs;
     return a.sequence < b.sequence;
 }
 
@@ -92,13 +100,27 @@ void keepAmongFirst(const OutputNote& note, std::size_t capacity, std::vector<Ou
 
 }  // namespace
 
+// The nearest of the written decimals, as printing rounds; where the product of one multiplication
+// lies too near a half to say, from the printed text itself.
+double printedCents(double cents) {
+    double scale = 1.0;
+    for (int d = 0; d < CentsDecimals; ++d) scale *= 10.0;
+    const double scaled = cents * scale;
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled) < 0x1p40 && std::fabs(std::fabs(scaled - nearest) - 0.5) > 1e-3) return nearest / scale;
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.*f", CentsDecimals, cents);
+    return std::strtod(text.data(), nullptr);
+}
+
 void chooseNote(const PairedNote& note, const Selection& selection, std::size_t capacity, SelectedNotes& selected) {
     // Room for all that is ever kept at once, not grown by doubling past it.
     if (selected.notes.capacity() == 0) selected.notes.reserve(std::min(capacity, MaxKeptNotes) + 1);
     OutputNote out{};
     DropReason reason = DroppedTrackOrChannel;
     if (!selectNote(note, selection, out, reason)) {
-        ++selected.dropped[reason];
+        // A doubled note lasts no time, and the note that doubles it sounds for both.
+        ++(note.doubled && reason == DroppedShorterThan1Ms ? selected.doubled : selected.dropped[reason]);
         return;
     }
     // -0 reads as 0, so key 0 cannot be sent to the right channel.

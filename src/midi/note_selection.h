@@ -49,6 +49,7 @@ enum DropReason : std::uint8_t {
     DroppedUnmapped,
     DroppedBelow128Cents,
     DroppedTooHigh,
+    DroppedDoubledByLeftOutTrack,  // its sound is the note of a track left out
     DropReasonCount
 };
 
@@ -59,7 +60,13 @@ struct SelectedNotes {
     std::array<std::uint64_t, DropReasonCount> dropped{};
     std::uint64_t keyZeroKeptLeft = 0;
     std::uint64_t drumKeys = 0;           // chosen notes of channel 10, sounded as pitches
+    std::uint64_t doubled = 0;            // doubled by a note that is kept, which sounds for both
 };
+
+// A retuned note's cents are written with this many decimals; held as they are written, notes
+// that print alike compare alike.
+inline constexpr int CentsDecimals = 3;
+double printedCents(double cents);
 
 // Applies the choices to one note; notes holds a heap until finishChoosing sorts it.
 void chooseNote(const PairedNote& note, const Selection& selection, std::size_t capacity, SelectedNotes& selected);

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Every note contributes at most twice its amplitude to a sample (where its attack and release
+// Every note contributes at most twice its amplitude to a sample (where a sine's attack and release
 // meet) and the floor at most 3: as many notes as the note list holds by default fit 32-bit sums.
 static_assert(DefaultNoteCapacity * 2.0 * MaxPeakGain * NoteAmplitude + LargestFloor < 2147483647.0);
 constexpr std::size_t BlockSamples = 4096;
@@ -94,7 +94,7 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
     } else {
         sumSounding<std::int32_t>(floor, cursor, start, n, out);
     }
-    std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return tone->offset + tone->n <= end; });
+    std::erase_if(cursor.sounding, [end](const PlacedTone* tone) { return soundingEnd(*tone) <= end; });
 }
 
 // The floor's draws of channel c start c × samples draws after the seeding: each channel takes

@@ -3,8 +3,9 @@
 
 #include "synth/render.h"
 
-PieceSize pieceSize(const NoteList& noteList, int sampleRate) {
-    return {noteList.channelCount, samplesBefore(noteList.endTime, sampleRate)};
+PieceSize pieceSize(const NoteList& noteList, const SoundSettings& sound) {
+    return {noteList.channelCount,
+            samplesBefore(noteList.endTime, sound.sampleRate) + releaseSamples(sound.tone, sound.sampleRate)};
 }
 
 int prepareRendering(const PieceSize& size, Rendering& rendering) {

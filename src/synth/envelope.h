@@ -30,3 +30,24 @@ struct Envelope {
         return A * (static_cast<double>(n - k) / (P * static_cast<double>(ReleasePeriods)));
     }
 };
+
+// A tone of partials: a linear rise over its attack from the note's start, held to the note's
+// written end n, then a linear fall after it over its release, from the level the note had reached.
+//  gain  A |     _________
+//          |    /         \        attack from 0, release from n;
+//        0 |___/___________\___    n + release samples in all
+struct ToneEnvelope {
+    std::uint64_t n;        // the note's written samples
+    std::uint64_t attack;   // at least 1
+    std::uint64_t release;  // at least 1
+
+    std::uint64_t end() const { return n == 0 ? 0 : n + release; }
+    // The gain at sample k below n, which depends on k alone, and at any sample before end().
+    double heldGain(double A, std::uint64_t k) const {
+        return k < attack ? A * (static_cast<double>(k + 1) / static_cast<double>(attack)) : A;
+    }
+    double gain(double A, std::uint64_t k) const {
+        if (k < n) return heldGain(A, k);
+        return heldGain(A, n - 1) * (static_cast<double>(n + release - k) / static_cast<double>(release));
+    }
+};

@@ -68,9 +68,81 @@ double notePeak(const NoteEvent& note, const OffsetRange& offsets, float highSha
     return largestPeak(n, std::min(shortest, longest), std::max(shortest, longest));
 }
 
+// A straight piece of one note's envelope, in units of 1 / (attack × release) of an amplitude:
+// value at its first sample, and the change from one sample to the next.
+struct Piece {
+    std::uint64_t from;  // first sample
+    std::uint64_t to;    // after the last
+    std::int64_t value;
+    std::int64_t slope;
+};
+
+// The rise, the held level and the fall of a tone of partials on samples offset to offset + n + release.
+void addEnvelopePieces(std::uint64_t offset, std::uint64_t n, std::int64_t attack, std::int64_t release,
+                       std::vector<Piece>& pieces) {
+    const auto rise = static_cast<std::uint64_t>(attack);
+    const auto fall = static_cast<std::uint64_t>(release);
+    const auto risen = static_cast<std::int64_t>(std::min(n, rise));
+    pieces.push_back({offset, offset + static_cast<std::uint64_t>(risen), release, release});
+    if (n > rise) pieces.push_back({offset + rise, offset + n, attack * release, 0});
+    pieces.push_back({offset + n, offset + n + fall, risen * release, -risen});
+}
+
+// The largest sum of straight pieces at any sample: the sum is straight between two samples where
+// a piece begins or ends, so it is largest at one of them or just before one.
+std::int64_t largestSum(const std::vector<Piece>& pieces) {
+    struct Event {
+        std::uint64_t at;
+        std::int64_t jump;
+        std::int64_t slope;
+    };
+    std::vector<Event> events;
+    for (const Piece& p : pieces) {
+        if (p.to <= p.from) continue;
+        events.push_back({p.from, p.value, p.slope});
+        events.push_back({p.to, -(p.value + p.slope * static_cast<std::int64_t>(p.to - p.from)), -p.slope});
+    }
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+    std::int64_t largest = 0;
+    std::int64_t sum = 0;    // at the sample reached, the pieces before it carried on
+    std::int64_t slope = 0;
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < events.size();) {
+        sum += slope * static_cast<std::int64_t>(events[i].at - at);
+        at = events[i].at;
+        if (slope != 0) largest = std::max(largest, sum - slope);  // the sample before
+        for (; i < events.size() && events[i].at == at; ++i) {
+            sum += events[i].jump;
+            slope += events[i].slope;
+        }
+        largest = std::max(largest, sum);
+    }
+    return largest;
+}
+
+// A tone of partials: its envelope follows the milliseconds of its table, not the pitch.
+LoudestMoment loudestOfPartials(const NoteList& noteList, int sampleRate, Tone tone) {
+    const auto rate = static_cast<std::uint64_t>(sampleRate);
+    const auto attack = static_cast<std::int64_t>(std::max<std::uint64_t>(attackSamples(tone, sampleRate), 1));
+    const auto release = static_cast<std::int64_t>(std::max<std::uint64_t>(releaseSamples(tone, sampleRate), 1));
+    LoudestMoment loudest;
+    for (int channel = 0; channel < noteList.channelCount; ++channel) {
+        std::vector<Piece> pieces;
+        for (const NoteEvent& note : noteList.notes) {
+            const std::uint64_t n = std::uint64_t{note.duration} * rate / 1000;
+            if (note.channel != channel || n == 0) continue;
+            addEnvelopePieces(std::uint64_t{note.onset} * rate / 1000, n, attack, release, pieces);
+        }
+        const double amplitudes = static_cast<double>(largestSum(pieces)) / static_cast<double>(attack * release);
+        if (amplitudes > loudest.amplitudes) loudest = {amplitudes, static_cast<std::size_t>(channel)};
+    }
+    return loudest;
+}
+
 }  // namespace
 
-LoudestMoment loudestMoment(const NoteList& noteList, float highSharp, int sampleRate) {
+LoudestMoment loudestMoment(const NoteList& noteList, float highSharp, int sampleRate, Tone tone) {
+    if (tone != Tone::Sine) return loudestOfPartials(noteList, sampleRate, tone);
     const OffsetRange offsets = offsetsInAnyTemperament();
     struct Change {
         std::uint32_t timeMs;

@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr std::size_t MaxPartials = 16;
-static_assert(OrganPartials.size() <= MaxPartials && HarpsichordPartials.size() <= MaxPartials);
+static_assert(OrganPartials.size() <= MaxPartials && HarpsichordPartialCount <= MaxPartials);
 
 // y(k + 16) follows from y(k) and y(k − 16): sixteen chains side by side, enough for the vector
 // unit to work on some while the others wait for their last step.
@@ -51,9 +50,10 @@ PartialMotion partialMotion(const PartialShape& shape, double step, int sampleRa
 // sin and exp, the first 2 · Chains from one to the next, the rest chain by chain.
 void addPartial(const PartialMotion& m, std::uint64_t s, std::size_t length, int sampleRate, double* acc) {
     const double k = static_cast<double>(s);
+    if (m.amplitude == 0.0) return;
     double size = m.amplitude;
     if (m.tau > 0.0) size *= std::exp(-(k / static_cast<double>(sampleRate)) / m.tau);
-    if (size < Silent * m.amplitude) return;
+    if (std::fabs(size) < Silent * std::fabs(m.amplitude)) return;
     std::array<double, RestartSamples> y;
     y[0] = size * std::sin(m.theta * k);
     y[1] = size * m.r1 * std::sin(m.theta * (k + 1.0));
@@ -75,20 +75,52 @@ void addPartial(const PartialMotion& m, std::uint64_t s, std::size_t length, int
 
 }  // namespace
 
+double harpsichordDecayReferenceHz() { return 440.0 * std::exp2(-9.0 / 12.0); }
+
 ToneTable toneTable(Tone tone) {
+    ToneTable table;
     switch (tone) {
-    case Tone::Sine: return {SinePartials, 0.0};
-    case Tone::Organ: return {OrganPartials, 0.0};
-    case Tone::Harpsichord: return {HarpsichordPartials, HarpsichordDecaySeconds};
+    case Tone::Sine:
+        table.rows[0] = {1, 1.0};
+        table.count = 1;
+        break;
+    case Tone::Organ:
+        std::copy(OrganPartials.begin(), OrganPartials.end(), table.rows.begin());
+        table.count = OrganPartials.size();
+        table.attackMs = OrganAttackMs;
+        table.releaseMs = OrganReleaseMs;
+        break;
+    case Tone::Harpsichord:
+        for (std::size_t i = 0; i < HarpsichordPartialCount; ++i) {
+            const int h = static_cast<int>(i + 1);
+            // sin(h π / 7), exactly 0 where h π / 7 is a whole number of half turns
+            const int halfTurns = h % (2 * PluckedAtOneIn);
+            const double force = halfTurns % PluckedAtOneIn == 0
+                                     ? 0.0
+                                     : std::sin(3.141592653589793 * halfTurns / PluckedAtOneIn);
+            table.rows[i] = {static_cast<double>(h), force / h};
+        }
+        table.count = HarpsichordPartialCount;
+        table.decaySeconds = HarpsichordDecaySeconds;
+        table.decayReferenceHz = harpsichordDecayReferenceHz();
+        table.attackMs = HarpsichordAttackMs;
+        table.releaseMs = HarpsichordReleaseMs;
+        break;
     }
-    return {SinePartials, 0.0};
+    return table;
 }
 
-PartialShape partialShape(const ToneTable& table, std::size_t i) {
+std::uint64_t attackSamples(Tone tone, int sampleRate) { return samplesBefore(toneTable(tone).attackMs, sampleRate); }
+
+std::uint64_t releaseSamples(Tone tone, int sampleRate) { return samplesBefore(toneTable(tone).releaseMs, sampleRate); }
+
+PartialShape partialShape(const ToneTable& table, std::size_t i, double frequency) {
     double levelSum = 0.0;
-    for (const PartialRow& row : table.rows) levelSum += row.level;
+    for (const PartialRow& row : table.partials()) levelSum += std::fabs(row.level);
     const PartialRow& row = table.rows[i];
-    const double tau = table.decaySeconds > 0.0 ? table.decaySeconds / std::sqrt(row.h) : 0.0;
+    // τ_h: the table's time, scaled as 1 / √(h F)
+    const bool decays = table.decaySeconds > 0.0 && frequency > 0.0;
+    const double tau = decays ? table.decaySeconds * std::sqrt(table.decayReferenceHz / (row.h * frequency)) : 0.0;
     return {row.h, row.level / levelSum, tau};
 }
 
@@ -96,7 +128,8 @@ std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate)
     if (tone == Tone::Sine) return 1;
     const double half = sampleRate / 2.0;
     std::uint32_t below = 0;
-    for (const PartialRow& row : toneTable(tone).rows) {
+    const ToneTable table = toneTable(tone);
+    for (const PartialRow& row : table.partials()) {
         if (!(row.h * frequency < half)) break;
         ++below;
     }
@@ -106,9 +139,11 @@ std::uint32_t partialsBelowHalfRate(Tone tone, double frequency, int sampleRate)
 void partialSums(const PlacedTone& tone, std::uint64_t k0, std::size_t count, double* S) {
     std::fill_n(S, count, 0.0);
     const ToneTable table = toneTable(tone.tone);
-    const std::size_t sounding = std::min<std::size_t>(tone.partials, table.rows.size());
+    const std::size_t sounding = std::min<std::size_t>(tone.partials, table.count);
     std::array<PartialMotion, MaxPartials> motions;
-    for (std::size_t i = 0; i < sounding; ++i) motions[i] = partialMotion(partialShape(table, i), tone.step, tone.sampleRate);
+    for (std::size_t i = 0; i < sounding; ++i) {
+        motions[i] = partialMotion(partialShape(table, i, tone.frequency), tone.step, tone.sampleRate);
+    }
     const std::uint64_t end = k0 + count;
     for (std::uint64_t s = k0 / RestartSamples * RestartSamples; s < end; s += RestartSamples) {
         const auto length = static_cast<std::size_t>(std::min(RestartSamples, end - s));

@@ -73,7 +73,7 @@ std::vector<Stretch> stretchesOf(const std::vector<Kept>& kept, std::span<const 
     }
     for (Stretch& stretch : stretches) {
         for (const PlacedTone& tone : tones) {
-            if (tone.channel == stretch.channel && tone.offset <= stretch.last && tone.offset + tone.n > stretch.first) {
+            if (tone.channel == stretch.channel && tone.offset <= stretch.last && soundingEnd(tone) > stretch.first) {
                 stretch.tones.push_back(&tone);
             }
         }
@@ -81,13 +81,13 @@ std::vector<Stretch> stretchesOf(const std::vector<Kept>& kept, std::span<const 
     return stretches;
 }
 
-// The notes' part of every sample of the stretch with each tone at the amplitude, as the
-// renderer sums them.
-std::vector<std::int64_t> notesAt(const Stretch& stretch, double amplitude) {
+// The notes' part of every sample of the stretch with each tone at the gain on its amplitude
+// (placed at a gain of 1), as the renderer sums them.
+std::vector<std::int64_t> notesAt(const Stretch& stretch, double gain) {
     std::vector<std::int64_t> sums(stretch.last - stretch.first + 1, 0);
     for (const PlacedTone* placed : stretch.tones) {
         PlacedTone tone = *placed;
-        tone.amplitude = amplitude;
+        tone.amplitude = placed->amplitude * gain;
         tone.shared = nullptr;
         addToneToBlock(std::span<std::int64_t>(sums), stretch.first, tone);
     }
@@ -97,7 +97,7 @@ std::vector<std::int64_t> notesAt(const Stretch& stretch, double amplitude) {
 std::int64_t loudestAt(const std::vector<Stretch>& stretches, const std::vector<Kept>& kept, double gain) {
     std::int64_t loudest = 0;
     for (const Stretch& stretch : stretches) {
-        const std::vector<std::int64_t> notes = notesAt(stretch, NoteAmplitude * gain);
+        const std::vector<std::int64_t> notes = notesAt(stretch, gain);
         for (const std::size_t i : stretch.samples) {
             const std::int64_t sum = kept[i].floor + notes[kept[i].k - stretch.first];
             loudest = std::max(loudest, sum < 0 ? -sum : sum);
@@ -109,7 +109,7 @@ std::int64_t loudestAt(const std::vector<Stretch>& stretches, const std::vector<
 // What the kept samples hold besides the notes: the floor, the same at every gain.
 void takeFloors(const std::vector<Stretch>& stretches, std::vector<Kept>& kept) {
     for (const Stretch& stretch : stretches) {
-        const std::vector<std::int64_t> notes = notesAt(stretch, NoteAmplitude * MaxPeakGain);
+        const std::vector<std::int64_t> notes = notesAt(stretch, MaxPeakGain);
         for (const std::size_t i : stretch.samples) kept[i].floor = kept[i].sum - notes[kept[i].k - stretch.first];
     }
 }
@@ -161,8 +161,9 @@ std::size_t mostTonesAtOnce(std::span<const PlacedTone> tones) {
 
 double gainForPeak(std::span<const PlacedTone> placed, Rendering& rendering, const SoundSettings& sound, unsigned seed,
                    std::int64_t level) {
+    // Each tone's amplitude, as the voicing weighs it, at the largest gain.
     std::vector<PlacedTone> tones(placed.begin(), placed.end());
-    for (PlacedTone& tone : tones) tone.amplitude = NoteAmplitude * MaxPeakGain;
+    for (PlacedTone& tone : tones) tone.amplitude *= MaxPeakGain;
     Loudest loudest;
     const BlockSums see = [&loudest](std::size_t channel, std::uint64_t first, std::span<const std::int64_t> sums) {
         loudest.see(channel, first, sums);
@@ -172,7 +173,7 @@ double gainForPeak(std::span<const PlacedTone> placed, Rendering& rendering, con
                 &see);
     const std::size_t m = mostTonesAtOnce(tones);
     std::vector<Kept> kept = loudestKept(loudest, level, m);
-    const std::vector<Stretch> stretches = stretchesOf(kept, tones);
+    const std::vector<Stretch> stretches = stretchesOf(kept, placed);
     takeFloors(stretches, kept);
     // Where the bound on the samples left out cannot hold even for silent notes, the kept ones decide.
     const bool bounded = leftOutBound(loudest.leftOut, 0.0, m) <= static_cast<double>(level);

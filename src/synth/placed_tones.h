@@ -15,6 +15,7 @@
 struct SharedValues {
     std::uint32_t P = 0;
     std::uint32_t partials = 1;
+    std::uint64_t attack = 0;
     double amplitude = NoteAmplitude;
     std::uint64_t end = 0;
     std::vector<std::int16_t> values;

@@ -24,10 +24,15 @@ struct PlacedTone {
     std::uint32_t partials = 1;  // of the tone's partials, those that sound: below half the rate (a sine always)
     int sampleRate = SampleRate;
     const SharedValues* shared = nullptr;  // set by the renderer; none: every value is computed
+    // A tone of partials: the samples of its rise, and those of its fall after the n written ones.
+    std::uint64_t attack = 0;
+    std::uint64_t release = 0;
 };
+// The sample after the tone's last.
+std::uint64_t soundingEnd(const PlacedTone& tone);
 
-// Converts and places every note, in file order, within totalSamples, its onset and length by
-// samplesBefore.
+// Converts and places every note, in file order, within totalSamples, a tone of partials' release
+// included, its onset and length by samplesBefore, its amplitude as the voicing weighs it.
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound = {});
 double angularStep(double frequency, int sampleRate);             // radians per sample: 2π·F / rate

@@ -12,12 +12,13 @@
 #include "synth/placement.h"
 #include "synth/sound.h"
 
-// The piece's channels and its samples, up to the end of its last note.
+// The piece's channels and its samples, up to the end of its last note, and for a tone of partials
+// the release after it.
 struct PieceSize {
     int channelCount = 1;
     std::uint64_t samples = 0;
 };
-PieceSize pieceSize(const NoteList& noteList, int sampleRate);
+PieceSize pieceSize(const NoteList& noteList, const SoundSettings& sound);
 
 // What a rendering holds from before anything is shown until its last block: room for every
 // sample of every channel, reserved and never filled: reserving it first refuses a piece whose

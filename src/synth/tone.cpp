@@ -10,6 +10,7 @@
 #include "synth/envelope.h"
 #include "synth/partials.h"
 #include "synth/placed_tones.h"
+#include "synth/voicing.h"
 
 namespace {
 
@@ -57,24 +58,17 @@ std::uint64_t waveRunEnd(std::uint64_t start, std::uint64_t last) {
     return std::min(last, (start / RestartSamples) * RestartSamples + WaveRun);
 }
 
-// The envelope's gain at k on a tone of partials; where the attack and the release meet, on a
-// short note, their sum, so that each sample is truncated once.
-double partialGain(const Envelope& envelope, double A, std::uint64_t k) {
-    const bool inAttack = k < envelope.attackEnd();
-    if (k < envelope.releaseStart()) return inAttack ? Envelope::attackGain(A, k, envelope.P) : A;
-    const double release = envelope.releaseGain(A, k);
-    return inAttack ? Envelope::attackGain(A, k, envelope.P) + release : release;
-}
+ToneEnvelope toneEnvelope(const PlacedTone& tone) { return {tone.n, tone.attack, tone.release}; }
 
-// The note's samples k from first up to last added to dest[k - first]: before the release from
-// the shared values where there are some, the rest from the partials' sums.
+// The note's samples k from first up to last added to dest[k - first]: its written ones from the
+// shared values where there are some, the rest from the partials' sums.
 template <typename Sum>
 void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone) {
     if (tone.partials == 0) return;
-    const Envelope envelope{tone.n, tone.P};
+    const ToneEnvelope envelope = toneEnvelope(tone);
     std::uint64_t computedFrom = first;
     if (tone.shared != nullptr) {
-        computedFrom = std::max(first, std::min(last, envelope.releaseStart()));
+        computedFrom = std::max(first, std::min(last, envelope.n));
         const std::int16_t* values = tone.shared->values.data();
         for (std::uint64_t k = first; k < computedFrom; ++k) dest[k - first] += values[k];
     }
@@ -83,7 +77,7 @@ void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const Pl
         const std::uint64_t end = waveRunEnd(start, last);
         partialSums(tone, start, static_cast<std::size_t>(end - start), wave.data());
         for (std::uint64_t k = start; k < end; ++k) {
-            dest[k - first] += truncateToInt32(partialGain(envelope, tone.amplitude, k) * wave[k - start]);
+            dest[k - first] += truncateToInt32(envelope.gain(tone.amplitude, k) * wave[k - start]);
         }
         start = end;
     }
@@ -92,7 +86,7 @@ void addPartialTone(Sum* dest, std::uint64_t first, std::uint64_t last, const Pl
 template <typename Sum>
 void addTone(std::span<Sum> sums, std::uint64_t blockStart, const PlacedTone& tone) {
     const std::uint64_t first = std::max(blockStart, tone.offset);
-    const std::uint64_t last = std::min(blockStart + sums.size(), tone.offset + tone.n);
+    const std::uint64_t last = std::min(blockStart + sums.size(), soundingEnd(tone));
     if (first >= last) return;
     Sum* dest = sums.data() + (first - blockStart);
     if (tone.tone == Tone::Sine) {
@@ -110,15 +104,22 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry) {
         }
         return;
     }
+    const ToneEnvelope envelope = toneEnvelope(tone);
     std::array<double, WaveRun> wave;
     for (std::uint64_t start = 0; start < entry.end;) {
         const std::uint64_t end = waveRunEnd(start, entry.end);
         partialSums(tone, start, static_cast<std::size_t>(end - start), wave.data());
         for (std::uint64_t k = start; k < end; ++k) {
-            entry.values[k] = static_cast<std::int16_t>(attackOrSustainOf(wave[k - start], k, entry.P, entry.amplitude));
+            const double gain = envelope.heldGain(entry.amplitude, k);
+            entry.values[k] = static_cast<std::int16_t>(truncateToInt32(gain * wave[k - start]));
         }
         start = end;
     }
+}
+
+// How many of the tone's values, from k = 0, depend on its frequency and k alone.
+std::uint64_t valuesBeforeRelease(const PlacedTone& tone) {
+    return tone.tone == Tone::Sine ? Envelope{tone.n, tone.P}.valuesBeforeRelease() : tone.n;
 }
 
 SharedKey sharedKey(const PlacedTone& tone) {
@@ -126,7 +127,7 @@ SharedKey sharedKey(const PlacedTone& tone) {
 }
 
 bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
-    return entry.P == tone.P && entry.partials == tone.partials;
+    return entry.P == tone.P && entry.partials == tone.partials && entry.attack == tone.attack;
 }
 
 // How many values each frequency needs, over all its notes, in order of first use, with the
@@ -137,9 +138,9 @@ std::vector<std::pair<PlacedTone, SharedValues>> sharedLengths(std::span<const P
     for (const PlacedTone& tone : tones) {
         if (tone.partials == 0) continue;  // silent: no partial below half the rate
         const auto [entry, isNew] = indexByKey.try_emplace(sharedKey(tone), lengths.size());
-        if (isNew) lengths.push_back({tone, {tone.P, tone.partials, tone.amplitude, 0, {}}});
+        if (isNew) lengths.push_back({tone, {tone.P, tone.partials, tone.attack, tone.amplitude, 0, {}}});
         SharedValues& length = lengths[entry->second].second;
-        if (sharesWith(length, tone)) length.end = std::max(length.end, Envelope{tone.n, tone.P}.valuesBeforeRelease());
+        if (sharesWith(length, tone)) length.end = std::max(length.end, valuesBeforeRelease(tone));
     }
     return lengths;
 }
@@ -157,21 +158,33 @@ double angularStep(double frequency, int sampleRate) {
     return (frequency * 6.283185307179586) * (1.0 / static_cast<double>(sampleRate));
 }
 
+std::uint64_t soundingEnd(const PlacedTone& tone) {
+    return tone.offset + (tone.tone == Tone::Sine ? tone.n : toneEnvelope(tone).end());
+}
+
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound) {
     const double amplitude = noteAmplitude(sound);
+    const std::uint64_t release = std::min(releaseSamples(sound.tone, sound.sampleRate), totalSamples);
+    const std::uint64_t written = totalSamples - release;  // the samples the notes' written lengths may take
     std::vector<PlacedTone> tones;
     tones.reserve(noteList.notes.size());
     for (const NoteEvent& note : noteList.notes) {
         const double cents = centsOf(note.note, rules);
         const double frequency = f(cents, rules.pitchStandard);
-        const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), totalSamples);
-        const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), totalSamples - offset);
-        tones.push_back({cents, frequency, periodInSamples(frequency, sound.sampleRate),
-                         angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
-                         amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
-                         sound.sampleRate});
+        const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), written);
+        const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), written - offset);
+        PlacedTone tone{cents, frequency, periodInSamples(frequency, sound.sampleRate),
+                        angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
+                        amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
+                        sound.sampleRate};
+        if (sound.tone != Tone::Sine) {
+            tone.attack = std::max<std::uint64_t>(attackSamples(sound.tone, sound.sampleRate), 1);
+            tone.release = std::max<std::uint64_t>(release, 1);
+        }
+        tones.push_back(tone);
     }
+    if (sound.voicing == Voicing::EqualLoudness) voiceEqualLoudness(tones);
     return tones;
 }
 
@@ -197,7 +210,7 @@ void shareValues(std::vector<PlacedTone>& tones, SharedTable& shared) {
 std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
     std::vector<std::uint64_t> ends;
     ends.reserve(byOffset.size());
-    for (const PlacedTone* tone : byOffset) ends.push_back(tone->offset + tone->n);
+    for (const PlacedTone* tone : byOffset) ends.push_back(soundingEnd(*tone));
     std::sort(ends.begin(), ends.end());
     std::size_t most = 0;
     std::size_t ended = 0;

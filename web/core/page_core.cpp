@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "notes/note_list.h"
 #include "synth/placement.h"
+#include "synth/render.h"
 #include "synth/sound.h"
 #include "tuning/pitch.h"
 #include "tuning/temperament_library.h"
@@ -244,7 +245,9 @@ char* vk_chords(int argc, char** argv) {
     sound.sampleRate = line.settings.sampleRate;
     sound.tone = line.settings.tone;
     const std::uint64_t samples = reading.list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
-    const std::vector<PlacedTone> tones = placeTones(reading.list, pitchRulesOf(line.settings), samples, sound);
+    // Placed in the whole piece, a tone of partials' release after the last note included.
+    const std::uint64_t sounding = pieceSize(reading.list, sound).samples;
+    const std::vector<PlacedTone> tones = placeTones(reading.list, pitchRulesOf(line.settings), sounding, sound);
     return handedOut("{\"error\":null,\"seconds\":" + number(static_cast<double>(samples) / sound.sampleRate) +
                      ",\"chords\":" + chordsOf(tones, sound.sampleRate) + "}");
 }
