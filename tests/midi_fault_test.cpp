@@ -358,7 +358,7 @@ TEST_F(MidiFaults, AFileFromAPipeTakesTheRoomItNeeds) {
     writeFile("song.mid", OneNoteSong);
     const FaultCase cases[] = {
         {"437 bytes through a pipe under a 20 MB limit", "ulimit -v 20000; exec <song.mid", {"-o", "out.txt", "/dev/stdin"},
-         0, Prefix + "1 note written, 0:00.500 long, from channel 1\n", {"out.txt", "song.mid"}},
+         0, Prefix + "1 note written, 0:00.500 long to the end of the last note, from channel 1\n", {"out.txt", "song.mid"}},
     };
     expectCases(cases);
 }
@@ -372,7 +372,7 @@ TEST_F(MidiFaults, SmallerFaultsOfTheFileAndTheRun) {
     writeFile("once.mid", asText(singleTrack(on(0, 0, 60) + meta(0, 0x01, text("x")) + running(480, 60, 0))));
     writeFile("falling.scl", "falling\n1\n-1.0e300\n");
     writeFile("out.txt", "0 72 100\n");
-    const std::string written = Prefix + "1 note written, 0:00.500 long, from channel 1\n";
+    const std::string written = Prefix + "1 note written, 0:00.500 long to the end of the last note, from channel 1\n";
     const Files all{"cut.mid", "falling.scl", "once.mid", "out.txt", "stray.mid"};
     const FaultCase cases[] = {
         {"fewer than 8 stray bytes where a second track was announced", "", {"stray.mid"}, 0,
