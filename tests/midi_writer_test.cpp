@@ -33,9 +33,10 @@ TEST(MidiWriter, GapsWiderThanADeltaKeepEveryTick) {
     for (const std::uint64_t tick : ticks) writeEvent(track, tick, noteOn);
     endTrack(track, ticks.back());
     const std::vector<TrackWriting> tracks{track};
+    const std::vector<std::uint8_t> bytes = standardMidiFile(0, Timebase{false, 96, 0, 0}, tracks);  // the file's tracks lie in it
     MidiFile file;
     MidiError error;
-    ASSERT_EQ(readMidiFile(standardMidiFile(0, Timebase{false, 96, 0, 0}, tracks), file, error), 0);
+    ASSERT_EQ(readMidiFile(bytes, file, error), 0);
     EXPECT_EQ(channelEventTicks(file), ticks);
 }
 
