@@ -1,7 +1,8 @@
 // The page against the native programs on a 90-second MIDI piece of 1416 notes at 44100 Hz with
 // the organ tone, and how soon a switch between temperaments takes effect while it plays.
-// Prints figures and ratios; asserts nothing.
-// usage: node bench/page_bench.mjs BUILD_DIR [RUNS]
+// Prints figures and ratios; asserts nothing. With OTHER_PAGE_DIR (the page of another build), the
+// two pages render in turn in each run, for paired figures.
+// usage: node bench/page_bench.mjs BUILD_DIR [RUNS] [OTHER_PAGE_DIR]
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -10,6 +11,7 @@ import { loadPuppeteer, findChromium, serve, launch, openPage, choose, openFile,
 
 const build = path.resolve(process.argv[2] || 'build');
 const runs = Number(process.argv[3] || 15);
+const otherPage = process.argv[4] ? path.resolve(process.argv[4]) : null;
 
 // Four voices, a chord every 244 ticks (480 a quarter, 120 quarters a minute), 1416 notes over
 // about 90 s, format 0.
@@ -69,22 +71,38 @@ writeFileSync(midi, pieceBytes());
 execFileSync(path.join(build, 'velkaresonyth-midi'), ['--max-notes', '1416', '-o', 'piece.txt', 'piece.mid'], { cwd: scratch, stdio: 'pipe' });
 
 const served = await serve(path.join(build, 'page'));
+const otherServed = otherPage ? await serve(otherPage) : null;
 const browser = await launch(puppeteer, chromium);
-const one = await openPage(browser, `${served.origin}/index.html`);
-await openFile(one.page, midi);
-await choose(one.page, { temperaments: ['W3'], tone: 'organ', rate: 44100, seed: 1 });
-const native = [];
-const core = [];
-const page = [];
-for (let run = 0; run < runs; run++) {
-  native.push(nativeMilliseconds(scratch));
-  const started = Date.now();
-  await renderChosen(one.page);
-  page.push(Date.now() - started);
-  core.push(await one.page.evaluate(() => window.velkaresonyth.lastRender.milliseconds));
+
+// A page with the piece open in Kirnberger III: the run in its worker and the click to playable.
+async function benchedPage(origin) {
+  const one = await openPage(browser, `${origin}/index.html`);
+  await openFile(one.page, midi);
+  await choose(one.page, { temperaments: ['W3'], tone: 'organ', rate: 44100, seed: 1 });
+  const times = { core: [], page: [] };
+  async function render() {
+    await one.page.bringToFront();  // a page behind another gets no animation frames
+    const started = Date.now();
+    await renderChosen(one.page);
+    times.page.push(Date.now() - started);
+    times.core.push(await one.page.evaluate(() => window.velkaresonyth.lastRender.milliseconds));
+  }
+  return { ...one, times, render };
 }
 
+const one = await benchedPage(served.origin);
+const other = otherServed ? await benchedPage(otherServed.origin) : null;
+const native = [];
+for (let run = 0; run < runs; run++) {
+  native.push(nativeMilliseconds(scratch));
+  const turns = other && run % 2 === 1 ? [other, one] : [one, other];
+  for (const turn of turns.filter(Boolean)) await turn.render();
+}
+const core = one.times.core;
+const page = one.times.page;
+
 // While it plays in two temperaments: from the key press to the new rendering's full level.
+await one.page.bringToFront();
 await choose(one.page, { temperaments: ['W3', ''], tone: 'organ', rate: 44100, seed: 1 });
 await renderChosen(one.page);
 await one.page.click('#play');
@@ -107,12 +125,21 @@ for (let k = 0; k < 20; k++) {
 }
 await browser.close();
 served.server.close();
+otherServed?.server.close();
 
 const notes = execFileSync(path.join(build, 'velkaresonyth-midi'), ['--max-notes', '1416', midi]).toString().trim().split('\n').length;
 console.log(`piece: ${notes} notes, 90 s, 44100 Hz, organ, Kirnberger III; median of ${runs}`);
 console.log(`native synthesiser, the whole process:              ${median(native).toFixed(1)} ms`);
-console.log(`page, the synthesiser's run in the worker:          ${median(core).toFixed(1)} ms  (${(median(core) / median(native)).toFixed(2)} × native)`);
+const paired = (a, b) => median(a.map((x, i) => x / b[i])).toFixed(2);
+console.log(`page, the synthesiser's run in the worker:          ${median(core).toFixed(1)} ms  (${(median(core) / median(native)).toFixed(2)} × native; run by run ${paired(core, native)})`);
 console.log(`page, from the click to the rendering playable:     ${median(page).toFixed(1)} ms  (${(median(page) / median(native)).toFixed(2)} × native)`);
+if (other) {
+  const { core: otherCore, page: otherPageTimes } = other.times;
+  console.log(`the other page (${otherPage}):`);
+  console.log(`  the synthesiser's run in the worker:              ${median(otherCore).toFixed(1)} ms  (${(median(otherCore) / median(native)).toFixed(2)} × native; run by run ${paired(otherCore, native)})`);
+  console.log(`  from the click to the rendering playable:         ${median(otherPageTimes).toFixed(1)} ms`);
+  console.log(`  this page's run against the other's, run by run:  ${paired(core, otherCore)}; click to playable ${paired(page, otherPageTimes)}`);
+}
 const heard = switches.map((s) => s.heard);
 const done = switches.map((s) => s.done);
 console.log(`switch, key press to the other rising (audio clock): median ${median(heard).toFixed(1)} ms, most ${Math.max(...heard).toFixed(1)} ms`);

@@ -1,10 +1,12 @@
-// The MIDI reader and every pass after it on arbitrary bytes; the note list must read back unchanged.
+// The MIDI reader and every pass after it on arbitrary bytes, its bends and tuning messages with
+// them; the note list must read back unchanged.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "companion/note_list_text.h"
+#include "conversion/note_list_text.h"
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
@@ -49,11 +51,27 @@ bool pairAll(const MidiFile& file, bool pedal, std::vector<PairedNote>& notes, s
     return true;
 }
 
+// The widest bend: 8191 steps of a range of 127 semitones and 127 cents, each a 8192nd of it.
+constexpr double WidestBendCents = 8192.0 * (127 * 100 + 127) / 8192.0;
+// Semitone 127 and a fraction below the next, or key 127 raised by less than 100 cents; key 0 may
+// be lowered by 100.
+constexpr double HighestTuningCents = 12800.0;
+
 void checkPairing(const MidiFile& file, const std::vector<PairedNote>& notes, std::uint64_t endUs) {
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const PairedNote& note = notes[i];
         require(note.sequence == i && note.startUs <= note.endUs && note.endUs <= endUs);
         require(note.track < file.tracks.size() && note.channel < MidiChannels && note.key < 128);
+        require(note.velocity >= 1 && note.velocity <= 127);
+        require(std::fabs(note.bendCents) <= WidestBendCents);
+        require(!note.fileTuned || (note.fileCents >= -100.0 && note.fileCents < HighestTuningCents));
+    }
+}
+
+// Every tuning message warned of is one that the file holds, at its 0xF0 byte.
+void checkTuningWarnings(const MidiFile& file, const FileTuning& tuning) {
+    for (const TuningMessageWarning& warning : tuning.warnings) {
+        require(warning.offset < file.bytes.size() && file.bytes[warning.offset] == 0xF0 && warning.count >= 1);
     }
 }
 
@@ -66,15 +84,26 @@ void checkKeeping(const SelectedNotes& kept, const SelectedNotes& whole, std::si
     }
 }
 
+// A key as itself, cents as their three decimals read back.
+float writtenValue(const OutputNote& note) {
+    if (!note.inCents) return static_cast<float>(note.pitch);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", note.pitch);
+    return std::strtof(text, nullptr);
+}
+
 // Sorted, audible, within 32-bit milliseconds, and read back by the synthesiser exactly as written.
 void checkNoteList(const SelectedNotes& selected) {
     const std::vector<OutputNote>& notes = selected.notes;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         require(notes[i].durationMs > 0 && std::uint64_t{notes[i].onsetMs} + notes[i].durationMs <= 0xFFFFFFFFull);
-        require(notes[i].pitch >= 0.0 && notes[i].pitch <= 127.0 && notes[i].channel != DrumChannel);
+        const double pitch = notes[i].pitch;
+        require(notes[i].inCents ? pitch >= FirstCentsValue && pitch < CentsPrecisionLimit : pitch >= 0.0 && pitch <= 127.0);
+        require(notes[i].channel != DrumChannel);
+        require(notes[i].inCents == (notes[i].fileTuned || notes[i].bendCents != 0.0));
         require(i == 0 || notes[i - 1].onsetMs <= notes[i].onsetMs);
     }
-    std::string text = formatNoteList(notes, false);
+    std::string text = formatNoteList(notes);
     std::FILE* stream = fmemopen(text.data(), text.size(), "r");
     const NoteList list = readNoteList(stream, 1.0f).list;
     if (stream != nullptr) std::fclose(stream);
@@ -86,7 +115,7 @@ void checkNoteList(const SelectedNotes& selected) {
         // The synthesiser holds times in single precision: exact up to 2^24 ms, rounded beyond.
         require(got.onset == truncateToUint32(static_cast<float>(sent.onsetMs)));
         require(got.duration == truncateToUint32(static_cast<float>(sent.durationMs)));
-        require(got.note == static_cast<float>(sent.pitch) && got.channel == (sent.right ? 1 : 0));
+        require(got.note == writtenValue(sent) && got.channel == (sent.right ? 1 : 0));
     }
 }
 
@@ -103,6 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTimeline(file);
     Selection selection;
     selection.rightChannels = 0x00F0;
+    // The file's own tuning followed and left out, the pedal held and ignored.
+    Selection keysAlone = selection;
+    keysAlone.fileTuning = false;
+    NotePairing untuned = startPairing(file, false);
+    for (const OutputNote& note : selectNotes(untuned, keysAlone, DefaultNoteCapacity).notes) require(!note.inCents);
+    checkTuningWarnings(file, untuned.tuning);
     for (const bool pedal : {false, true}) {
         std::uint64_t endUs = 0;
         std::vector<PairedNote> notes;

@@ -119,7 +119,7 @@ Lists listsOf(const std::vector<std::string>& words) {
         const std::string_view name = word.starts_with("--") ? word.substr(0, equals) : word;
         const bool valueInWord = name.size() < word.size();
         if (name == "-o" || name == "--from" || name == "--to" || name == "--transpose" || name == "--scl" ||
-            name == "--kbm") {
+            name == "--kbm" || name == "--file-tuning" || name == "--max-notes") {
             i += valueInWord ? 0 : 1;
             continue;
         }
@@ -169,18 +169,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (options.help || options.version) return 0;
     const Lists lists = listsOf(words);
-    require(options.tracksGiven == lists.tracksGiven);
-    requireSame(options.tracks, lists.tracks);
-    requireSame(options.rightTracks, lists.rightTracks);
-    require(options.rightChannels == maskOf(lists.rightChannels));
-    require(options.channels == (lists.channelsGiven ? maskOf(lists.channels) : 0xFFFF));
-    require(options.fromUs < options.toUs);
+    require(options.choices.tracksGiven == lists.tracksGiven);
+    requireSame(options.choices.tracks, lists.tracks);
+    requireSame(options.choices.rightTracks, lists.rightTracks);
+    require(options.choices.rightChannels == maskOf(lists.rightChannels));
+    require(options.choices.channels == (lists.channelsGiven ? maskOf(lists.channels) : 0xFFFF));
+    require(options.choices.fromUs < options.choices.toUs);
 
     Selection selection;
     if (selectionFromOptions(options, trackCount, selection, error) != 0) {
         require(error.fault == UsageFault::TrackNotInFile && printableLine(usageErrorText(error)));
         const unsigned missing = static_cast<unsigned>(std::stoul(error.value));
-        require(missing > trackCount && (contains(options.tracks, missing - 1) || contains(options.rightTracks, missing - 1)));
+        require(missing > trackCount && (contains(options.choices.tracks, missing - 1) || contains(options.choices.rightTracks, missing - 1)));
         return 0;
     }
     require(noneFrom(selection.rightTracks, trackCount) && (selection.everyTrack || noneFrom(selection.tracks, trackCount)));

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "companion/note_list_text.h"
+#include "conversion/note_list_text.h"
 #include "midi/note_selection.h"
 #include "scala/scala.h"
 #include "notes/note_list.h"
@@ -24,7 +24,7 @@ void checkRetunedNotes(const Retuning& retuning) {
     Selection selection;
     selection.retuning = &retuning;
     const SelectedNotes selected = selectNotes(notes, selection, DefaultNoteCapacity);
-    std::string text = formatNoteList(selected.notes, true);
+    std::string text = formatNoteList(selected.notes);
     std::FILE* stream = fmemopen(text.data(), text.size(), "r");
     const NoteList list = readNoteList(stream, 1.0f).list;
     if (stream != nullptr) std::fclose(stream);

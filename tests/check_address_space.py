@@ -5,8 +5,8 @@ ends with its one line about memory and its status: never by a signal, never by 
 and leaves the earlier output byte for byte and no temporary file.
 
 usage: check_address_space.py PROGRAM MIDI_PROGRAM SOURCE_DIR [--large]
---large scans instead the companion on a 64 MiB file of 22 million notes, from near 6 MB to past
-71 MB: some minutes. Exits 77 under the sanitizers, which reserve more address space than any of
+--large scans instead the synthesiser on a MIDI file, to past 47 MB, and the companion on a 64 MiB
+file of 22 million notes, from near 6 MB to past 71 MB: some minutes. Exits 77 under the sanitizers, which reserve more address space than any of
 these limits."""
 import os
 import shutil
@@ -51,15 +51,19 @@ def run(case, folder, limit):
     return done.returncode, done.stderr.decode("utf-8", "replace")
 
 
-def loads(status, err):
-    return not (status == 127 and any(text in err for text in LOADER_TEXTS))
+def refused_by_loader(status, err):
+    return status == 127 and any(text in err for text in LOADER_TEXTS)
 
 
+# Far below, the loader itself may crash before it can say why; the libraries load at the first
+# limit above those where it says it cannot map them.
 def first_loading_limit(case, folder):
     limit = 1 << 20
-    while not loads(*run(case, folder, limit)):
+    while not refused_by_loader(*run(case, folder, limit)):
         limit += 16 * STEP
-    while loads(*run(case, folder, limit - STEP)):
+    while refused_by_loader(*run(case, folder, limit)):
+        limit += 16 * STEP
+    while not refused_by_loader(*run(case, folder, limit - STEP)):
         limit -= STEP
     return limit
 
@@ -130,6 +134,9 @@ def main():
         Case("the synthesiser, the chorale at 96 kHz in the organ's tone",
              [synth, "--seed", "1", "--rate", "96000", "--tone", "organ", "chorale.txt"],
              {"chorale.txt": read("examples", "chorale.txt")}, "chorale_Equal-Temperament_organ_96000.wav", SYNTH_MEMORY, 1),
+        Case("the companion, the MIDI file retuned by bends, -o over an earlier file",
+             [midi, "--temperament", "W", "--retune", "bends", "-o", "out.mid", "chorale.mid"], {"chorale.mid": chorale},
+             "out.mid", (MIDI_MEMORY,), 2),
         Case("the companion, retuned, -o over an earlier list",
              [midi, "--scl", "scale.scl", "--kbm", "map.kbm", "-o", "out.txt", "chorale.mid"],
              {"chorale.mid": chorale, **scala}, "out.txt", (MIDI_MEMORY,), 2),
@@ -137,9 +144,12 @@ def main():
              {"chorale.mid": chorale}, "out.txt", (MIDI_MEMORY,), 2, stdin="chorale.mid"),
     ]
     if large:
-        cases = [Case("the companion, 64 MiB of notes, --truncate -o",
-                          [midi, "--truncate", "-o", "out.txt", "big.mid"],
-                          {"big.mid": running_status_file(64 << 20)}, "out.txt", (MIDI_MEMORY,), 2)]
+        # The synthesiser reserves room for the notes of the largest capacity a MIDI file's run may
+        # keep, some 40 MB, so that its scan runs to past 47 MB.
+        cases = [Case("the synthesiser, a MIDI file", [synth, "--seed", "1", "chorale.mid"], {"chorale.mid": chorale},
+                      "chorale_Equal-Temperament.wav", SYNTH_MEMORY, 1),
+                 Case("the companion, 64 MiB of notes, --truncate -o", [midi, "--truncate", "-o", "out.txt", "big.mid"],
+                      {"big.mid": running_status_file(64 << 20)}, "out.txt", (MIDI_MEMORY,), 2)]
     parent = tempfile.gettempdir()
     problems = []
     for case in cases:

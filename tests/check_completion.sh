@@ -32,10 +32,11 @@ installed_kbm=$(echo "$scala"/*.kbm)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The companion's options as its --help shows them from its option table ("-o FILE": with a value).
+# The companion's options as its --help shows them from its option table ("-o FILE" and
+# "--file-tuning on|off": with a value).
 declare -A midi_takes_value=()
 while IFS= read -r line; do
-    [[ $line =~ ^\ \ (-[-a-z]+)(,\ (-[-a-z]+))?(\ [A-Z]+)?(\ \ |$) ]] || continue
+    [[ $line =~ ^\ \ (-[-a-z]+)(,\ (-[-a-z]+))?(\ [A-Za-z|]+)?(\ \ |$) ]] || continue
     midi_takes_value[${BASH_REMATCH[1]}]=${BASH_REMATCH[4]:+yes}
     [[ -n ${BASH_REMATCH[3]} ]] && midi_takes_value[${BASH_REMATCH[3]}]=${BASH_REMATCH[4]:+yes}
 done < <("$midi_program" --help)
@@ -80,6 +81,8 @@ temperaments="J M M1 M2 P P1 P2 W W1 W2 W3"
 keys="A A# Ab B B# Bb C C# Cb D D# Db E E# Eb F F# Fb G G# Gb"
 note_lists="Werck.txt folder notes.txt"
 midi_files="SONG.MID chorale.mid folder riff.rmi song.mid take.midi"
+pieces="SONG.MID Werck.txt chorale.mid folder notes.txt riff.rmi song.mid take.midi"  # the synthesiser's, in either case
+midi_words="--tracks --channels --right --drums --pedal --from --to --transpose --file-tuning --velocity"
 channels="c1 c10 c11 c12 c13 c14 c15 c16 c2 c3 c4 c5 c6 c7 c8 c9"
 while IFS='|' read -r line expected; do
     [[ -z $line ]] && continue
@@ -88,26 +91,28 @@ while IFS='|' read -r line expected; do
     got=$(offered "$line")
     [[ $got == "$expected" ]] || fail "\"$line\": offered \"$got\", expected \"$expected\""
 done <<EOF_CASES
-velkaresonyth |$(echo $keys $temperaments $note_lists)
-velkaresonyth W |$(echo $keys $note_lists)
-velkaresonyth Eb 415 |$(echo $temperaments $note_lists)
-velkaresonyth f# w1 |$note_lists
+velkaresonyth |$(echo $keys $temperaments $pieces)
+velkaresonyth W |$(echo $keys $pieces)
+velkaresonyth Eb 415 |$(echo $temperaments $pieces)
+velkaresonyth f# w1 |$pieces
 velkaresonyth W|W W1 W2 W3 Werck.txt
 velkaresonyth w|w w1 w2 w3
 velkaresonyth e|e e# eb
-velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals --voicing
-velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals --voicing
+velkaresonyth -|--help --version -h --gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals --voicing $midi_words
+velkaresonyth W -|--gain --max-notes -o --output --seed -q --quiet --strict --rate --tone --temperament --scl --kbm --compare --intervals --voicing $midi_words
 velkaresonyth --scl |folder werck3.scl $installed_scl
 velkaresonyth --scl werck3.scl --kbm |a4.kbm folder $installed_kbm
 velkaresonyth --temperament |list
 velkaresonyth --voicing |flat equal-loudness
-velkaresonyth --voicing e W |$(echo $keys $note_lists)
+velkaresonyth --voicing e W |$(echo $keys $pieces)
 velkaresonyth --tone |sine organ harpsichord
 velkaresonyth --tone=o|organ
 velkaresonyth --rate 4|4000 44100 48000
 velkaresonyth -o |folder take.wav
-velkaresonyth -q W |$(echo $keys $note_lists)
-velkaresonyth --seed 5 |$(echo $keys $temperaments $note_lists)
+velkaresonyth -q W |$(echo $keys $pieces)
+velkaresonyth --seed 5 |$(echo $keys $temperaments $pieces)
+velkaresonyth --velocity |on off
+velkaresonyth --channels 1 |$(echo $keys $temperaments $pieces)
 velkaresonyth-midi |$midi_files
 velkaresonyth-midi --scl |folder werck3.scl $installed_scl
 velkaresonyth-midi --kbm |a4.kbm folder $installed_kbm

@@ -20,13 +20,15 @@ ALLOWED = {
     "synth": {"tuning", "notes", "numeric"},
     "analysis": {"synth", "tuning", "notes", "numeric"},
     "wav": {"files", "numeric"},
-    "app": {"analysis", "synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala"},
+    "app": {"analysis", "synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala",
+            "conversion"},
     "midi": {"scala", "notes", "numeric"},
     "scala": {"notes", "numeric", "messages", "files"},
-    "companion": {"midi", "scala", "tuning", "files", "messages", "numeric", "notes"},
+    "conversion": {"midi", "scala", "notes", "numeric", "messages"},
+    "companion": {"conversion", "midi", "scala", "tuning", "files", "messages", "numeric", "notes"},
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
-COMPANION_ROOMS = {"companion", "midi", "scala"}
+COMPANION_ROOMS = {"companion", "conversion", "midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "files/input_files.h",
                          "files/whole_file.h", "messages/diagnostic_line.h", "messages/memory_left.h",
                          "numeric/conversions.h", "numeric/decimal_text.h", "tuning/temperament_choice.h",

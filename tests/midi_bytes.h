@@ -74,6 +74,16 @@ inline Bytes sysex(std::uint32_t delta, std::uint32_t length) {
     return varLen(delta) + Bytes{0xF0} + varLen(length) + Bytes(length - 1, 0x11) + Bytes{0xF7};
 }
 
+// A registered parameter set by data entry: CC 101 and 100 select it, CC 6 (and 38) give its value.
+inline Bytes registeredParameter(std::uint32_t delta, int channel, int parameter, int value, int fine = -1) {
+    Bytes events = controller(delta, channel, 101, 0) + controller(0, channel, 100, parameter) + controller(0, channel, 6, value);
+    return fine < 0 ? events : events + controller(0, channel, 38, fine);
+}
+// A sysex event holding these bytes after 0xF0, its end byte 0xF7 included where the message has one.
+inline Bytes sysexMessage(std::uint32_t delta, const Bytes& message) {
+    return varLen(delta) + Bytes{0xF0} + varLen(static_cast<std::uint32_t>(message.size())) + message;
+}
+
 inline Bytes track(const Bytes& events) { return chunk("MTrk", events); }
 
 // A format 0 file of one track at 480 ticks per quarter note: 500 ms per 480 ticks until a tempo event.

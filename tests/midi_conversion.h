@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "companion/note_list_text.h"
+#include "conversion/note_list_text.h"
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
@@ -21,6 +21,7 @@ struct Conversion {
     std::vector<TimedEvent> events;  // the timeline, gathered
     std::uint64_t endUs = 0;
     Pairing pairing;
+    std::vector<TuningMessageWarning> tuningWarnings;
     SelectedNotes selected;
     std::string noteList;
 };
@@ -35,8 +36,9 @@ inline Conversion convert(const Bytes& bytes, const Selection& selection = {}, b
     NotePairing pairing = startPairing(c.file, pedal);
     c.selected = selectNotes(pairing, selection, DefaultNoteCapacity);
     c.pairing = pairing.counts;
+    c.tuningWarnings = pairing.tuning.warnings;
     c.endUs = pairing.endUs;
     EXPECT_EQ(c.endUs, timelineEndUs(walk)) << "the pairing ends where the timeline does";
-    c.noteList = formatNoteList(c.selected.notes, selection.retuning != nullptr);
+    c.noteList = formatNoteList(c.selected.notes);
     return c;
 }

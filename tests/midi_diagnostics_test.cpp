@@ -145,7 +145,7 @@ TEST(MidiDiagnostics, GiveEveryFaultAndReasonATextOfItsOwn) {
         EXPECT_TRUE(texts.insert(dropReasonFormat(static_cast<DropReason>(r))).second) << "shared with another reason";
         SelectedNotes selected;
         selected.dropped[r] = 1;
-        const std::string lines = onStandardError([&] { PrintSummary(selected); });
+        const std::string lines = onStandardError([&] { PrintSummary(selected, false); });
         const std::string first = "velkaresonyth-midi: no notes to write\n";
         ASSERT_TRUE(lines.starts_with(first)) << lines;
         expectOneLineAfter("1 note dropped: ", lines.substr(first.size()));
@@ -167,7 +167,7 @@ TEST(MidiDiagnostics, CountTracksInTheSingularAndThePlural) {
     for (const Case& c : cases) {
         MidiFile file;
         file.warnings = {c.warning};
-        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file); }), "velkaresonyth-midi: " + c.line + "\n");
+        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file, false); }), "velkaresonyth-midi: " + c.line + "\n");
     }
     const UsageError missing{UsageFault::TrackNotInFile, "--tracks", "2"};
     EXPECT_EQ(onStandardError([&] { PrintUsageError(missing, 1); }),
@@ -183,14 +183,14 @@ TEST(MidiDiagnostics, SummarizeWhatWasWrittenAndWhatWasDropped) {
     selected.dropped[DroppedBelow128Cents] = 2;
     selected.keyZeroKeptLeft = 1;
     selected.drumKeys = 1;
-    EXPECT_EQ(onStandardError([&] { PrintSummary(selected); }),
+    EXPECT_EQ(onStandardError([&] { PrintSummary(selected, false); }),
               "velkaresonyth-midi: 3 notes dropped: on channel 10, the drums (--drums keeps them)\n"
               "velkaresonyth-midi: 2 notes dropped: retuned below 128 cents, which a note list reads as note numbers\n"
               "velkaresonyth-midi: 1 note of channel 10 kept: a drum key sounds as the pitch of its key number\n"
               "velkaresonyth-midi: 1 note on key 0 kept on the left channel (-0 reads as 0)\n"
               "velkaresonyth-midi: 2 notes written, 1:01.500 long to the end of the last note, from channels 1, 10, "
               "in stereo\n");
-    EXPECT_EQ(onStandardError([] { PrintSummary({}); }), "velkaresonyth-midi: no notes to write\n");
+    EXPECT_EQ(onStandardError([] { PrintSummary({}, false); }), "velkaresonyth-midi: no notes to write\n");
 }
 
 TEST(MidiDiagnostics, WarnAboutPairingOnce) {
@@ -295,11 +295,13 @@ TEST(MidiDiagnostics, WarnAboutTheFileOnceForEachKind) {
                                                         "and is dropped"},
         {{MidiWarningKind::TempoUnderSmpte, 22, 0, 0, 1}, "1 tempo event ignored: the file is timed in SMPTE frames"},
         {{MidiWarningKind::PitchBend, 22, 0, 0, 9}, "9 pitch-bend events not applied: notes sound at their keys' pitch"},
+        {{MidiWarningKind::SysexCutShort, 31, 2, 0, 1},
+         "byte 31: track 2 ends inside a system-exclusive message, cut short there (1 in all)"},
     };
     for (const WarningCase& c : cases) {
         MidiFile file;
         file.warnings = {c.warning};
-        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file); }),
+        EXPECT_EQ(onStandardError([&] { PrintMidiWarnings("s.mid", file, false); }),
                   "velkaresonyth-midi: \"s.mid\": " + c.line + "\n");
     }
 }

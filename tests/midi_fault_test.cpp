@@ -209,6 +209,15 @@ TEST_F(MidiFaults, EachKindOfWarningIsOneLine) {
     const FaultCase cases[] = {
         {"a file of many faults", "", {"--drums", "song.mid"}, 0,
          name + "byte 39: running status after a meta or sysex event, taken as the status before it (500 times)\n" +
+             name + "byte 45: a tempo of 0 microseconds per quarter note, ignored (500 times)\n" + name +
+             "track 1 has no End of Track event (3 tracks in all)\n" + name + "2 tracks announced, the file holds 3\n" +
+             Prefix + "499 notes started under a pitch bend are written in cents, 100 a key plus the bend: no "
+             "temperament word tunes them; velkaresonyth, given the MIDI file itself, keeps them in its temperament\n" +
+             Prefix + "500 notes of channel 10 kept: a drum key sounds as the pitch of its key number\n" + Prefix +
+             "1002 notes written, 0:02.000 long to the end of the last note, from channels 1, 2, 3, 10\n",
+         {"smpte.mid", "song.mid"}},
+        {"the same with the bends left out", "", {"--drums", "--file-tuning=off", "song.mid"}, 0,
+         name + "byte 39: running status after a meta or sysex event, taken as the status before it (500 times)\n" +
              name + "500 pitch-bend events not applied: notes sound at their keys' pitch\n" + name +
              "byte 45: a tempo of 0 microseconds per quarter note, ignored (500 times)\n" + name +
              "track 1 has no End of Track event (3 tracks in all)\n" + name + "2 tracks announced, the file holds 3\n" +

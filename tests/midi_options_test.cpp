@@ -49,29 +49,29 @@ TEST(MidiOptions, ReadsEveryOptionAndItsValue) {
     const AcceptedCase cases[] = {
         {{"song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; })},
         {{"-o", "out.txt", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.outputPath = "out.txt"; })},
-        {{"song.mid", "--tracks", "1,3-5"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.tracks = numbered({1, 3, 4, 5}); o.tracksGiven = true; })},
-        {{"--tracks=2", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.tracks = numbered({2}); o.tracksGiven = true; })},
+        {{"song.mid", "--tracks", "1,3-5"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.choices.tracks = numbered({1, 3, 4, 5}); o.choices.tracksGiven = true; })},
+        {{"--tracks=2", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.choices.tracks = numbered({2}); o.choices.tracksGiven = true; })},
         {{"--channels", "1,10", "song.mid"}, expecting([](Options& o) {
              o.inputPath = "song.mid";
-             o.channels = 0x0201;
-             o.channelsGiven = true;
+             o.choices.channels = 0x0201;
+             o.choices.channelsGiven = true;
          })},
         {{"--right", "t2,3,c4-5", "song.mid"}, expecting([](Options& o) {
              o.inputPath = "song.mid";
-             o.rightTracks = numbered({2, 3});
-             o.rightChannels = 0x0018;
+             o.choices.rightTracks = numbered({2, 3});
+             o.choices.rightChannels = 0x0018;
          })},
         {{"--from", "1:12.4", "--to", "90.25", "song.mid"}, expecting([](Options& o) {
              o.inputPath = "song.mid";
-             o.fromUs = 72400000;
-             o.toUs = 90250000;
+             o.choices.fromUs = 72400000;
+             o.choices.toUs = 90250000;
          })},
-        {{"--to", "0.000001", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.toUs = 1; })},
-        {{"--transpose", "-12", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.transpose = -12; })},
-        {{"--transpose=+7", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.transpose = 7; })},
+        {{"--to", "0.000001", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.choices.toUs = 1; })},
+        {{"--transpose", "-12", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.choices.transpose = -12; })},
+        {{"--transpose=+7", "song.mid"}, expecting([](Options& o) { o.inputPath = "song.mid"; o.choices.transpose = 7; })},
         {{"--list", "--drums", "--pedal", "--truncate", "song.mid"}, expecting([](Options& o) {
              o.inputPath = "song.mid";
-             o.list = o.drums = o.pedal = o.truncate = true;
+             o.list = o.choices.drums = o.choices.pedal = o.truncate = true;
          })},
         {{"--scl", "w.scl", "--kbm", "a.kbm", "song.mid"}, expecting([](Options& o) {
              o.inputPath = "song.mid";
@@ -96,17 +96,17 @@ TEST(MidiOptions, ReadsEveryOptionAndItsValue) {
         EXPECT_EQ(options.version, e.version);
         EXPECT_EQ(options.list, e.list);
         EXPECT_EQ(options.truncate, e.truncate);
-        EXPECT_EQ(options.pedal, e.pedal);
-        EXPECT_EQ(options.drums, e.drums);
-        EXPECT_EQ(options.tracksGiven, e.tracksGiven);
-        EXPECT_EQ(options.tracks, e.tracks);
-        EXPECT_EQ(options.channels, e.channels);
-        EXPECT_EQ(options.channelsGiven, e.channelsGiven);
-        EXPECT_EQ(options.rightTracks, e.rightTracks);
-        EXPECT_EQ(options.rightChannels, e.rightChannels);
-        EXPECT_EQ(options.fromUs, e.fromUs);
-        EXPECT_EQ(options.toUs, e.toUs);
-        EXPECT_EQ(options.transpose, e.transpose);
+        EXPECT_EQ(options.choices.pedal, e.choices.pedal);
+        EXPECT_EQ(options.choices.drums, e.choices.drums);
+        EXPECT_EQ(options.choices.tracksGiven, e.choices.tracksGiven);
+        EXPECT_EQ(options.choices.tracks, e.choices.tracks);
+        EXPECT_EQ(options.choices.channels, e.choices.channels);
+        EXPECT_EQ(options.choices.channelsGiven, e.choices.channelsGiven);
+        EXPECT_EQ(options.choices.rightTracks, e.choices.rightTracks);
+        EXPECT_EQ(options.choices.rightChannels, e.choices.rightChannels);
+        EXPECT_EQ(options.choices.fromUs, e.choices.fromUs);
+        EXPECT_EQ(options.choices.toUs, e.choices.toUs);
+        EXPECT_EQ(options.choices.transpose, e.choices.transpose);
     }
 }
 
@@ -230,9 +230,9 @@ TEST(MidiOptions, TakeAListOfTensOfThousandsOfRangesAsOneSet) {
     EXPECT_GT(tracks.size(), 128000u);
     NumberSet every;
     addRange(every, 0, 65534);
-    EXPECT_EQ(options.tracks, every);
-    EXPECT_EQ(options.rightTracks, numbered({1, 2, 3}));
-    EXPECT_EQ(options.rightChannels, 0xFFFF);
+    EXPECT_EQ(options.choices.tracks, every);
+    EXPECT_EQ(options.choices.rightTracks, numbered({1, 2, 3}));
+    EXPECT_EQ(options.choices.rightChannels, 0xFFFF);
     Selection selection;
     ASSERT_EQ(selectionFromOptions(options, 3, selection, error), -1);
     EXPECT_EQ(error.fault, UsageFault::TrackNotInFile);

@@ -12,6 +12,11 @@ Bytes riffWrapped(const Bytes& smf) {
 
 const Bytes OneNote = on(0, 0, 60) + off(480, 0, 60);
 
+Bytes cut(Bytes bytes, std::size_t drop) {
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+}
+
 struct FileCase {
     const char* name;
     Bytes file;
@@ -124,6 +129,15 @@ TEST(MidiFile, ConvertsEachKindOfFileToItsNoteList) {
          "0 60 500\n", {MidiWarningKind::FirstSequenceOnly, MidiWarningKind::TrackCountDiffers}},
         {"bytes after End of Track are not read", header(0, 1, 480) + track(OneNote + endOfTrack() + Bytes{0xF4, 0xF4}),
          "0 60 500\n"},
+        {"a sysex longer than its track ends the track there, the notes before it kept",
+         header(0, 1, 480) + track(OneNote + Bytes{0x00, 0xF0, 0x10, 1, 2}), "0 60 500\n",
+         {MidiWarningKind::SysexCutShort, MidiWarningKind::NoEndOfTrack}},
+        {"a file cut inside a sysex keeps what its last track holds before it",
+         cut(singleTrack(OneNote + sysex(0, 400) + on(0, 0, 64) + off(480, 0, 64)), 300), "0 60 500\n",
+         {MidiWarningKind::SysexCutShort, MidiWarningKind::NoEndOfTrack}},
+        {"and a file cut inside a length keeps it too",
+         cut(singleTrack(OneNote + sysex(0, 400)), 406), "0 60 500\n",
+         {MidiWarningKind::SysexCutShort, MidiWarningKind::NoEndOfTrack}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,11 +176,6 @@ struct DamagedCase {
     std::uint64_t value = 0;
 };
 
-Bytes cut(Bytes bytes, std::size_t drop) {
-    bytes.resize(bytes.size() - drop);
-    return bytes;
-}
-
 TEST(MidiFile, RefusesDamagedFilesWithTheOffsetOfTheFault) {
     const Bytes h = header(0, 1, 480);  // 14 bytes: the first track's tag at 14, length at 18, events at 22
     const DamagedCase cases[] = {
@@ -191,7 +200,8 @@ TEST(MidiFile, RefusesDamagedFilesWithTheOffsetOfTheFault) {
         {"a delta time of 5 bytes", h + track({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 80}), MidiFault::LongNumber, 22},
         {"a note event cut by its track's end", h + track({0x00, 0x90, 60}), MidiFault::EventPastEnd, 22},
         {"a meta event longer than its track", h + track({0x00, 0xFF, 0x01, 0x05, 'a'}), MidiFault::EventPastEnd, 22},
-        {"a sysex longer than its track", h + track({0x00, 0xF0, 0x10, 1, 2}), MidiFault::EventPastEnd, 22},
+        {"a file cut inside a note of its last track", cut(singleTrack(OneNote + sysex(0, 5) + OneNote), 6),
+         MidiFault::ChunkPastEnd, 18, 30},
         {"a data byte with no status before it", h + track({0x00, 0x3C, 0x40}), MidiFault::NoRunningStatus, 23, 0x3C},
         {"a system status byte", h + track({0x00, 0xF4}), MidiFault::UnknownStatus, 23, 0xF4},
         {"a data byte with its high bit set", h + track({0x00, 0x90, 0x3C, 0x90}), MidiFault::HighDataByte, 25, 0x90},

@@ -1,5 +1,5 @@
 // The user's choices on paired notes: tracks, channels, window, rounding, transposition, routing, order.
-#include "companion/note_limit.h"
+#include "conversion/note_limit.h"
 #include "midi_conversion.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST(NoteSelection, AppliesTheChoicesInTurn) {
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const SelectedNotes selected = selectNotes(c.notes, c.selection, DefaultNoteCapacity);
-        EXPECT_EQ(formatNoteList(selected.notes, false), c.noteList);
+        EXPECT_EQ(formatNoteList(selected.notes), c.noteList);
         std::array<std::uint64_t, DropReasonCount> expected{};
         for (const auto& [reason, count] : c.dropped) expected[reason] = count;
         EXPECT_EQ(selected.dropped, expected);
@@ -103,9 +103,11 @@ TEST(NoteSelection, AppliesTheChoicesInTurn) {
 }
 
 TEST(NoteSelection, WritesCentsWithThreeDecimals) {
-    const std::vector<OutputNote> notes{{0, 500, 5984.3587, false, 0, 0}, {500, 250, 6900.0, true, 0, 0},
-                                        {750, 1, 128.0004, false, 0, 0}};
-    EXPECT_EQ(formatNoteList(notes, true), "0 5984.359 500\n500 -6900.000 250\n750 128.000 1\n");
+    const std::vector<OutputNote> notes{{.onsetMs = 0, .durationMs = 500, .pitch = 5984.3587, .inCents = true},
+                                        {.onsetMs = 500, .durationMs = 250, .pitch = 6900.0, .right = true, .inCents = true},
+                                        {.onsetMs = 750, .durationMs = 1, .pitch = 128.0004, .inCents = true},
+                                        {.onsetMs = 750, .durationMs = 3, .pitch = 61, .right = true}};
+    EXPECT_EQ(formatNoteList(notes), "0 5984.359 500\n500 -6900.000 250\n750 128.000 1\n750 -61 3\n");
 }
 
 // Notes in an order of their own, shuffled, with ties of onset and pitch among them.
@@ -148,7 +150,7 @@ TEST(NoteSelection, KeepsTheFirstNotesPastTheCapacityAndCountsTheRest) {
         const SelectedNotes selected = selectNotes(notes, Selection{}, capacity);
         EXPECT_EQ(selected.total, 3000u);
         EXPECT_EQ(selected.perTrack, (std::vector<std::uint64_t>{1000, 1000, 1000}));
-        EXPECT_EQ(formatNoteList(selected.notes, false), sortedWhole(notes, capacity + 1));
+        EXPECT_EQ(formatNoteList(selected.notes), sortedWhole(notes, capacity + 1));
     }
 }
 

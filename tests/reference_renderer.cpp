@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double Amplitude = 10000.0;
 
 // Truncation toward zero, with NaN as 0 and saturation beyond 32 bits.
 std::int64_t truncated(double x) {
@@ -84,7 +83,7 @@ std::size_t referencePartialCount(double frequency, const ReferenceSound& sound)
 
 // A sine: attack over the first 8P samples, release over the last 4P; where they overlap on a
 // short note both apply, each truncated on its own, and the sustain lies between them.
-std::vector<std::int64_t> referenceSine(double frequency, std::uint64_t n, int rate) {
+std::vector<std::int64_t> referenceSine(double frequency, std::uint64_t n, int rate, double A) {
     const double step = (frequency * 6.283185307179586) * (1.0 / rate);
     const std::uint64_t P = referencePeriod(frequency, rate);
     const std::uint64_t releaseStart = n >= 4 * P ? n - 4 * P : 0;
@@ -92,11 +91,11 @@ std::vector<std::int64_t> referenceSine(double frequency, std::uint64_t n, int r
     for (std::uint64_t k = 0; k < n; ++k) {
         const bool inAttack = k < 8 * P;
         const bool inRelease = P > 0 && k >= releaseStart;
-        const double attackGain = (Amplitude / 8.0) * (static_cast<double>(k + 1) / static_cast<double>(P));
-        const double releaseGain = Amplitude * (static_cast<double>(n - k) / (static_cast<double>(P) * 4.0));
+        const double attackGain = (A / 8.0) * (static_cast<double>(k + 1) / static_cast<double>(P));
+        const double releaseGain = A * (static_cast<double>(n - k) / (static_cast<double>(P) * 4.0));
         const double sine = std::sin(step * static_cast<double>(k));
         if (inAttack) tone[k] += truncated(attackGain * sine);
-        if (!inAttack && !inRelease) tone[k] += truncated(Amplitude * sine);
+        if (!inAttack && !inRelease) tone[k] += truncated(A * sine);
         if (inRelease) tone[k] += truncated(releaseGain * sine);
     }
     return tone;
@@ -105,13 +104,13 @@ std::vector<std::int64_t> referenceSine(double frequency, std::uint64_t n, int r
 // A tone of partials: a straight rise to the full amplitude over its attack, held to the written
 // end, then a straight fall from the level reached to nothing over its release; each sample the sum
 // over its partials of amplitude × gain × decay × sin(h × step × k), truncated once.
-std::vector<std::int64_t> referencePartials(double frequency, std::uint64_t n, const ReferenceSound& sound) {
+std::vector<std::int64_t> referencePartials(double frequency, std::uint64_t n, const ReferenceSound& sound, double A) {
     if (n == 0) return {};
     const double step = (frequency * 6.283185307179586) * (1.0 / sound.rate);
     const std::uint64_t attack = std::uint64_t(attackMs(sound.tone)) * std::uint64_t(sound.rate) / 1000;
     const std::uint64_t release = std::uint64_t(releaseMs(sound.tone)) * std::uint64_t(sound.rate) / 1000;
     const auto held = [&](std::uint64_t k) {
-        return k < attack ? Amplitude * static_cast<double>(k + 1) / static_cast<double>(attack) : Amplitude;
+        return k < attack ? A * static_cast<double>(k + 1) / static_cast<double>(attack) : A;
     };
     const std::vector<double> levels = partialLevels(sound.tone);
     double levelSum = 0.0;
@@ -131,8 +130,9 @@ std::vector<std::int64_t> referencePartials(double frequency, std::uint64_t n, c
     return tone;
 }
 
-std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound) {
-    return sound.tone == ReferenceTone::Sine ? referenceSine(frequency, n, sound.rate) : referencePartials(frequency, n, sound);
+std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound, double amplitude) {
+    return sound.tone == ReferenceTone::Sine ? referenceSine(frequency, n, sound.rate, amplitude)
+                                             : referencePartials(frequency, n, sound, amplitude);
 }
 
 std::uint64_t referenceReleaseSamples(const ReferenceSound& sound) {
@@ -154,7 +154,8 @@ std::vector<std::vector<std::int16_t>> referenceChannels(const std::vector<Refer
     const auto rate = static_cast<std::uint64_t>(sound.rate);
     for (const ReferenceNote& note : notes) {
         const std::uint64_t first = note.onset * rate / 1000;
-        const std::vector<std::int64_t> tone = referenceTone(note.frequency, note.duration * rate / 1000, sound);
+        const std::vector<std::int64_t> tone =
+            referenceTone(note.frequency, note.duration * rate / 1000, sound, note.amplitude);
         for (std::uint64_t k = 0; k < tone.size() && first + k < samples; ++k) {
             sums[static_cast<std::size_t>(note.channel)][first + k] += tone[k];
         }

@@ -13,6 +13,7 @@ struct ReferenceNote {
     std::uint32_t duration;  // ms
     double frequency;        // Hz
     int channel;
+    double amplitude = 10000.0;  // the note's peak, its envelope's A
 };
 
 // The timbres, each a sum of partials: a sine; an organ pipe of eight harmonics; a plucked string
@@ -33,7 +34,8 @@ std::uint32_t referencePeriod(double frequency, int rate = 4000);
 std::size_t referencePartialCount(double frequency, const ReferenceSound& sound);
 // One tone's contribution at each of its samples: its n written ones, and a tone of partials'
 // release after them.
-std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound = {});
+std::vector<std::int64_t> referenceTone(double frequency, std::uint64_t n, const ReferenceSound& sound = {},
+                                        double amplitude = 10000.0);
 // The samples a tone of partials sounds on after a note's written end; 0 for a sine.
 std::uint64_t referenceReleaseSamples(const ReferenceSound& sound);
 // Every channel of the piece: floor, then every note added, each sample saturated to 16 bits;

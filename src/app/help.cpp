@@ -41,6 +41,8 @@ constexpr const char* HelpTextAfterTemperaments =
     "  are read, unless --max-notes says more. The note list - is read from\n"
     "  standard input; -o FILE then names the WAV file.\n"
     "  velkaresonyth-midi turns a MIDI file into a note list.\n"
+    "A MIDI file may stand where the note list goes: its notes are chosen as\n"
+    "velkaresonyth-midi chooses them (the options below), each at its velocity.\n"
     "\n"
     "The report goes to standard output, warnings and the reasons for failures to\n"
     "standard error. Without --seed the background floor differs from run to run.\n"

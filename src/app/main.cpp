@@ -79,6 +79,7 @@ int runSteps(Run& run, int argc, char* argv[]) {
         return 1;
     }
     run.failure.wordCount = argc - 1;
+    if (const Outcome failed = takeStandardOutput(run)) return fail(*failed, run);
     if (const Outcome failed = holdWordNotes(run)) return fail(*failed, run);
     if (const int error = workingDirectoryError()) {
         if (error == ENOMEM) return fail(RunFailure::MemoryRanOut, run);

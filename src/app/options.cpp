@@ -23,7 +23,8 @@ struct OptionHelp {
 };
 
 enum class OptionId : unsigned char {
-    Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Compare, Intervals, Voicing
+    Gain, MaxNotes, Output, Seed, Quiet, Strict, Rate, Tone, Temperament, Scale, Map, Compare, Intervals, Voicing,
+    Choice, Velocity, FileTuning
 };
 
 struct OptionWord {
@@ -35,12 +36,12 @@ struct OptionWord {
     bool valueAfterEquals = false;  // takes a value only as --name=value, and runs without one
 };
 
-constexpr std::array<OptionWord, 14> OptionWords{{
+constexpr std::array<OptionWord, 24> OptionWords{{
     {"--gain", "", OptionId::Gain, true,
      {"--gain=auto|peak[:DB]|DB", "scale the notes: so that none clips, so that the loudest sample reaches DB "
                                   "dBFS (default -1), or by DB dB (<= 0)"}},
     {"--max-notes", "", OptionId::MaxNotes, true, {"--max-notes=N", "read up to N notes"}},
-    {"--output", "-o", OptionId::Output, true, {"-o, --output=FILE", "write the WAV file to FILE"}},
+    {"--output", "-o", OptionId::Output, true, {"-o, --output=FILE", "write the WAV file to FILE (- standard output)"}},
     {"--seed", "", OptionId::Seed, true, {"--seed=N", "seed the floor's noise with N, so that a run repeats"}},
     {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "no report on standard output"}},
     {"--strict", "", OptionId::Strict, false, {"--strict", "write nothing, and end with status 1, after any warning"}},
@@ -56,6 +57,17 @@ constexpr std::array<OptionWord, 14> OptionWords{{
     {"--intervals", "", OptionId::Intervals, false,
      {"--intervals[=FILE]", "show the intervals and beats of every chord, or write them to FILE as CSV"}, true},
     {"--voicing", "", OptionId::Voicing, true, {"--voicing=NAME", "loudness by pitch: "}},
+    {"--tracks", "", OptionId::Choice, true, {"--tracks=LIST", "keep these tracks of a MIDI file, from 1 (1,3-5)"}},
+    {"--channels", "", OptionId::Choice, true,
+     {"--channels=LIST", "keep these MIDI channels, 1 to 16 (10 keeps the drums)"}},
+    {"--right", "", OptionId::Choice, true, {"--right=LIST", "tracks (t2,3) or channels (c2) to the right channel"}},
+    {"--drums", "", OptionId::Choice, false, {"--drums", "keep MIDI channel 10, left out by default"}},
+    {"--pedal", "", OptionId::Choice, false, {"--pedal", "hold notes while the sustain pedal is down"}},
+    {"--from", "", OptionId::Choice, true, {"--from=TIME", "start a MIDI file at TIME, in seconds or m:ss.s"}},
+    {"--to", "", OptionId::Choice, true, {"--to=TIME", "end it at TIME; notes sounding then are cut there"}},
+    {"--transpose", "", OptionId::Choice, true, {"--transpose=N", "move every key of a MIDI file by N semitones"}},
+    {"--file-tuning", "", OptionId::FileTuning, true, {"--file-tuning=on|off", "a MIDI file's bends and tuning: "}},
+    {"--velocity", "", OptionId::Velocity, true, {"--velocity=on|off", "MIDI velocities as strengths: "}},
 }};
 
 struct ToneName {
@@ -95,8 +107,10 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
     "%s %s: not a temperament: ET, a code, a name of the library or a .scl file, separated by commas "
     "(velkaresonyth --temperament=list lists them)",
     "%s and --compare both choose the temperament: give one of them",
+    nullptr,  // the choice's own text
+    "%s %s: not on nor off",
 }};
-static_assert(static_cast<std::size_t>(OptionFault::CompareAndTemperament) + 1 == OptionFaultCount);
+static_assert(static_cast<std::size_t>(OptionFault::BadVelocity) + 1 == OptionFaultCount);
 
 // "a, b or c"
 std::string listed(const std::vector<std::string>& items) {
@@ -117,6 +131,8 @@ std::vector<std::string> valueWords(OptionId id) {
         for (const ToneName& tone : ToneNames) words.emplace_back(tone.name);
     } else if (id == OptionId::Voicing) {
         for (const VoicingName& voicing : VoicingNames) words.emplace_back(voicing.name);
+    } else if (id == OptionId::FileTuning || id == OptionId::Velocity) {
+        for (const std::string_view word : OnOff) words.emplace_back(word);
     }
     return words;
 }
@@ -135,6 +151,8 @@ std::string helpValues(OptionId id) {
     case OptionId::Rate: return rateRange(" (default) to ");
     case OptionId::Tone:
     case OptionId::Voicing:
+    case OptionId::FileTuning:
+    case OptionId::Velocity:
         words.front() += " (default)";
         return listed(words);
     default: return {};
@@ -153,7 +171,9 @@ std::string faultValues(OptionFault fault) {
 }
 
 int fail(OptionError& error, OptionFault fault, std::string_view option, std::string_view value = {}) {
-    error = {fault, std::string(option), std::string(value)};
+    error.fault = fault;
+    error.option = option;
+    error.value = value;
     return -1;
 }
 
@@ -257,6 +277,7 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         }
         return readGain(value, settings.gain) ? 0 : fail(error, OptionFault::BadGain, option, value);
     case OptionId::MaxNotes:
+        settings.noteCapacityGiven = true;
         return wholeNumber<std::size_t>(value, 1, LargestNoteCapacity, settings.noteCapacity)
                    ? 0 : fail(error, OptionFault::BadMaxNotes, option, value);
     case OptionId::Output:
@@ -305,6 +326,14 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
     case OptionId::Map:
         if (value.empty()) return fail(error, OptionFault::EmptyOutput, option);
         settings.mapPath = value;
+        return 0;
+    case OptionId::Choice:
+    case OptionId::FileTuning:
+        if (applyChoice(findChoice(option)->id, value, settings.midi, error.choice) == 0) return 0;
+        return fail(error, OptionFault::BadChoice, option, value);
+    case OptionId::Velocity:
+        if (value != OnOff[0] && value != OnOff[1]) return fail(error, OptionFault::BadVelocity, option, value);
+        settings.velocity = value == OnOff[0];
         return 0;
     }
     return 0;
@@ -405,7 +434,11 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
             value = argv[++i];
         }
         if (applyOption(option->id, name, value, line.settings, error) != 0) return -1;
+        if (option->id == OptionId::Choice || option->id == OptionId::FileTuning || option->id == OptionId::Velocity) {
+            line.midiOptions.emplace_back(name);
+        }
     }
+    if (checkWindow(line.settings.midi, error.choice) != 0) return fail(error, OptionFault::BadChoice, "--to");
     if (checkTemperamentOptions(line, error) != 0) return -1;
     line.noteListPath = argc > 1 ? argv[last] : "";
     line.readsStandardInput = std::string_view(line.noteListPath) == "-";
@@ -419,7 +452,9 @@ int readCommandLine(int argc, const char* const* argv, CommandLine& line, Option
 // The option is one of the table's, or already quoted; the value is quoted here.
 std::string describeOptionError(const OptionError& error) {
     std::array<char, 512> text{};
-    std::snprintf(text.data(), text.size(), OptionFaultFormats[static_cast<std::size_t>(error.fault)],
-                  error.option.c_str(), quotedText(error.value).c_str(), faultValues(error.fault).c_str());
+    const char* format = error.fault == OptionFault::BadChoice ? ChoiceFaultFormats[static_cast<std::size_t>(error.choice)]
+                                                               : OptionFaultFormats[static_cast<std::size_t>(error.fault)];
+    std::snprintf(text.data(), text.size(), format, error.option.c_str(), quotedText(error.value).c_str(),
+                  faultValues(error.fault).c_str());
     return text.data();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "conversion/choices.h"
 #include "files/input_files.h"
 
 enum class OptionFault : unsigned char {
@@ -27,13 +28,16 @@ enum class OptionFault : unsigned char {
     BadPeakGain,
     BadCompare,
     CompareAndTemperament,
+    BadChoice,  // a value of the choices the companion shares
+    BadVelocity,
 };
-inline constexpr std::size_t OptionFaultCount = 17;
+inline constexpr std::size_t OptionFaultCount = 19;
 
 struct OptionError {
     OptionFault fault = OptionFault::UnknownOption;
     std::string option;  // as written
     std::string value;
+    ChoiceFault choice = ChoiceFault::BadTrackList;  // for BadChoice
 };
 
 // Each option as the help, the manual and the completions name it, from the table the parser reads.
@@ -57,6 +61,7 @@ struct CommandLine {
     std::vector<std::string> temperamentWords;  // of those, the ones that set the temperament
     std::vector<std::string> keyWords;          // and the ones that set the key
     bool listsTemperaments = false;             // --temperament=list: the names, and nothing else
+    std::vector<std::string> midiOptions;  // the options given that only a MIDI file takes, in order
 };
 
 // Reads every word from word 1 on; 0, or -1 with error set.

@@ -37,6 +37,8 @@ struct Run {
     SoundSettings sound;
     std::uint32_t seed = 0;   // of the floor's noise, the same for every take
     std::int64_t loudestWritten = 0;  // the largest sample's size in the files, under --gain=peak
+    std::vector<std::uint8_t> midiBytes;  // a MIDI file's, while it is read
+    int wavDescriptor = -1;               // standard output's own, under -o -, while the report goes to standard error
 };
 
 using Outcome = std::optional<RunFailure>;
@@ -44,6 +46,9 @@ using Outcome = std::optional<RunFailure>;
 // The level --gain=peak asks for, in 16-bit units: full scale is 32767.
 std::int64_t peakLevel(double decibels);
 
+
+// Under -o - the WAV file takes standard output, and the report goes to standard error.
+Outcome takeStandardOutput(Run& run);
 // What is said about the command line's words waits for the banner.
 Outcome holdWordNotes(Run& run);
 Outcome readNotes(Run& run);

@@ -31,7 +31,6 @@ bool looksBinary(std::string_view text) {
 
 // What the text that stopped the reading most likely is.
 std::string hintFor(std::string_view text) {
-    if (text.starts_with("MThd")) return " (this is a MIDI file: velkaresonyth-midi turns it into a note list)";
     if (text.starts_with("RIFF")) return " (this is a RIFF file, such as a WAV file, not a note list)";
     if (text.starts_with("\xEF\xBB\xBF")) return " (the text begins with a byte-order mark: save it as plain text without one)";
     if (holdsControlBytes(text)) return " (this is binary data, not text)";

@@ -29,7 +29,7 @@ Reasons pathTooLong(const FailureDetails& d) {
     return {"the path is " + number(std::strlen(d.noteListPath)) + " bytes long; at most " +
             number(TitleBufferSize - 1) + " are taken"};
 }
-Reasons noSoundingLength(const FailureDetails& d) { return d.why; }
+Reasons givenReasons(const FailureDetails& d) { return d.why; }
 // The longest end time whose samples, floor(ms × rate / 1000) per channel of 2 bytes each and the
 // tone's release after them, fit a WAV file: ms × rate must stay below (samples that fit + 1) × 1000.
 std::uint64_t longestPieceMs(int channelCount, const FailureDetails& d) {
@@ -92,7 +92,7 @@ constexpr const char* WriteError = "Error while writing WAV file.\n\n\n";
 constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {"Could not open the file for reading: (%s).\n", noteListNotOpened},
     {"Could not read the filename.\n", pathTooLong},
-    {"Could not read the data.\n", noSoundingLength},
+    {"Could not read the data.\n", givenReasons},
     {"The piece is too long for a WAV file.\n", tooLongForWav},
     {NotWritable, noOutputName},
     {NotWritable, titleTooLong},
@@ -108,8 +108,11 @@ constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {"Nothing was written: --strict ends the run at a warning.\n", refusedByStrict},
     {"Not enough memory for the samples of this piece.\n", memoryRanOut},
     {"Could not write the intervals.\n", intervalsNotWritten},
+    {"Could not read the data.\n", givenReasons},
+    {"Could not read the data.\n", givenReasons},
+    {"Options for a MIDI file were given with the note list (%s).\n", givenReasons},
 }};
-static_assert(static_cast<std::size_t>(RunFailure::IntervalsNotWritten) + 1 == RunFailureCount);
+static_assert(static_cast<std::size_t>(RunFailure::MidiOptionWithNoteList) + 1 == RunFailureCount);
 
 }  // namespace
 

@@ -28,8 +28,11 @@ enum class RunFailure : unsigned char {
     RefusedByStrict,     // --strict, after a warning
     MemoryRanOut,        // an allocation refused after the samples' room was reserved
     IntervalsNotWritten, // the CSV file of --intervals=FILE
+    MidiFileNotRead,     // the MIDI file is too large, or reading it failed
+    MidiFileRefused,     // damaged, lacking a track chosen, with more notes than taken, or none
+    MidiOptionWithNoteList,  // an option that only a MIDI file takes, given with a note list
 };
-inline constexpr std::size_t RunFailureCount = 18;
+inline constexpr std::size_t RunFailureCount = 21;
 
 // What a failure's texts are made of.
 struct FailureDetails {
@@ -46,7 +49,7 @@ struct FailureDetails {
     int sampleRate = 4000;
     std::uint64_t releaseSamples = 0;  // that the tone sounds on after the last written end
     std::uint64_t dataBytes = 0;
-    std::vector<std::string> why;  // the reading's reasons, for NoSoundingLength
+    std::vector<std::string> why;  // the reading's reasons, for NoSoundingLength and a MIDI file's failures
 };
 
 struct FailureTexts {

@@ -1,16 +1,27 @@
 // The steps of a run between the command line and the written file.
 #include "app/run.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/console.h"
+#include "app/midi_notes.h"
 #include "app/output_name.h"
 #include "app/run_diagnostics.h"
 #include "app/wav_output.h"
+#include "conversion/conversion_text.h"
 #include "messages/diagnostic_line.h"
+#include "midi/midi_file.h"
 
 namespace {
 
@@ -20,6 +31,9 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 const Settings& settingsOf(const Run& run) { return run.line.settings; }
+
+// What the report and the failures call the WAV file under -o -.
+constexpr const char* StandardOutputName = "standard output";
 
 // Past this many lines of one kind, one more line counts the rest.
 constexpr std::size_t MaxLinesOfAKind = 10;
@@ -48,7 +62,94 @@ bool holdCentsOnlyNote(Run& run) {
     return true;
 }
 
+// The stream whole, up to one byte past maxBytes, read straight into bytes: the room a regular
+// file tells, or for a pipe room that doubles as the bytes come; readError keeps the errno of a
+// read that failed.
+void readWhole(std::FILE* stream, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, int& readError) {
+    constexpr std::size_t FirstRoom = std::size_t{1} << 16;
+    struct stat status {};
+    std::size_t room = FirstRoom;
+    if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        room = std::min<std::size_t>(static_cast<std::size_t>(status.st_size), maxBytes) + 1;
+    }
+    std::size_t got = 0;
+    bytes.resize(std::min(room, maxBytes + 1));
+    while (true) {
+        if (got == bytes.size()) {
+            if (got > maxBytes) break;
+            bytes.resize(std::min(2 * got, maxBytes + 1));
+        }
+        const std::size_t read = std::fread(bytes.data() + got, 1, bytes.size() - got, stream);
+        if (read == 0) break;
+        got += read;
+    }
+    bytes.resize(got);
+    if (std::ferror(stream)) readError = errno;
+}
+
+// A MIDI file begins with "MThd" or "RIFF": only then is the stream read whole, and given to the
+// note-list reader from memory when it is no MIDI file after all.
+bool mayBeMidi(std::FILE* stream) {
+    const int first = std::getc(stream);
+    std::ungetc(first, stream);
+    return first == 'M' || first == 'R';
+}
+
+// The options that only a MIDI file takes are refused with a note list, the first one named.
+Outcome refuseMidiOptions(Run& run) {
+    if (run.line.midiOptions.empty()) return std::nullopt;
+    run.failure.why = {run.line.midiOptions.front() + " chooses among a MIDI file's notes, but " +
+                       quotedText(run.line.noteListPath) + " is a note list"};
+    return RunFailure::MidiOptionWithNoteList;
+}
+
+// What the reading says past the notes it read, held for after the banner; under --strict it ends the run.
+Outcome holdReadingEnd(Run& run, bool warned) {
+    const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
+    if (!hasSoundingLength(run.reading.list)) {
+        run.failure.why.push_back(describeEmptyReading(run.reading));
+        if (!run.reading.list.notes.empty() && !readingEnd.empty()) run.failure.why.push_back(readingEnd);
+        return RunFailure::NoSoundingLength;
+    }
+    if (!readingEnd.empty()) run.held.hold(readingEnd);
+    if (const Outcome refused = refuseWhenStrict(run, warned || !readingEnd.empty())) return refused;
+    return refuseWhenStrict(run, holdCentsOnlyNote(run));
+}
+
+Outcome readMidiPiece(Run& run, int readError) {
+    const Settings& settings = settingsOf(run);
+    if (readError != 0) {
+        run.failure.why = {"cannot read " + quotedPath(run.line.noteListPath) + ": " + std::strerror(readError)};
+        return RunFailure::MidiFileNotRead;
+    }
+    if (run.midiBytes.size() > MaxMidiFileBytes) {
+        run.failure.why = {tooLargeText(quotedPath(run.line.noteListPath), MaxMidiFileBytes)};
+        return RunFailure::MidiFileNotRead;
+    }
+    MidiReading midi = readMidiNotes(run.midiBytes, run.line.noteListPath, settings);
+    std::vector<std::uint8_t>().swap(run.midiBytes);
+    if (!midi.refusal.empty()) {
+        run.failure.why = std::move(midi.refusal);
+        return RunFailure::MidiFileRefused;
+    }
+    run.reading = std::move(midi.reading);
+    for (std::string& line : midi.warnings) run.held.hold(std::move(line));
+    for (std::string& line : midi.notices) run.held.hold(std::move(line));
+    return holdReadingEnd(run, !midi.warnings.empty());
+}
+
 }  // namespace
+
+Outcome takeStandardOutput(Run& run) {
+    if (!writesStandardOutput(settingsOf(run))) return std::nullopt;
+    run.wavDescriptor = dup(STDOUT_FILENO);
+    if (run.wavDescriptor < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        run.failure.error = errno;
+        run.failure.outputName = std::string(StandardOutputName);
+        return RunFailure::OutputNotOpened;
+    }
+    return std::nullopt;
+}
 
 Outcome holdWordNotes(Run& run) {
     const std::vector<std::string>& notes = run.line.wordNotes;
@@ -77,16 +178,21 @@ Outcome readNotes(Run& run) {
     run.failure.readsStandardInput = run.line.readsStandardInput;
     noteInputFile(fileno(stream), run.line.noteListPath, run.inputs);
     if (getTitleFromFileName(run.line.noteListPath, run.failure.title) != 0) return RunFailure::PathTooLong;
-    run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
-    const std::string readingEnd = describeReadingEnd(run.reading.trace, run.reading.list.notes.size());
-    if (!hasSoundingLength(run.reading.list)) {
-        run.failure.why.push_back(describeEmptyReading(run.reading));
-        if (!run.reading.list.notes.empty() && !readingEnd.empty()) run.failure.why.push_back(readingEnd);
-        return RunFailure::NoSoundingLength;
+    // What begins as no MIDI file is read as a note list, from memory where it was read to see.
+    File inMemory;
+    if (mayBeMidi(stream)) {
+        int readError = 0;
+        readWhole(stream, MaxMidiFileBytes, run.midiBytes, readError);
+        if (beginsAsMidiFile(run.midiBytes)) return readMidiPiece(run, readError);
+        inMemory.reset(fmemopen(run.midiBytes.data(), run.midiBytes.size(), "r"));
+        if (!inMemory) throw std::bad_alloc();
+        stream = inMemory.get();
     }
-    if (!readingEnd.empty()) run.held.hold(readingEnd);
-    if (const Outcome refused = refuseWhenStrict(run, !readingEnd.empty())) return refused;
-    return refuseWhenStrict(run, holdCentsOnlyNote(run));
+    if (const Outcome refused = refuseMidiOptions(run)) return refused;
+    run.reading = readNoteList(stream, settings.tempo, settings.noteCapacity);
+    inMemory.reset();
+    std::vector<std::uint8_t>().swap(run.midiBytes);
+    return holdReadingEnd(run, false);
 }
 
 void reportSettings(Run& run) {
@@ -111,6 +217,7 @@ Outcome prepareOutput(Run& run) {
     run.rendering.size = size;
     run.gap.size = {size.channelCount, run.joined ? samplesBefore(1000, settings.sampleRate) : 0};
     run.outputName = !settings.outputPath.empty() ? settings.outputPath : run.takes[0].outputName;
+    if (writesStandardOutput(settings)) run.outputName = StandardOutputName;
     run.dataBytes = wavDataBytes({size.channelCount, fileFrames(run)});
     run.failure.outputName = run.outputName;
     run.failure.endTime = run.joined ? fileFrames(run) * 1000 / static_cast<std::uint64_t>(settings.sampleRate) : list.endTime;
@@ -132,6 +239,13 @@ Outcome openOutput(Run& run) {
     const Settings& settings = settingsOf(run);
     run.failure.outputName = run.outputName;
     const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
+    if (writesStandardOutput(settings)) {
+        if (openReplacementOnDescriptor(std::exchange(run.wavDescriptor, -1), run.outputName.c_str(), run.output) == 0) {
+            return std::nullopt;
+        }
+        run.failure.error = errno;
+        return RunFailure::OutputNotOpened;
+    }
     if (openReplacement(run.outputName.c_str(), run.output, origin, run.inputs) == 0) return std::nullopt;
     run.failure.error = errno;
     if (errno == ENOMEM) return RunFailure::MemoryRanOut;

@@ -41,3 +41,5 @@ std::vector<Settings> settingsOfEachRender(const Settings& settings) {
     }
     return renders;
 }
+
+bool writesStandardOutput(const Settings& settings) { return settings.outputPath == "-"; }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/choices.h"
 #include "tuning/temperament_choice.h"
 #include "notes/note_list_contract.h"
 #include "synth/sound.h"
@@ -34,6 +35,7 @@ struct Settings {
     // The options.
     GainChoice gain;
     std::size_t noteCapacity = DefaultNoteCapacity;
+    bool noteCapacityGiven = false;      // a MIDI file then holds at most noteCapacity notes
     std::string outputPath;              // empty: the name made from the note list's
     std::optional<std::uint32_t> seed;   // none: the clock seeds the floor
     bool quiet = false;                  // no report on standard output
@@ -49,12 +51,17 @@ struct Settings {
     std::vector<std::string> compared;   // the temperaments of --compare, as written
     std::vector<TemperamentChoice> comparedChoices;  // what they choose, their files read
     Voicing voicing = Voicing::Flat;
+    // What a MIDI file's notes are chosen by, and whether their velocities set their strength.
+    MidiChoices midi;
+    bool velocity = true;
 };
 
 // The temperament laid on the key, with the stretch and the pitch standard.
 PitchRules pitchRulesOf(const Settings& settings);
 // The name of the temperament in force, as the summary and the output file show it.
 const char* temperamentName(const Settings& settings);
+// The WAV file goes to standard output: -o -.
+bool writesStandardOutput(const Settings& settings);
 // The names of every temperament a run renders, in order, separated by ", ".
 std::string temperamentNames(const Settings& settings);
 // "ET" in either case: equal temperament in the list of --compare.

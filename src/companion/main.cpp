@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -10,7 +11,7 @@
 #include "companion/console.h"
 #include "companion/help.h"
 #include "companion/input_file.h"
-#include "companion/note_limit.h"
+#include "conversion/note_limit.h"
 #include "companion/options.h"
 #include "companion/output_file.h"
 #include "companion/standard_output.h"
@@ -52,19 +53,24 @@ const char* ConvertedPath = nullptr;
 
 void onRefusedAllocation() { memoryRanOut(); }
 
-// The whole file, or -1 after saying why it could not be read; the file joins the inputs.
+bool isStandardInput(const char* path) { return std::string_view(path) == "-"; }
+
+// The whole file, or standard input for "-", or -1 after saying why it could not be read; the file
+// joins the inputs.
 int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, InputFiles& inputs) {
     int errorNumber = 0;
-    const InputResult read = readWholeFile(path, maxBytes, bytes, inputs, errorNumber);
+    const InputResult read = isStandardInput(path)
+                                 ? readWholeDescriptor(STDIN_FILENO, path, maxBytes, bytes, inputs, errorNumber)
+                                 : readWholeFile(path, maxBytes, bytes, inputs, errorNumber);
     if (read == InputResult::Read) return 0;
     if (read == InputResult::Failed && errorNumber == ENOMEM) memoryRanOut();
     PrintInputError(path, read, errorNumber, maxBytes);
     return -1;
 }
 
-// The file's tracks point into bytes, which the caller keeps for as long as it uses them. A file
-// written again keeps its pitch bends, which a note list cannot: then they are not warned of.
-int loadMidiFile(const char* path, bool keepsBends, std::vector<std::uint8_t>& bytes, MidiFile& file,
+// The file's tracks point into bytes, which the caller keeps for as long as it uses them. Its pitch
+// bends are warned of only when neither the notes nor a file written again keep them.
+int loadMidiFile(const char* path, bool bendsKept, std::vector<std::uint8_t>& bytes, MidiFile& file,
                  InputFiles& inputs) {
     if (loadBytes(path, MaxInputBytes, bytes, inputs) != 0) return -1;
     MidiError error;
@@ -72,8 +78,7 @@ int loadMidiFile(const char* path, bool keepsBends, std::vector<std::uint8_t>& b
         PrintMidiError(path, error);
         return -1;
     }
-    if (keepsBends) std::erase_if(file.warnings, [](const MidiWarning& w) { return w.kind == MidiWarningKind::PitchBend; });
-    PrintMidiWarnings(path, file);
+    PrintMidiWarnings(path, file, bendsKept);
     return 0;
 }
 
@@ -182,7 +187,8 @@ int run(const Options& options, std::size_t capacity) {
     // Every file read, which nothing written may be; the MIDI file by its name until it is read,
     // since the tuning files are written first.
     InputFiles inputs;
-    if (options.inputPath != nullptr) noteInputPath(options.inputPath, inputs);
+    if (options.inputPath != nullptr && isStandardInput(options.inputPath)) noteInputFile(STDIN_FILENO, "-", inputs);
+    if (options.inputPath != nullptr && !isStandardInput(options.inputPath)) noteInputPath(options.inputPath, inputs);
     ChosenTuning tuning;
     const bool tuned = options.temperament != nullptr;
     if (tuned && prepareTuning(options, tuning, inputs) != 0) return ExitBadFile;
@@ -191,9 +197,11 @@ int run(const Options& options, std::size_t capacity) {
     std::vector<std::uint8_t> bytes;
     MidiFile file;
     const bool retunes = options.retune != RetuneForm::None && !options.list;
-    if (loadMidiFile(options.inputPath, retunes, bytes, file, inputs) != 0) return ExitBadFile;
+    if (loadMidiFile(options.inputPath, retunes || options.choices.fileTuning, bytes, file, inputs) != 0) {
+        return ExitBadFile;
+    }
     if (options.list) {
-        PrintTrackListing(file, listTracks(file, options.pedal));
+        PrintTrackListing(file, listTracks(file, options.choices.pedal));
         return finish(0);
     }
     if (retunes) return writeRetunedFile(options, file, tuning, inputs) == 0 ? finish(0) : ExitBadFile;
@@ -208,24 +216,25 @@ int run(const Options& options, std::size_t capacity) {
     if (options.scalePath != nullptr && loadRetuning(options, retuning, inputs) != 0) return ExitBadFile;
     if (options.scalePath != nullptr) selection.retuning = &retuning;
     if (tuned) selection.keyCents = &tuning.pitches;
-    NotePairing pairing = startPairing(file, options.pedal);
+    NotePairing pairing = startPairing(file, options.choices.pedal);
     SelectedNotes selected = selectNotes(pairing, selection, capacity);
     PrintPairingWarnings(pairing.counts, pairing.endUs);
-    if (selection.retuning != nullptr) PrintReferencePitches(retuning);
-    if (tuned) PrintKeyPitches(tuning.pitches);
+    if (selection.fileTuning) PrintFileTuning(options.inputPath, pairing.tuning, selected, options.quiet);
+    if (selection.retuning != nullptr && !options.quiet) PrintReferencePitches(retuning);
+    if (tuned && !options.quiet) PrintKeyPitches(tuning.pitches);
 
     if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
     if (selected.notes.empty() && options.outputPath != nullptr) {
-        PrintSummary(selected);  // says why; the file named keeps what it held
+        PrintSummary(selected, options.quiet);  // says why; the file named keeps what it held
         return ExitBadFile;
     }
     WriteFailure failure;
-    if (writeNoteList(options.outputPath, inputs, selected.notes, selection.inCents(), failure) != 0) {
+    if (writeNoteList(options.outputPath, inputs, selected.notes, failure) != 0) {
         if (failure.error == ENOMEM) memoryRanOut();
         PrintWriteError(options.outputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
-    PrintSummary(selected);
+    PrintSummary(selected, options.quiet);
     return finish(0);
 }
 

@@ -15,8 +15,8 @@
 namespace {
 
 enum class OptionId : std::uint8_t {
-    Output, List, Tracks, Channels, Right, Drums, Pedal, From, To, Transpose, Scale, Map, Truncate, MaxNotes, Help,
-    Version, Temperament, Key, PitchStandard, Retune, Export
+    Output, List, Tracks, Channels, Right, Drums, Pedal, From, To, Transpose, FileTuning, Scale, Map, Truncate,
+    MaxNotes, Quiet, Help, Version, Temperament, Key, PitchStandard, Retune, Export
 };
 
 struct OptionWord {
@@ -28,8 +28,9 @@ struct OptionWord {
 };
 
 // In the order --help shows them; a description's lines are broken where the help breaks them.
-inline constexpr std::array<OptionWord, 21> OptionWords{{
-    {"-o", "", OptionId::Output, true, {"-o FILE", "write the note list (or the --retune file) to FILE, and only\nwhen the run succeeds"}},
+inline constexpr std::array<OptionWord, 23> OptionWords{{
+    {"-o", "", OptionId::Output, true,
+     {"-o FILE", "write the note list (or the --retune file) to FILE, and only\nwhen the run succeeds (- is standard output)"}},
     {"--list", "", OptionId::List, false,
      {"--list", "list the tracks with their names, channels, note counts\nand length; convert nothing"}},
     {"--tracks", "", OptionId::Tracks, true,
@@ -46,6 +47,9 @@ inline constexpr std::array<OptionWord, 21> OptionWords{{
     {"--to", "", OptionId::To, true, {"--to TIME", "end at TIME; notes still sounding then are cut there"}},
     {"--transpose", "", OptionId::Transpose, true,
      {"--transpose N", "move every key by N semitones, before any retuning"}},
+    {"--file-tuning", "", OptionId::FileTuning, true,
+     {"--file-tuning on|off", "follow the file's pitch bends and tuning messages (on, the\ndefault), or tune "
+                              "every note by its key alone (off)"}},
     {"--scl", "", OptionId::Scale, true, {"--scl FILE", "retune by a Scala scale and write each pitch in cents"}},
     {"--kbm", "", OptionId::Map, true,
      {"--kbm FILE", "lay the scale on the keys by a Scala keyboard mapping\n(default: degree 0 on key 60, key 69 at 440 Hz)"}},
@@ -62,13 +66,10 @@ inline constexpr std::array<OptionWord, 21> OptionWords{{
      {"--max-notes N", "let the note list hold N notes (default 1024, at most\n1048576); give velkaresonyth the same --max-notes"}},
     {"--truncate", "", OptionId::Truncate, false,
      {"--truncate", "keep the first notes the note list holds when there are more"}},
+    {"--quiet", "-q", OptionId::Quiet, false, {"-q, --quiet", "say only warnings and failures"}},
     {"--help", "-h", OptionId::Help, false, {"-h, --help", "show this help"}},
     {"--version", "", OptionId::Version, false, {"--version", "show the version and the licence"}},
 }};
-
-constexpr int HighestTrack = 65535;
-constexpr int LargestTranspose = 127;
-constexpr std::uint64_t LargestTimeUs = 4294967295ull * 1000;  // what a note list's ms can hold
 
 int fail(UsageError& error, UsageFault fault, std::string_view option, std::string_view value = {}) {
     error = {fault, std::string(option), std::string(value)};
@@ -93,90 +94,34 @@ bool readPitchStandard(std::string_view text, float& hz) {
     return true;
 }
 
-// "n" or "a-b" with a ≤ b, added as the bits n - 1 or a - 1 to b - 1.
-bool readRange(std::string_view item, int low, int high, NumberSet& numbers) {
-    const std::size_t dash = item.find('-');
-    int first = 0;
-    int last = 0;
-    if (dash == std::string_view::npos) {
-        if (!wholeNumber(item, low, high, first)) return false;
-        last = first;
-    } else if (!wholeNumber(item.substr(0, dash), low, high, first) ||
-               !wholeNumber(item.substr(dash + 1), low, high, last) || first > last) {
-        return false;
+UsageFault usageFaultOf(ChoiceFault fault) {
+    switch (fault) {
+    case ChoiceFault::BadTrackList: return UsageFault::BadTrackList;
+    case ChoiceFault::BadChannelList: return UsageFault::BadChannelList;
+    case ChoiceFault::BadRightList: return UsageFault::BadRightList;
+    case ChoiceFault::BadTime: return UsageFault::BadTime;
+    case ChoiceFault::BadTranspose: return UsageFault::BadTranspose;
+    case ChoiceFault::BadOnOff: return UsageFault::BadOnOff;
+    case ChoiceFault::EmptyWindow: return UsageFault::EmptyWindow;
+    case ChoiceFault::TrackNotInFile: break;
     }
-    addRange(numbers, static_cast<unsigned>(first - 1), static_cast<unsigned>(last - 1));
-    return true;
+    return UsageFault::TrackNotInFile;
 }
 
-// Comma-separated numbers and ranges, such as 1,3-5.
-bool readNumberList(std::string_view text, int low, int high, NumberSet& numbers) {
-    numbers = {};
-    while (true) {
-        const std::size_t comma = text.find(',');
-        if (!readRange(text.substr(0, comma), low, high, numbers)) return false;
-        if (comma == std::string_view::npos) return true;
-        text.remove_prefix(comma + 1);
-    }
-}
+// One of the choices both programs share, by its own parser; false for another option.
+bool isShared(std::string_view option) { return findChoice(option) != nullptr; }
 
-std::uint16_t channelMask(const NumberSet& channels) { return static_cast<std::uint16_t>(channels.words[0] & 0xFFFF); }
-
-// "t2,3" routes tracks, "c2" channels; a letter holds until the next one.
-bool readRightList(std::string_view text, Options& options) {
-    NumberSet channels;
-    NumberSet* target = nullptr;
-    options.rightTracks = {};
-    while (true) {
-        const std::size_t comma = text.find(',');
-        std::string_view item = text.substr(0, comma);
-        if (!item.empty() && (item.front() == 't' || item.front() == 'c')) {
-            target = item.front() == 't' ? &options.rightTracks : &channels;
-            item.remove_prefix(1);
-        }
-        if (target == nullptr) return false;
-        if (!readRange(item, 1, target == &channels ? MidiChannels : HighestTrack, *target)) return false;
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    options.rightChannels = channelMask(channels);
-    return true;
-}
-
-bool digitsOnly(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Seconds, or minutes:seconds, with up to six decimals: "72.4", "1:12.4".
-bool readTime(std::string_view text, std::uint64_t& us) {
-    std::uint64_t minutes = 0;
-    const std::size_t colon = text.find(':');
-    if (colon != std::string_view::npos) {
-        const std::string_view m = text.substr(0, colon);
-        if (!digitsOnly(m) || m.size() > 8) return false;
-        std::from_chars(m.data(), m.data() + m.size(), minutes);
-        text.remove_prefix(colon + 1);
-    }
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    if (!digitsOnly(whole) || whole.size() > 10) return false;
-    if (point != std::string_view::npos && (!digitsOnly(fraction) || fraction.size() > 6)) return false;
-    std::uint64_t seconds = 0;
-    std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
-    if (colon != std::string_view::npos && seconds >= 60) return false;
-    std::uint64_t micro = 0;
-    std::from_chars(fraction.data(), fraction.data() + fraction.size(), micro);
-    for (std::size_t digits = fraction.size(); digits < 6; ++digits) micro *= 10;
-    us = (minutes * 60 + seconds) * 1000000 + micro;
-    return us <= LargestTimeUs;
+int applyShared(std::string_view option, std::string_view value, Options& options, UsageError& error) {
+    ChoiceFault fault = ChoiceFault::BadTrackList;
+    if (applyChoice(findChoice(option)->id, value, options.choices, fault) == 0) return 0;
+    return fail(error, usageFaultOf(fault), option, value);
 }
 
 int applyValue(OptionId id, std::string_view option, const char* text, Options& options, UsageError& error) {
     const std::string_view value = text;
-    NumberSet numbers;
+    if (isShared(option)) return applyShared(option, value, options, error);
     switch (id) {
-        case OptionId::Output: options.outputPath = text; return 0;
+        case OptionId::Output: options.outputPath = value == "-" ? nullptr : text; return 0;
         case OptionId::Temperament:
             if (kindOfTemperamentName(value) == TemperamentName::Unknown) return fail(error, UsageFault::BadTemperament, option, value);
             options.temperament = text;
@@ -199,26 +144,6 @@ int applyValue(OptionId id, std::string_view option, const char* text, Options& 
             return 0;
         case OptionId::Scale: options.scalePath = text; return 0;
         case OptionId::Map: options.mapPath = text; return 0;
-        case OptionId::Tracks:
-            if (!readNumberList(value, 1, HighestTrack, options.tracks)) return fail(error, UsageFault::BadTrackList, option, value);
-            options.tracksGiven = true;
-            return 0;
-        case OptionId::Channels:
-            if (!readNumberList(value, 1, MidiChannels, numbers)) return fail(error, UsageFault::BadChannelList, option, value);
-            options.channels = channelMask(numbers);
-            options.channelsGiven = true;
-            return 0;
-        case OptionId::Right:
-            return readRightList(value, options) ? 0 : fail(error, UsageFault::BadRightList, option, value);
-        case OptionId::From:
-            return readTime(value, options.fromUs) ? 0 : fail(error, UsageFault::BadTime, option, value);
-        case OptionId::To:
-            return readTime(value, options.toUs) ? 0 : fail(error, UsageFault::BadTime, option, value);
-        case OptionId::Transpose:
-            if (!wholeNumber(value, -LargestTranspose, LargestTranspose, options.transpose)) {
-                return fail(error, UsageFault::BadTranspose, option, value);
-            }
-            return 0;
         case OptionId::MaxNotes: {
             int capacity = 0;
             if (!wholeNumber(value, 1, static_cast<int>(LargestNoteCapacity), capacity)) {
@@ -234,9 +159,8 @@ int applyValue(OptionId id, std::string_view option, const char* text, Options& 
 void applyFlag(OptionId id, Options& options) {
     switch (id) {
         case OptionId::List: options.list = true; break;
-        case OptionId::Drums: options.drums = true; break;
-        case OptionId::Pedal: options.pedal = true; break;
         case OptionId::Truncate: options.truncate = true; break;
+        case OptionId::Quiet: options.quiet = true; break;
         case OptionId::Help: options.help = true; break;
         case OptionId::Version: options.version = true; break;
         default: break;
@@ -251,9 +175,9 @@ const OptionWord* findOption(std::string_view word) {
 }
 
 // The choices of notes a note list is made of, which a retuned file, keeping every note, does without.
-constexpr std::array<OptionId, 10> NoteListChoices{OptionId::Tracks, OptionId::Channels, OptionId::Right, OptionId::Drums,
+constexpr std::array<OptionId, 11> NoteListChoices{OptionId::Tracks, OptionId::Channels, OptionId::Right, OptionId::Drums,
                                                    OptionId::Pedal, OptionId::From, OptionId::To, OptionId::Transpose,
-                                                   OptionId::Truncate, OptionId::MaxNotes};
+                                                   OptionId::FileTuning, OptionId::Truncate, OptionId::MaxNotes};
 
 void noteGiven(OptionId id, Options& options) {
     for (std::size_t i = 0; i < NoteListChoices.size(); ++i) {
@@ -301,18 +225,12 @@ int checkComplete(Options& options, UsageError& error) {
     if (options.retune != RetuneForm::None && options.outputPath == nullptr) {
         return fail(error, UsageFault::RetuneWithoutOutput, "--retune");
     }
-    if (options.toUs <= options.fromUs) return fail(error, UsageFault::EmptyWindow, "--to");
+    ChoiceFault window = ChoiceFault::EmptyWindow;
+    if (checkWindow(options.choices, window) != 0) return fail(error, usageFaultOf(window), "--to");
     if (options.mapPath != nullptr && options.scalePath == nullptr && options.temperament == nullptr) {
         return fail(error, UsageFault::MapWithoutScale, "--kbm");
     }
     return 0;
-}
-
-// Every chosen track must be in the file: the lowest one past its end is named.
-int checkTracks(const NumberSet& chosen, std::size_t trackCount, std::string_view option, UsageError& error) {
-    const int missing = lowestFrom(chosen, static_cast<unsigned>(std::min<std::size_t>(trackCount, HighestTrack)));
-    if (missing < 0) return 0;
-    return fail(error, UsageFault::TrackNotInFile, option, std::to_string(missing + 1));
 }
 
 }  // namespace
@@ -355,6 +273,11 @@ int parseOptions(int argc, const char* const* argv, Options& options, UsageError
         if (option == nullptr || (!option->takesValue && name.size() != word.size())) {
             return fail(error, UsageFault::UnknownOption, word);
         }
+        if (!option->takesValue && isShared(name)) {
+            if (applyShared(name, {}, options, error) != 0) return -1;
+            noteGiven(option->id, options);
+            continue;
+        }
         if (!option->takesValue) {
             applyFlag(option->id, options);
             noteGiven(option->id, options);
@@ -370,17 +293,7 @@ int parseOptions(int argc, const char* const* argv, Options& options, UsageError
 }
 
 int selectionFromOptions(const Options& options, std::size_t trackCount, Selection& selection, UsageError& error) {
-    selection = Selection{};
-    if (options.tracksGiven && checkTracks(options.tracks, trackCount, "--tracks", error) != 0) return -1;
-    if (checkTracks(options.rightTracks, trackCount, "--right", error) != 0) return -1;
-    selection.everyTrack = !options.tracksGiven;
-    selection.tracks = options.tracks;
-    selection.rightTracks = options.rightTracks;
-    selection.channels = options.channels;
-    selection.drums = options.drums || (options.channelsGiven && (options.channels >> DrumChannel & 1u) != 0);
-    selection.rightChannels = options.rightChannels;
-    selection.fromUs = options.fromUs;
-    selection.toUs = options.toUs;
-    selection.transpose = options.transpose;
-    return 0;
+    MissingTrack missing;
+    if (selectionFromChoices(options.choices, trackCount, selection, missing) == 0) return 0;
+    return fail(error, UsageFault::TrackNotInFile, missing.option, missing.number);
 }

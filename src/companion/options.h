@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/choices.h"
 #include "midi/note_selection.h"
-#include "midi/number_set.h"
 #include "notes/note_list_contract.h"
 
 // How --retune writes the MIDI file: each note's deviation by pitch bend on a channel of its own,
@@ -23,17 +23,8 @@ struct Options {
     bool version = false;
     bool list = false;
     bool truncate = false;
-    bool pedal = false;
-    bool drums = false;
-    bool tracksGiven = false;
-    NumberSet tracks;  // by track index: track 1 is bit 0
-    std::uint16_t channels = 0xFFFF;
-    bool channelsGiven = false;  // a list naming channel 10 keeps the drums
-    NumberSet rightTracks;
-    std::uint16_t rightChannels = 0;
-    std::uint64_t fromUs = 0;
-    std::uint64_t toUs = UINT64_MAX;
-    int transpose = 0;
+    bool quiet = false;  // warnings and failures only
+    MidiChoices choices;
     std::size_t capacity = DefaultNoteCapacity;  // notes the note list may hold
     const char* temperament = nullptr;  // a code, a library name or a .scl file
     bool listTemperaments = false;      // --temperament list: the names, and nothing else
@@ -69,9 +60,10 @@ enum class UsageFault : std::uint8_t {
     BadRetune,
     RetuneWithoutOutput,
     NotWithRetune,
-    BadExport
+    BadExport,
+    BadOnOff
 };
-inline constexpr std::size_t UsageFaultCount = 23;
+inline constexpr std::size_t UsageFaultCount = 24;
 
 struct UsageError {
     UsageFault fault = UsageFault::NoInput;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "companion/output_file.h"
-#include "companion/note_list_text.h"
+#include "conversion/note_list_text.h"
 #include "companion/standard_output.h"
 #include "files/replacement_file.h"
 
@@ -25,12 +25,12 @@ int failOpening(const ReplacementFile& file, WriteFailure& failure) {
     return -1;
 }
 
-int replaceFile(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes, bool cents,
+int replaceFile(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes,
                 WriteFailure& failure) {
     ReplacementFile file;
     if (openReplacement(path, file, NameOrigin::Given, inputs) != 0) return failOpening(file, failure);
     for (std::size_t at = 0; at < notes.size(); at += NotesPerWrite) {
-        const std::string text = formatNoteList(notes.subspan(at, std::min(NotesPerWrite, notes.size() - at)), cents);
+        const std::string text = formatNoteList(notes.subspan(at, std::min(NotesPerWrite, notes.size() - at)));
         if (writeReplacement(file, text.data(), text.size()) != 0) break;  // the commit then fails with its reason
     }
     if (commitReplacement(file) == 0) return 0;
@@ -38,9 +38,9 @@ int replaceFile(const char* path, const InputFiles& inputs, std::span<const Outp
     return -1;
 }
 
-int writeToStandardOutput(std::span<const OutputNote> notes, bool cents, WriteFailure& failure) {
+int writeToStandardOutput(std::span<const OutputNote> notes, WriteFailure& failure) {
     for (std::size_t at = 0; at < notes.size(); at += NotesPerWrite) {
-        const std::string text = formatNoteList(notes.subspan(at, std::min(NotesPerWrite, notes.size() - at)), cents);
+        const std::string text = formatNoteList(notes.subspan(at, std::min(NotesPerWrite, notes.size() - at)));
         if (writeStandardOutput(text, failure.error) != 0) return -1;
     }
     return writeStandardOutput({}, failure.error);
@@ -48,11 +48,10 @@ int writeToStandardOutput(std::span<const OutputNote> notes, bool cents, WriteFa
 
 }  // namespace
 
-int writeNoteList(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes, bool cents,
+int writeNoteList(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes,
                   WriteFailure& failure) {
     failure = {};
-    return path == nullptr ? writeToStandardOutput(notes, cents, failure)
-                           : replaceFile(path, inputs, notes, cents, failure);
+    return path == nullptr ? writeToStandardOutput(notes, failure) : replaceFile(path, inputs, notes, failure);
 }
 
 int writeWholeFile(const char* path, const InputFiles& inputs, std::string_view bytes, WriteFailure& failure) {

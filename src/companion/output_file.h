@@ -23,5 +23,4 @@ struct WriteFailure {
 // that is one of the inputs, by whatever name, is refused before anything is written.
 // Bytes made whole before, written so: beside the file and renamed over it once complete.
 int writeWholeFile(const char* path, const InputFiles& inputs, std::string_view bytes, WriteFailure& failure);
-int writeNoteList(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes, bool cents,
-                  WriteFailure& failure);
+int writeNoteList(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes, WriteFailure& failure);

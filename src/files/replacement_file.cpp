@@ -449,6 +449,17 @@ int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin ori
     return createBeside(final, file) == 0 ? 0 : failOpening(file, ReplacementStep::Create);
 }
 
+int openReplacementOnDescriptor(int fd, const char* name, ReplacementFile& file) {
+    abandonReplacement(file);
+    file.failedStep = ReplacementStep::None;
+    file.error = 0;
+    file.writeError = 0;
+    std::snprintf(file.finalName, sizeof file.finalName, "%s", name);
+    file.inPlace = true;
+    if (openStream(fd, file) == 0) return 0;
+    return failOpening(file, ReplacementStep::Name);
+}
+
 int bufferReplacement(ReplacementFile& file, std::size_t size) {
     if (file.stream == nullptr || !file.buffer.empty() || size == 0) {
         errno = file.stream == nullptr ? EBADF : EINVAL;

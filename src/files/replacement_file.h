@@ -76,6 +76,11 @@ void ignoreFileSizeSignal();
 int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin = NameOrigin::Made,
                     const InputFiles& inputs = {});
 
+// A descriptor already open for writing, such as standard output's, written in place under the
+// name given for the messages: nothing to rename or remove, and the commit flushes and closes it.
+// Returns 0, or -1 with errno set, the descriptor then closed.
+int openReplacementOnDescriptor(int fd, const char* name, ReplacementFile& file);
+
 // Gives the stream a buffer of size bytes, before its first write, so that many small writes reach
 // the file in writes of that size; the file holds it until the stream is closed. The allocation
 // throws std::bad_alloc when refused. Returns 0, or -1 with errno set when nothing is in progress

@@ -61,12 +61,18 @@ WholeFileResult readWholeFile(const char* path, std::size_t maxBytes, std::vecto
         error = errno;
         return WholeFileResult::Failed;
     }
+    return readWholeDescriptor(file.get(), path, maxBytes, bytes, inputs, error);
+}
+
+WholeFileResult readWholeDescriptor(int fd, const char* name, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
+                                    InputFiles& inputs, int& error) {
+    bytes.clear();
     struct stat status {};
-    const bool regular = fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (regular && static_cast<std::uint64_t>(status.st_size) > maxBytes) return WholeFileResult::TooLarge;
-    noteInputFile(file.get(), path, inputs);
+    noteInputFile(fd, name, inputs);
     // A regular file tells its size, which is all the room it takes unless it grows meanwhile; a
     // read at the end then finds it ended.
     const std::size_t room = regular ? static_cast<std::size_t>(status.st_size) + 1 : FirstRoom;
-    return readGrowing(file.get(), room, maxBytes, bytes, error);
+    return readGrowing(fd, room, maxBytes, bytes, error);
 }

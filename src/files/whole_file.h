@@ -16,3 +16,6 @@ enum class WholeFileResult : std::uint8_t { Read, Failed, TooLarge };
 // a refused allocation throws std::bad_alloc. On Failed, error holds errno.
 WholeFileResult readWholeFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                               InputFiles& inputs, int& error);
+// The same for a descriptor already open, such as standard input, noted under name; it stays open.
+WholeFileResult readWholeDescriptor(int fd, const char* name, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
+                                    InputFiles& inputs, int& error);

@@ -15,11 +15,29 @@ inline constexpr std::size_t MaxTracks = 65535;  // as many as a header announce
 // The most bytes a caller hands to the reader: the notes of such a file are numbered in 32 bits.
 inline constexpr std::size_t MaxMidiFileBytes = std::size_t{64} << 20;
 
-enum class MidiEventKind : std::uint8_t { NoteOn, NoteOff, Controller, Tempo };
+// The controllers that pairing and tuning follow.
+enum MidiController : std::uint8_t {
+    DataEntry = 6,
+    DataEntryFine = 38,
+    SustainPedal = 64,
+    NonRegisteredLsb = 98,
+    NonRegisteredMsb = 99,
+    RegisteredLsb = 100,
+    RegisteredMsb = 101,
+    AllSoundOff = 120,
+    ResetAllControllers = 121,
+    AllNotesOff = 123,
+};
+// The registered parameters (an MSB of 0) whose data entry the tuning follows.
+enum RegisteredParameter : std::uint8_t { BendRangeParameter = 0, TuningProgramParameter = 3, TuningBankParameter = 4 };
+
+enum class MidiEventKind : std::uint8_t { NoteOn, NoteOff, Controller, Tempo, PitchBend, TuningMessage };
 
 struct MidiEvent {
     std::uint64_t tick;    // from the start of its track
-    std::uint32_t value;   // velocity, controller value, or µs per quarter note
+    // velocity, controller value, µs per quarter note, the 14-bit bend, or for a tuning message
+    // the offset of its 0xF0 byte in the file
+    std::uint32_t value;
     std::uint8_t channel;  // 0 to 15
     std::uint8_t number;   // key or controller
     MidiEventKind kind;
@@ -50,7 +68,8 @@ enum class MidiWarningKind : std::uint8_t {
     TempoZero,               // offset: the first such event
     TempoUnderSmpte,
     PitchBend,
-    TrackChunkCut            // offset: its tag, value: its length, other: the bytes after its header
+    TrackChunkCut,           // offset: its tag, value: its length, other: the bytes after its header
+    SysexCutShort,           // offset: the first such event, value: its track
 };
 
 struct MidiWarning {
@@ -67,6 +86,7 @@ struct MidiFile {
     Timebase timebase;
     std::vector<MidiTrack> tracks;
     std::vector<MidiWarning> warnings;
+    bool selectsTuningPrograms = false;  // a channel chooses its tuning program or bank (RPN 3 or 4)
 };
 
 enum class MidiFault : std::uint8_t {
@@ -74,7 +94,8 @@ enum class MidiFault : std::uint8_t {
     WavFile,            // a RIFF "WAVE" file
     NoteListText,       // text that begins with three numbers, as a note list does
     RiffWithoutData,    // RIFF RMID without a "data" chunk
-    ChunkPastEnd,       // value: the chunk's length, other: bytes that remain
+    ChunkPastEnd,       // value: the chunk's length, other: bytes that remain; a last track cut inside a
+                        // sysex event is read as far as it goes instead
     ChunkHeaderCut,     // fewer than 8 bytes where a chunk header must be
     ShortHeader,        // value: header length
     UnknownFormat,      // value: the format
@@ -95,5 +116,7 @@ struct MidiError {
     std::uint64_t other = 0;
 };
 
+// The bytes begin as a Standard MIDI File does: "MThd", or a RIFF "RMID" wrapper.
+bool beginsAsMidiFile(std::span<const std::uint8_t> bytes);
 // Checks every event of every track once; the file's tracks then point into bytes.
 int readMidiFile(std::span<const std::uint8_t> bytes, MidiFile& file, MidiError& error);

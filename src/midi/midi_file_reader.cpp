@@ -1,5 +1,6 @@
 // Standard MIDI File bytes into tracks: RIFF wrapper, header, chunks, and every event checked once.
 #include <algorithm>
+#include <array>
 
 #include "midi/byte_cursor.h"
 #include "midi/midi_file.h"
@@ -10,6 +11,7 @@ namespace {
 constexpr std::uint8_t MetaTempo = 0x51;
 constexpr std::uint8_t MetaTrackName = 0x03;
 constexpr std::uint8_t PitchBendStatus = 0xE0;
+constexpr std::uint8_t ControllerStatus = 0xB0;
 
 int fail(MidiError& error, MidiFault fault, std::size_t offset, std::uint64_t value = 0,
          std::uint64_t other = 0) {
@@ -127,6 +129,7 @@ int readHeader(ByteCursor& cursor, MidiFile& file, std::uint16_t& trackCount, Mi
 // What the later passes do not see of an event: the track's name, and what they leave unused.
 void noteEvent(const TrackEvent& event, MidiFile& file, MidiTrack& track) {
     track.lastTick = event.tick;
+    if (event.cut) addWarning(file, MidiWarningKind::SysexCutShort, event.offset, file.tracks.size());
     if (event.runningStatusAfterMeta) addWarning(file, MidiWarningKind::RunningStatusAfterMeta, event.statusAt);
     if (event.type == TrackEventType::Channel && (event.status & 0xF0) == PitchBendStatus) {
         addWarning(file, MidiWarningKind::PitchBend, event.offset);
@@ -144,17 +147,56 @@ void noteEvent(const TrackEvent& event, MidiFile& file, MidiTrack& track) {
     }
 }
 
+// The registered parameter each channel of a track has selected, to see whether the file chooses
+// tuning programs or banks: data entry under RPN 3 or 4.
+struct ParameterSelection {
+    std::array<std::uint8_t, MidiChannels> msb;
+    std::array<std::uint8_t, MidiChannels> lsb;
+};
+
+void noteTuningChoice(const TrackEvent& event, ParameterSelection& selected, MidiFile& file) {
+    if (event.type != TrackEventType::Channel || (event.status & 0xF0) != ControllerStatus) return;
+    const std::size_t channel = event.status & 0x0F;
+    const std::uint8_t number = event.data[0];
+    const std::uint8_t value = event.data[1];
+    if (number == RegisteredMsb) selected.msb[channel] = value;
+    if (number == RegisteredLsb) selected.lsb[channel] = value;
+    if (number == NonRegisteredLsb || number == NonRegisteredMsb) selected.msb[channel] = selected.lsb[channel] = 127;
+    const bool choosesTuning = selected.lsb[channel] == TuningProgramParameter || selected.lsb[channel] == TuningBankParameter;
+    if (number == DataEntry && selected.msb[channel] == 0 && choosesTuning) file.selectsTuningPrograms = true;
+}
+
 int readTrack(const ByteCursor& body, MidiFile& file, MidiError& error) {
     MidiTrack& track = file.tracks.emplace_back();
     track.eventsBegin = body.position;
     track.eventsEnd = body.end;
     TrackReading reading = startTrackReading(file.bytes, track);
     TrackEvent event;
+    ParameterSelection selected;
+    selected.msb.fill(127);
+    selected.lsb.fill(127);
     int read = 0;
-    while ((read = readTrackEvent(reading, event, error)) > 0) noteEvent(event, file, track);
+    while ((read = readTrackEvent(reading, event, error)) > 0) {
+        noteEvent(event, file, track);
+        noteTuningChoice(event, selected, file);
+    }
     if (read < 0) return -1;
     if (!reading.ended) addWarning(file, MidiWarningKind::NoEndOfTrack, body.end, file.tracks.size());
-    return 0;
+    return reading.cutShort ? 1 : 0;
+}
+
+// A track chunk longer than the file, read as far as the file goes: kept when the file ends
+// inside a sysex event, a tuning dump as like as not; otherwise the chunk's fault stands.
+int readCutTrack(ByteCursor& cursor, MidiFile& file, MidiError& error) {
+    const MidiError chunkFault = error;
+    ByteCursor body;
+    enterBlock(cursor, cursor.remaining(), body);
+    const std::vector<MidiWarning> warnings = file.warnings;
+    if (readTrack(body, file, error) == 1) return 0;
+    file.tracks.pop_back();
+    file.warnings = warnings;
+    error = chunkFault;
+    return -1;
 }
 
 // After the tracks announced, what is not a whole chunk is trailing bytes, and ignored as such;
@@ -181,9 +223,15 @@ int readTracks(ByteCursor& cursor, std::uint16_t announced, MidiFile& file, Midi
            ((found < announced && file.tracks.size() < wanted) || chunkFollows(cursor, file))) {
         ByteCursor body;
         std::size_t tagStart = 0;
-        if (readChunk(cursor, false, tagStart, body, error) != 0) return -1;
+        if (readChunk(cursor, false, tagStart, body, error) != 0) {
+            const bool cutTrack = error.fault == MidiFault::ChunkPastEnd && tagIs(cursor, tagStart, "MTrk") &&
+                                  file.tracks.size() < wanted;
+            if (!cutTrack || readCutTrack(cursor, file, error) != 0) return -1;
+            ++found;
+            break;
+        }
         if (!tagIs(cursor, tagStart, "MTrk")) continue;
-        if (file.tracks.size() < wanted && readTrack(body, file, error) != 0) return -1;
+        if (file.tracks.size() < wanted && readTrack(body, file, error) < 0) return -1;
         ++found;
     }
     if (file.format == 2 && found > 1) {
@@ -195,6 +243,11 @@ int readTracks(ByteCursor& cursor, std::uint16_t announced, MidiFile& file, Midi
 }
 
 }  // namespace
+
+bool beginsAsMidiFile(std::span<const std::uint8_t> bytes) {
+    const ByteCursor cursor = cursorOver(bytes);
+    return tagIs(cursor, 0, "MThd") || (tagIs(cursor, 0, "RIFF") && tagIs(cursor, 8, "RMID"));
+}
 
 int readMidiFile(std::span<const std::uint8_t> bytes, MidiFile& file, MidiError& error) {
     file = MidiFile{};

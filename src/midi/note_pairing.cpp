@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr std::uint8_t SustainPedal = 64;
+constexpr std::uint32_t BendCentre = 8192;
 constexpr std::uint8_t PedalDownFrom = 64;  // controller values 64 to 127 hold the pedal down
 static_assert(MaxMidiFileBytes / 3 <= UINT32_MAX, "every note of a file that is read has a 32-bit number");
 
@@ -12,12 +12,14 @@ OpenNote& slotOf(NotePairing& pairing, const TimedEvent& event) {
 }
 
 void end(NotePairing& pairing, OpenNote& note, std::uint8_t channel, std::uint8_t key, std::uint64_t timeUs) {
-    pairing.ended.push_back({note.startUs, timeUs, note.track, channel, key, note.sequence});
+    pairing.ended.push_back({note.startUs, timeUs, note.track, channel, key, note.sequence, note.velocity,
+                             note.bendMoved, note.fileTuned, note.bendCents, note.fileCents});
     note = {};
 }
 
 // Striking a sounding key again ends its note there. Struck again at the very moment it began,
-// with the key still down, the note is doubled: one of the two note-offs to come ends nothing.
+// with the key still down, the note is doubled: one of the two note-offs to come ends nothing. A
+// note keeps the bend and the tuning in force when it starts.
 void noteOn(NotePairing& pairing, const TimedEvent& event) {
     OpenNote& note = slotOf(pairing, event);
     if (note.open) {
@@ -29,7 +31,19 @@ void noteOn(NotePairing& pairing, const TimedEvent& event) {
             ++pairing.doubledNoteOffs[event.channel][event.number & 0x7F];
         }
     }
-    note = {true, true, event.track, event.timeUs, pairing.started++};
+    const auto key = static_cast<std::uint8_t>(event.number & 0x7F);
+    double fileCents = 0.0;
+    const bool fileTuned = fileTunedCents(pairing.tuning, event.channel, key, fileCents);
+    note = {true, true, event.track, event.timeUs, pairing.started++, static_cast<std::uint8_t>(event.value), false,
+            fileTuned, bendCents(pairing.tuning, event.channel), fileCents};
+}
+
+// A bend that moves while notes sound cannot move them: each is marked as keeping the bend it started with.
+void bendTo(NotePairing& pairing, std::uint8_t channel, std::uint32_t value) {
+    const std::int32_t before = pairing.tuning.channels[channel].bend;
+    applyPitchBend(pairing.tuning, channel, value);
+    if (pairing.tuning.channels[channel].bend == before) return;
+    for (OpenNote& note : pairing.slots[channel]) note.bendMoved = note.bendMoved || note.open;
 }
 
 void noteOff(NotePairing& pairing, const TimedEvent& event) {
@@ -71,8 +85,11 @@ void pedal(NotePairing& pairing, const TimedEvent& event) {
 void controller(NotePairing& pairing, const TimedEvent& event) {
     if (event.number == SustainPedal) {
         pedal(pairing, event);
+    } else if (event.number == AllSoundOff || event.number == AllNotesOff) {
+        endChannel(pairing, event.channel, event.timeUs, false);
     } else {
-        endChannel(pairing, event.channel, event.timeUs, false);  // all sound off, all notes off
+        if (event.number == ResetAllControllers) bendTo(pairing, event.channel, BendCentre);
+        applyController(pairing.tuning, event.channel, event.number, static_cast<std::uint8_t>(event.value));
     }
 }
 
@@ -81,6 +98,8 @@ void pairEvent(NotePairing& pairing, const TimedEvent& event) {
         case MidiEventKind::NoteOn: noteOn(pairing, event); break;
         case MidiEventKind::NoteOff: noteOff(pairing, event); break;
         case MidiEventKind::Controller: controller(pairing, event); break;
+        case MidiEventKind::PitchBend: bendTo(pairing, event.channel, event.value); break;
+        case MidiEventKind::TuningMessage: applyTuningMessage(pairing.tuning, event.value); break;
         case MidiEventKind::Tempo: break;
     }
 }
@@ -106,6 +125,7 @@ NotePairing startPairing(const MidiFile& file, bool holdWithPedal) {
     NotePairing pairing;
     pairing.timeline = startTimeline(file);
     pairing.holdWithPedal = holdWithPedal;
+    pairing.tuning = startFileTuning(file);
     pairing.ended.reserve(std::size_t{MidiChannels} * 128);
     return pairing;
 }

@@ -38,17 +38,33 @@ void placeInWindow(const PairedNote& note, const Selection& selection, std::uint
     endMs = roundToMs(std::min(note.endUs, selection.toUs) - selection.fromUs);
 }
 
-// The note's value: a key number, or its retuned cents; a reason when it cannot be written.
-bool pitchOf(int key, const Selection& selection, double& pitch, DropReason& reason) {
+// The note's value: a key number, or its cents, retuned, tuned by the file or bent; a reason
+// when it cannot be written.
+bool pitchOf(const PairedNote& note, const Selection& selection, OutputNote& out, DropReason& reason) {
+    const int key = note.key + selection.transpose;
     if (key < 0 || key > 127) return dropAs(reason, DroppedKeyOutOfRange);
-    pitch = key;
-    if (!selection.inCents()) return true;
-    if (selection.keyCents != nullptr) pitch = (*selection.keyCents)[static_cast<std::size_t>(key)];
-    const bool mapped = selection.keyCents != nullptr ? !std::isnan(pitch) : retuneKey(*selection.retuning, key, pitch);
-    if (!mapped) return dropAs(reason, DroppedUnmapped);
-    pitch = printedCents(pitch);  // the synthesiser reads what is printed
-    if (pitch < FirstCentsValue) return dropAs(reason, DroppedBelow128Cents);
-    if (!(pitch < CentsPrecisionLimit)) return dropAs(reason, DroppedTooHigh);
+    out.key = static_cast<std::uint8_t>(key);
+    out.pitch = key;
+    const double bend = selection.fileTuning ? note.bendCents : 0.0;
+    out.bendCents = bend;
+    out.fileTuned = selection.fileTuning && note.fileTuned;
+    out.inCents = out.fileTuned || selection.inCents() || bend != 0.0;
+    if (!out.inCents) return true;
+    if (out.fileTuned) {
+        // A transposition moves the file's own pitch by its semitones.
+        out.pitch = note.fileCents + 100.0 * selection.transpose + bend;
+    } else if (!selection.inCents()) {
+        out.pitch = 100.0 * key + bend;
+    } else {
+        if (selection.keyCents != nullptr) out.pitch = (*selection.keyCents)[static_cast<std::size_t>(key)];
+        const bool mapped =
+            selection.keyCents != nullptr ? !std::isnan(out.pitch) : retuneKey(*selection.retuning, key, out.pitch);
+        if (!mapped) return dropAs(reason, DroppedUnmapped);
+        out.pitch += bend;
+    }
+    out.pitch = printedCents(out.pitch);  // the synthesiser reads what is printed
+    if (out.pitch < FirstCentsValue) return dropAs(reason, DroppedBelow128Cents);
+    if (!(out.pitch < CentsPrecisionLimit)) return dropAs(reason, DroppedTooHigh);
     return true;
 }
 
@@ -66,19 +82,20 @@ bool selectNote(const PairedNote& note, const Selection& selection, OutputNote& 
     }
     if (endMs == onsetMs) return dropAs(reason, DroppedShorterThan1Ms);
     if (endMs > LargestRoundedNoteEndMs) return dropAs(reason, DroppedBeyondLastMs);
-    double pitch = 0.0;
-    if (!pitchOf(note.key + selection.transpose, selection, pitch, reason)) return false;
     out = {.onsetMs = static_cast<std::uint32_t>(onsetMs), .durationMs = static_cast<std::uint32_t>(endMs - onsetMs),
-           .pitch = pitch, .right = routedRight(note, selection), .channel = note.channel, .track = note.track,
-           .sequence = note.sequence};
-    return true;
+           .pitch = 0.0, .right = routedRight(note, selection), .channel = note.channel, .track = note.track,
+           .sequence = note.sequence, .velocity = note.velocity};
+    return pitchOf(note, selection, out, reason);
 }
+
+// Where the note sounds, in cents before any temperament, so that keys and cents sort together.
+double orderingCents(const OutputNote& note) { return note.inCents ? note.pitch : note.pitch * 100.0; }
 
 // The note list's order: onset, pitch as printed, left before right, duration, then the order the
 // notes started in, which only lines alike in every field are left to.
 bool writtenBefore(const OutputNote& a, const OutputNote& b) {
     if (a.onsetMs != b.onsetMs) return a.onsetMs < b.onsetMs;
-    if (a.pitch != b.pitch) return a.pitch < b.pitch;
+    if (orderingCents(a) != orderingCents(b)) return orderingCents(a) < orderingCents(b);
     if (a.right != b.right) return !a.right;
     if (a.durationMs != b.durationMs) return a.durationMs < b.durationMs;
     return a.sequence < b.sequence;
@@ -124,11 +141,14 @@ void chooseNote(const PairedNote& note, const Selection& selection, std::size_t 
         return;
     }
     // -0 reads as 0, so key 0 cannot be sent to the right channel.
-    if (out.right && !selection.inCents() && out.pitch == 0.0) {
+    if (out.right && !out.inCents && out.pitch == 0.0) {
         out.right = false;
         ++selected.keyZeroKeptLeft;
     }
     if (out.channel == DrumChannel) ++selected.drumKeys;
+    if (out.bendCents != 0.0 && !out.fileTuned) ++selected.bent;
+    if (out.fileTuned) ++selected.fileTuned;
+    if (selection.fileTuning && note.bendMoved) ++selected.bendMoved;
     if (out.track >= selected.perTrack.size()) selected.perTrack.resize(std::size_t{out.track} + 1);
     ++selected.perTrack[out.track];
     ++selected.total;

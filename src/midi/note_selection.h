@@ -26,18 +26,24 @@ struct Selection {
     const Retuning* retuning = nullptr;  // null: MIDI note numbers
     const std::array<double, 128>* keyCents = nullptr;  // or each key's cents, NaN for unmapped
     bool inCents() const { return retuning != nullptr || keyCents != nullptr; }
+    bool fileTuning = true;              // the bends and the file's tuning followed
 };
 
 struct OutputNote {
-    std::uint32_t onsetMs;
-    std::uint32_t durationMs;
-    double pitch;  // note number, or cents when retuned
-    bool right;
-    std::uint8_t channel;
-    std::uint16_t track;
+    std::uint32_t onsetMs = 0;
+    std::uint32_t durationMs = 0;
+    double pitch = 0.0;  // note number, or cents when inCents
+    bool right = false;
+    std::uint8_t channel = 0;
+    std::uint16_t track = 0;
     std::uint32_t sequence = 0;  // of the note it was made from: ties keep the order notes started in
+    std::uint8_t key = 0;        // after --transpose
+    std::uint8_t velocity = 127;
+    bool inCents = false;        // retuned, tuned by the file or bent: the pitch in cents with its bend
+    bool fileTuned = false;      // the pitch the file's tuning gives it, transposed, with its bend
+    double bendCents = 0.0;      // the bend in force when it started
 };
-static_assert(sizeof(OutputNote) == 24, "the notes kept are held as compactly as their fields allow");
+static_assert(sizeof(OutputNote) == 40, "the notes kept are held as compactly as their fields allow");
 
 enum DropReason : std::uint8_t {
     DroppedTrackOrChannel,  // left out by --tracks or --channels
@@ -60,6 +66,9 @@ struct SelectedNotes {
     std::array<std::uint64_t, DropReasonCount> dropped{};
     std::uint64_t keyZeroKeptLeft = 0;
     std::uint64_t drumKeys = 0;           // chosen notes of channel 10, sounded as pitches
+    std::uint64_t bent = 0;               // chosen notes started under a bend, not tuned by the file
+    std::uint64_t fileTuned = 0;          // chosen notes the file's tuning gives a pitch
+    std::uint64_t bendMoved = 0;          // chosen notes whose channel's bend moved while they sounded
     std::uint64_t doubled = 0;            // doubled by a note that is kept, which sounds for both
 };
 

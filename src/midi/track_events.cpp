@@ -1,6 +1,8 @@
 // One track's events decoded from its bytes, one at a time: delta time, status, data.
 #include "midi/track_events.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint8_t MetaStatus = 0xFF;
@@ -8,9 +10,16 @@ constexpr std::uint8_t SysexStatus = 0xF0;
 constexpr std::uint8_t SysexEscapeStatus = 0xF7;
 constexpr std::uint8_t MetaEndOfTrack = 0x2F;
 constexpr std::uint8_t MetaTempo = 0x51;
-constexpr std::uint8_t SustainPedal = 64;
-constexpr std::uint8_t AllSoundOff = 120;
-constexpr std::uint8_t AllNotesOff = 123;
+constexpr std::uint8_t PitchBendKind = 0xE0;
+constexpr std::uint8_t UniversalNonRealTime = 0x7E;
+constexpr std::uint8_t UniversalRealTime = 0x7F;
+constexpr std::uint8_t MidiTuningStandard = 0x08;
+
+// The controllers pairing and tuning take: data entry, the parameters selected, the pedal, resets.
+constexpr std::array<std::uint8_t, 10> KeptControllers{DataEntry, DataEntryFine, SustainPedal, NonRegisteredLsb,
+                                                       NonRegisteredMsb, RegisteredLsb, RegisteredMsb, AllSoundOff,
+                                                       ResetAllControllers, AllNotesOff};
+static_assert(MaxMidiFileBytes <= UINT32_MAX, "a tuning message's offset fits an event's value");
 
 int fail(MidiError& error, MidiFault fault, std::size_t offset, std::uint64_t value = 0) {
     error = {fault, offset, value, 0};
@@ -32,15 +41,27 @@ int readMetaEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
     return 1;
 }
 
-int skipSysexEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
+// A sysex event cut short by the end of its track, as a file cut inside a long message leaves it, is
+// taken as far as it goes, and the track ends there.
+int readSysexEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
     std::uint32_t length = 0;
+    ByteCursor data;
     const VarLenResult lengthRead = readVarLen(reading.cursor, length);
     if (lengthRead == VarLenResult::TooLong) return fail(error, MidiFault::LongNumber, event.offset);
-    if (lengthRead == VarLenResult::PastEnd || !skipBytes(reading.cursor, length)) {
-        return fail(error, MidiFault::EventPastEnd, event.offset);
+    if (lengthRead == VarLenResult::PastEnd || !enterBlock(reading.cursor, length, data)) {
+        enterBlock(reading.cursor, reading.cursor.remaining(), data);
+        event.cut = true;
+        reading.cutShort = true;
     }
     event.type = TrackEventType::Sysex;
+    event.metaData = data.bytes.subspan(data.position, data.end - data.position);
     return 1;
+}
+
+bool isTuningMessage(const TrackEvent& event) {
+    const std::span<const std::uint8_t> data = event.metaData;
+    return event.status == SysexStatus && data.size() >= 3 &&
+           (data[0] == UniversalNonRealTime || data[0] == UniversalRealTime) && data[2] == MidiTuningStandard;
 }
 
 int readChannelEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
@@ -97,13 +118,14 @@ int readTrackEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
     }
     if (event.status == SysexStatus || event.status == SysexEscapeStatus) {
         reading.afterMetaOrSysex = true;
-        return skipSysexEvent(reading, event, error);
+        return readSysexEvent(reading, event, error);
     }
     if (event.status >= 0xF0) return fail(error, MidiFault::UnknownStatus, reading.cursor.position - 1, event.status);
     return readChannelEvent(reading, event, error);
 }
 
-// Note-on, note-off (also as velocity 0), controllers 64, 120 and 123, and tempi above 0.
+// Note-on, note-off (also as velocity 0), the controllers kept, pitch bends, tempi above 0 and
+// the tuning messages of the MIDI Tuning Standard.
 bool keptEvent(const TrackEvent& event, MidiEvent& kept) {
     if (event.type == TrackEventType::Meta) {
         if (event.status != MetaTempo || event.metaData.size() < 3) return false;
@@ -112,7 +134,10 @@ bool keptEvent(const TrackEvent& event, MidiEvent& kept) {
         kept = {event.tick, microseconds, 0, 0, MidiEventKind::Tempo};
         return microseconds != 0;  // a tempo of 0 would stop time
     }
-    if (event.type != TrackEventType::Channel) return false;
+    if (event.type == TrackEventType::Sysex) {
+        kept = {event.tick, static_cast<std::uint32_t>(event.statusAt), 0, 0, MidiEventKind::TuningMessage};
+        return isTuningMessage(event);
+    }
     const auto channel = static_cast<std::uint8_t>(event.status & 0x0F);
     const std::uint8_t first = event.data[0];
     const std::uint8_t second = event.data[1];
@@ -123,7 +148,10 @@ bool keptEvent(const TrackEvent& event, MidiEvent& kept) {
             return true;
         case 0xB0:
             kept = {event.tick, second, channel, first, MidiEventKind::Controller};
-            return first == SustainPedal || first == AllSoundOff || first == AllNotesOff;
+            return std::find(KeptControllers.begin(), KeptControllers.end(), first) != KeptControllers.end();
+        case PitchBendKind:
+            kept = {event.tick, std::uint32_t{first} | std::uint32_t{second} << 7, channel, 0, MidiEventKind::PitchBend};
+            return true;
         default: return false;
     }
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::size_t EndTextBytes = 41;  // one more than is shown, to show that more follows
 constexpr int NotFetched = -2;
 
 // White space as the C locale's isspace has it.
@@ -128,14 +127,6 @@ Field readNoteField(NoteScanner& in, float& value) {
     return Field::Read;
 }
 
-// The time scaled by the tempo in single precision and truncated; false when it leaves 32 bits.
-bool scaleByTempo(std::uint32_t timeMs, float tempo, std::uint32_t& scaledMs) {
-    const float product = static_cast<float>(timeMs) * tempo;
-    if (!(product < 4294967296.0f)) return false;
-    scaledMs = truncateToUint32(product);
-    return true;
-}
-
 // One note, or how the reading ends at it.
 ReadingEnd readNote(NoteScanner& in, float tempo, NoteEvent& note) {
     Field result = readTimeField(in, note.onset);
@@ -189,6 +180,13 @@ void keepEndText(NoteScanner& in, ReadingTrace& trace) {
 }
 
 }  // namespace
+
+bool scaleByTempo(std::uint32_t timeMs, float tempo, std::uint32_t& scaledMs) {
+    const float product = static_cast<float>(timeMs) * tempo;
+    if (!(product < 4294967296.0f)) return false;
+    scaledMs = truncateToUint32(product);
+    return true;
+}
 
 NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity) {
     NoteReading reading;

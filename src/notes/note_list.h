@@ -15,10 +15,20 @@ struct NoteEvent {
     std::int32_t channel;    // 0 left, 1 right
 };
 
+// What a MIDI file gives a note that a note list has no place for: its strength from its
+// velocity, the bend it starts with, and a pitch of the file's own tuning.
+struct NoteVoicing {
+    double strength = 1.0;    // factor on the note's amplitude
+    double bendCents = 0.0;   // added to the pitch its value gives
+    bool fileTuned = false;   // the pitch is fileCents, bend included, whatever the value gives
+    double fileCents = 0.0;
+};
+
 struct NoteList {
     std::vector<NoteEvent> notes;  // in file order
     std::uint64_t endTime = 0;     // ms, the latest onset + duration
     int channelCount = 1;          // 2 once a note is routed to the right channel
+    std::vector<NoteVoicing> voicing;  // one for each note, or none: every note at full strength as its value says
 };
 
 // A list the synthesiser can sound: at least one note, and a length of at least 1 ms.
@@ -36,6 +46,9 @@ enum class ReadingEnd {
     TextAfterCapacity,    // text after the last note the list holds
     ReadError,
 };
+
+// Of the text where the reading ended, the bytes kept: one more than is shown, to show that more follows.
+inline constexpr std::size_t EndTextBytes = 41;
 
 // Where each note stands in the text and where the reading ended, for the diagnostics.
 struct ReadingTrace {
@@ -59,3 +72,6 @@ struct NoteReading {
 // text ends, a field does not convert or capacity notes are read; notes beyond the capacity are
 // counted and not kept. The stream stays open.
 NoteReading readNoteList(std::FILE* stream, float tempo, std::size_t capacity = DefaultNoteCapacity);
+// A time scaled by the tempo as the reader scales it, in single precision and truncated; false
+// when it leaves 32 bits.
+bool scaleByTempo(std::uint32_t timeMs, float tempo, std::uint32_t& scaledMs);

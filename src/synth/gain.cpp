@@ -50,22 +50,32 @@ double largestPeak(std::uint64_t n, std::uint64_t shortest, std::uint64_t longes
     return shortest == 0 ? std::max(peak, 1.0) : peak;
 }
 
-// The note's envelope peak at any temperament, key and pitch standard, at the given stretch.
-double notePeak(const NoteEvent& note, const OffsetRange& offsets, float highSharp, int sampleRate) {
+// The note's envelope peak at any temperament, key and pitch standard, at the given stretch, in
+// amplitudes at its own strength.
+double notePeak(const NoteEvent& note, const NoteVoicing* voicing, const OffsetRange& offsets, float highSharp,
+                int sampleRate) {
     double lowCents = note.note;
     double highCents = note.note;
-    if (isMidiNoteNumber(note.note)) {
+    const double bend = voicing == nullptr ? 0.0 : voicing->bendCents;
+    if (voicing != nullptr && voicing->fileTuned) {
+        lowCents = voicing->fileCents;
+        highCents = voicing->fileCents;
+    } else if (isMidiNoteNumber(note.note)) {
         const int m = std::clamp(static_cast<int>(note.note), 0, 127);
         const double stretch = static_cast<double>(highSharp) * ((m - 69.0) / 12.0);
-        lowCents = m * 100.0 + static_cast<double>(offsets.lowest[static_cast<std::size_t>(m % 12)]) + stretch;
-        highCents = m * 100.0 + static_cast<double>(offsets.highest[static_cast<std::size_t>(m % 12)]) + stretch;
+        lowCents = m * 100.0 + static_cast<double>(offsets.lowest[static_cast<std::size_t>(m % 12)]) + stretch + bend;
+        highCents = m * 100.0 + static_cast<double>(offsets.highest[static_cast<std::size_t>(m % 12)]) + stretch + bend;
+    } else {
+        lowCents += bend;
+        highCents += bend;
     }
     // The same piece gets the same gain at every pitch standard a run may choose.
     const std::uint64_t shortest =
         periodInSamples(centsToHz(highCents, static_cast<float>(HighestPitchStandard)), sampleRate);
     const std::uint64_t longest = periodInSamples(centsToHz(lowCents, static_cast<float>(LowestPitchStandard)), sampleRate);
     const std::uint64_t n = samplesBefore(note.duration, sampleRate);
-    return largestPeak(n, std::min(shortest, longest), std::max(shortest, longest));
+    const double peak = largestPeak(n, std::min(shortest, longest), std::max(shortest, longest));
+    return voicing == nullptr ? peak : peak * voicing->strength;
 }
 
 // A straight piece of one note's envelope, in units of 1 / (attack × release) of an amplitude:
@@ -151,9 +161,11 @@ LoudestMoment loudestMoment(const NoteList& noteList, float highSharp, int sampl
     LoudestMoment loudest;
     for (int channel = 0; channel < noteList.channelCount; ++channel) {
         std::vector<Change> changes;
-        for (const NoteEvent& note : noteList.notes) {
+        for (std::size_t i = 0; i < noteList.notes.size(); ++i) {
+            const NoteEvent& note = noteList.notes[i];
             if (note.channel != channel || note.duration == 0) continue;
-            const double peak = notePeak(note, offsets, highSharp, sampleRate);
+            const NoteVoicing* voicing = noteList.voicing.empty() ? nullptr : &noteList.voicing[i];
+            const double peak = notePeak(note, voicing, offsets, highSharp, sampleRate);
             changes.push_back({note.onset, peak});
             changes.push_back({note.onset + note.duration, -peak});
         }

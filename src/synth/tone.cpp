@@ -145,6 +145,13 @@ std::vector<std::pair<PlacedTone, SharedValues>> sharedLengths(std::span<const P
     return lengths;
 }
 
+// The note's pitch: its value's, with the bend it starts with, or the file's own tuning.
+double voicedCents(const NoteEvent& note, const NoteVoicing* voicing, const PitchRules& rules) {
+    if (voicing == nullptr) return centsOf(note.note, rules);
+    if (voicing->fileTuned) return voicing->fileCents;
+    return centsOf(note.note, rules) + voicing->bendCents;
+}
+
 }  // namespace
 
 std::uint32_t periodInSamples(double frequency, int sampleRate) {
@@ -164,13 +171,15 @@ std::uint64_t soundingEnd(const PlacedTone& tone) {
 
 std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& rules, std::uint64_t totalSamples,
                                    const SoundSettings& sound) {
-    const double amplitude = noteAmplitude(sound);
     const std::uint64_t release = std::min(releaseSamples(sound.tone, sound.sampleRate), totalSamples);
     const std::uint64_t written = totalSamples - release;  // the samples the notes' written lengths may take
     std::vector<PlacedTone> tones;
     tones.reserve(noteList.notes.size());
-    for (const NoteEvent& note : noteList.notes) {
-        const double cents = centsOf(note.note, rules);
+    for (std::size_t i = 0; i < noteList.notes.size(); ++i) {
+        const NoteEvent& note = noteList.notes[i];
+        const NoteVoicing* voicing = noteList.voicing.empty() ? nullptr : &noteList.voicing[i];
+        const double amplitude = voicing == nullptr ? noteAmplitude(sound) : noteAmplitude(sound) * voicing->strength;
+        const double cents = voicedCents(note, voicing, rules);
         const double frequency = f(cents, rules.pitchStandard);
         const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), written);
         const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), written - offset);

@@ -1,14 +1,14 @@
 // The page's way into the core: both programs' own runs, and what the page shows beside them
-// (the tables its controls are built from, what a word does, the fifths and thirds, the chords).
-#include <algorithm>
+// (the tables its controls are built from, what a word does, the fifths and thirds, the intervals).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <string>
 #include <vector>
 
+#include "analysis/intervals.h"
+#include "app/interval_report.h"
 #include "app/options.h"
 #include "app/settings.h"
 #include "notes/note_list.h"
@@ -88,94 +88,6 @@ std::string chartOf(const Settings& settings) {
            ",\"fifths\":" + list(fifths, write) + ",\"thirds\":" + list(thirds, write) + "}";
 }
 
-// ---- The chord under the playhead ------------------------------------------------------------
-
-struct PureInterval {
-    int p;
-    int q;  // p/q, within the octave
-    const char* name;
-};
-constexpr PureInterval PureIntervals[] = {
-    {1, 1, "unison"},         {16, 15, "minor second"}, {9, 8, "major second"},  {6, 5, "minor third"},
-    {5, 4, "major third"},    {4, 3, "fourth"},         {45, 32, "tritone"},     {3, 2, "fifth"},
-    {8, 5, "minor sixth"},    {5, 3, "major sixth"},    {16, 9, "minor seventh"}, {15, 8, "major seventh"},
-    {2, 1, "octave"},
-};
-
-// A value shown with this many decimals (enough for the page's display).
-std::string fixed(double x, int decimals) {
-    if (!std::isfinite(x)) return "null";
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, x);
-    return text;
-}
-
-// Of two sounding frequencies, the pure interval nearest theirs (octaves kept), how far theirs
-// lies from it, and the beats of the partials the pure interval makes coincide: |Q·f2 − P·f1|.
-std::string intervalOf(double low, double high) {
-    const double cents = 1200.0 * std::log2(high / low);
-    const int octaves = static_cast<int>(std::floor(cents / 1200.0));
-    const double within = cents - 1200.0 * octaves;
-    const PureInterval* nearest = &PureIntervals[0];
-    double nearestCents = 0.0;
-    for (const PureInterval& pure : PureIntervals) {
-        const double pureCents = 1200.0 * std::log2(static_cast<double>(pure.p) / pure.q);
-        if (std::fabs(within - pureCents) < std::fabs(within - nearestCents)) nearest = &pure, nearestCents = pureCents;
-    }
-    long long P = nearest->p;
-    long long Q = nearest->q;
-    for (int k = 0; k < octaves; ++k) P *= 2;
-    const long long common = std::gcd(P, Q);
-    P /= common;
-    Q /= common;
-    const double beats = std::fabs(static_cast<double>(Q) * high - static_cast<double>(P) * low);
-    return std::string("{\"cents\":") + fixed(cents, 3) + ",\"pure\":\"" + std::to_string(P) + "/" + std::to_string(Q) +
-           "\",\"name\":" + quoted(nearest->name) + ",\"octaves\":" + std::to_string(octaves) +
-           ",\"deviation\":" + fixed(within - nearestCents, 3) + ",\"beats\":" + fixed(beats, 3) + "}";
-}
-
-std::string chordText(std::vector<const PlacedTone*> sounding, std::uint64_t start, std::uint64_t end, int sampleRate) {
-    std::stable_sort(sounding.begin(), sounding.end(), [](auto* a, auto* b) { return a->frequency < b->frequency; });
-    std::string notes = "[";
-    std::string intervals = "[";
-    for (std::size_t i = 0; i < sounding.size(); ++i) {
-        notes += (i ? "," : "") + std::string("{\"hz\":") + fixed(sounding[i]->frequency, 4) +
-                 ",\"cents\":" + fixed(sounding[i]->cents, 3) + ",\"channel\":" + std::to_string(sounding[i]->channel) + "}";
-        if (i > 0) intervals += (i > 1 ? "," : "") + intervalOf(sounding[0]->frequency, sounding[i]->frequency);
-    }
-    return std::string("{\"start\":") + fixed(static_cast<double>(start) / sampleRate, 6) +
-           ",\"end\":" + fixed(static_cast<double>(end) / sampleRate, 6) + ",\"notes\":" + notes +
-           "],\"intervals\":" + intervals + "]}";
-}
-
-// Spans of the piece in which the same notes sound, in seconds, each with its notes from low to
-// high and the interval of each note above the lowest: one sweep over the notes by onset.
-std::string chordsOf(const std::vector<PlacedTone>& tones, int sampleRate) {
-    std::vector<const PlacedTone*> byOnset;
-    std::vector<std::uint64_t> edges;
-    for (const PlacedTone& tone : tones) {
-        if (tone.n == 0 || !(tone.frequency > 0.0)) continue;
-        byOnset.push_back(&tone);
-        edges.push_back(tone.offset);
-        edges.push_back(tone.offset + tone.n);
-    }
-    std::stable_sort(byOnset.begin(), byOnset.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::vector<const PlacedTone*> sounding;
-    std::size_t next = 0;
-    std::string out = "[";
-    bool first = true;
-    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-        while (next < byOnset.size() && byOnset[next]->offset <= edges[e]) sounding.push_back(byOnset[next++]);
-        std::erase_if(sounding, [&](const PlacedTone* tone) { return tone->offset + tone->n <= edges[e]; });
-        if (sounding.empty()) continue;
-        out += (first ? "" : ",") + chordText(sounding, edges[e], edges[e + 1], sampleRate);
-        first = false;
-    }
-    return out + "]";
-}
-
 // The command line read as the synthesiser reads it, its temperament options settled.
 int readLine(int argc, char** argv, CommandLine& line, std::string& error) {
     OptionError misused;
@@ -187,12 +99,26 @@ int readLine(int argc, char** argv, CommandLine& line, std::string& error) {
     return settleTemperament(line, read, error);
 }
 
+void reportInBlocks() {
+    static char block[std::size_t{1} << 16];
+    static bool buffered = false;
+    if (!buffered) buffered = std::setvbuf(stdout, block, _IOFBF, sizeof block) == 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-int vk_synthesiser(int argc, char** argv) { return velkaresonyth_main(argc, argv); }
-int vk_companion(int argc, char** argv) { return velkaresonyth_midi_main(argc, argv); }
+// Both programs write their reports a buffer at a time: the page takes standard output as a
+// file, and a line at a time it costs a call into the page per line.
+int vk_synthesiser(int argc, char** argv) {
+    reportInBlocks();
+    return velkaresonyth_main(argc, argv);
+}
+int vk_companion(int argc, char** argv) {
+    reportInBlocks();
+    return velkaresonyth_midi_main(argc, argv);
+}
 
 // The rows the controls are built from: the twelve temperaments with the words that choose them,
 // the library's with its names, rates, tones.
@@ -231,8 +157,8 @@ char* vk_check(int argc, char** argv) {
     return handedOut("{\"error\":null,\"notes\":" + list(line.wordNotes, write) + ",\"chart\":" + chartOf(line.settings) + "}");
 }
 
-// The chords of the note list that the command line names, as its run places the notes; the
-// gain does not change a pitch, so the notes are placed at full amplitude.
+// The intervals of the note list that the command line names, as --intervals=FILE writes them
+// (CSV with its header row), the notes placed as its run places them: the gain changes no pitch.
 char* vk_chords(int argc, char** argv) {
     CommandLine line;
     std::string error;
@@ -244,12 +170,11 @@ char* vk_chords(int argc, char** argv) {
     SoundSettings sound;
     sound.sampleRate = line.settings.sampleRate;
     sound.tone = line.settings.tone;
-    const std::uint64_t samples = reading.list.endTime * static_cast<std::uint64_t>(sound.sampleRate) / 1000;
-    // Placed in the whole piece, a tone of partials' release after the last note included.
-    const std::uint64_t sounding = pieceSize(reading.list, sound).samples;
-    const std::vector<PlacedTone> tones = placeTones(reading.list, pitchRulesOf(line.settings), sounding, sound);
-    return handedOut("{\"error\":null,\"seconds\":" + number(static_cast<double>(samples) / sound.sampleRate) +
-                     ",\"chords\":" + chordsOf(tones, sound.sampleRate) + "}");
+    const std::vector<PlacedTone> tones = placeTones(reading.list, pitchRulesOf(line.settings),
+                                                     pieceSize(reading.list, sound).samples, sound);
+    const std::string csv = intervalCsvHeader() + intervalCsvRows(temperamentName(line.settings), reading.list, tones,
+                                                                  readIntervals(reading.list, tones));
+    return handedOut("{\"error\":null,\"csv\":" + quoted(csv) + "}");
 }
 
 }  // extern "C"

@@ -1,32 +1,69 @@
 // The one interface to the WebAssembly core: both programs' own runs over files held in memory,
-// and the page's questions (the tables, what words do, the chords). Runs inside the worker.
+// and the page's questions (the tables, what words do, the intervals). Runs inside the worker.
 
 const PieceDir = '/piece';
 
+// The length a WAV file's header gives for the whole file, or 0 where the bytes begin no WAV file.
+function wavFileLength(contents, used) {
+  if (used < 12) return 0;
+  const tag = (at) => String.fromCharCode(...contents.subarray(at, at + 4));
+  if (tag(0) !== 'RIFF' || tag(8) !== 'WAVE') return 0;
+  return 8 + ((contents[4] | (contents[5] << 8) | (contents[6] << 16) | (contents[7] << 24)) >>> 0);
+}
+
+// Room for so many bytes, or null where the browser has none that large.
+function roomFor(bytes) {
+  try {
+    return new Uint8Array(bytes);
+  } catch {
+    return null;
+  }
+}
+
 // The memory file system grows a file past 1 MiB by an eighth at a time, copying it whole each
-// time, which costs more than rendering a WAV file of minutes; it grows by doubling instead.
-function growFilesByDoubling(core) {
+// time, and every copy is fresh memory, which costs more than rendering a WAV file of minutes. A
+// WAV file gets the room its header gives at once, any other file grows by doubling.
+function growFilesAtOnce(core) {
   const memfs = core.FS.filesystems && core.FS.filesystems.MEMFS;
   if (!memfs || typeof memfs.expandFileStorage !== 'function') return;
   memfs.expandFileStorage = (node, capacity) => {
     const previous = node.contents ? node.contents.length : 0;
     if (previous >= capacity) return;
-    const contents = new Uint8Array(Math.max(capacity, 2 * previous, 256));
+    const whole = node.contents ? wavFileLength(node.contents, node.usedBytes) : 0;
+    const contents = (whole >= capacity && roomFor(whole)) || new Uint8Array(Math.max(capacity, 2 * previous, 256));
     if (node.usedBytes > 0) contents.set(node.contents.subarray(0, node.usedBytes), 0);
     node.contents = contents;
   };
 }
 
-// The core's module, with its output lines gathered for the run in progress.
+// Standard output and error kept as the bytes of each write, as files rather than terminals: the
+// terminal the memory file system gives them takes a character at a time, and a terminal's
+// standard error would get the progress line of a long rendering.
+function keepStandardStreams(core, kept) {
+  for (const [fd, chunks] of [[1, kept.out], [2, kept.err]]) {
+    const stream = core.FS.getStream(fd);
+    stream.tty = undefined;
+    stream.stream_ops = {
+      write: (_, buffer, offset, length) => {
+        chunks.push(buffer.slice(offset, offset + length));
+        return length;
+      },
+    };
+  }
+}
+
+// The core's module, with what it writes on standard output and error kept for the run in
+// progress (and the lines the module itself prints, as of a failure).
 export async function loadCore(createCore) {
-  const lines = { out: [], err: [] };
+  const lines = { out: [], err: [], kept: { out: [], err: [] } };
   const core = await createCore({
     print: (line) => lines.out.push(line),
     printErr: (line) => lines.err.push(line),
   });
   core.FS.mkdir(PieceDir);
   core.FS.chdir(PieceDir);  // the files that options name lie beside the piece
-  growFilesByDoubling(core);
+  growFilesAtOnce(core);
+  keepStandardStreams(core, lines.kept);
   return { core, lines };
 }
 
@@ -54,16 +91,36 @@ function answerOf(core, pointer) {
   return JSON.parse(text);
 }
 
-function takeLines(lines) {
-  const taken = { out: lines.out.splice(0), err: lines.err.splice(0) };
-  return taken;
+const decoder = new TextDecoder();
+
+// The lines of what was written, the last one whether or not a line break ends it.
+function linesOf(chunks) {
+  const bytes = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks.splice(0)) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  const lines = decoder.decode(bytes).split('\n');
+  if (lines.at(-1) === '') lines.pop();
+  return lines;
 }
 
-// The file the run wrote, whatever the permission bits it was given.
+function takeLines(lines) {
+  return {
+    out: [...lines.out.splice(0), ...linesOf(lines.kept.out)],
+    err: [...lines.err.splice(0), ...linesOf(lines.kept.err)],
+  };
+}
+
+// The file the run wrote, whatever the permission bits it was given: its own storage where that
+// holds nothing more, as a WAV file's does, else a copy.
 function readWritten(core, path) {
   try {
-    core.FS.chmod(path, 0o644);
-    const bytes = core.FS.readFile(path);
+    const { node } = core.FS.lookupPath(path);
+    const used = node.usedBytes;
+    const bytes = node.contents && node.contents.length === used ? node.contents : new Uint8Array(used);
+    if (bytes !== node.contents && used > 0) bytes.set(node.contents.subarray(0, used));
     core.FS.unlink(path);
     return bytes;
   } catch {
@@ -81,32 +138,29 @@ function writeFiles(core, files) {
   for (const file of files) core.FS.writeFile(`${PieceDir}/${file.name}`, file.bytes);
 }
 
-// velkaresonyth with these words (options and argument words) on a note list, with the files
-// they name (Scala files) beside it: its exit status, its report and diagnostics, and the WAV file
-// under the name the program gave it.
-export function runSynthesiser({ core, lines }, words, noteBytes, name = 'notes.txt', files = []) {
+// velkaresonyth with these words, the note list's name among them as the command shows it, the
+// note list and the files the words name (Scala files) beside each other: its exit status, its
+// report and diagnostics, and the WAV file under the name the program gave it.
+export function runSynthesiser({ core, lines }, words, notes, files = []) {
   clearPieceDir(core);
-  const notes = `${PieceDir}/${name}`;
-  core.FS.writeFile(notes, noteBytes);
-  writeFiles(core, files);
+  writeFiles(core, [notes, ...files]);
   takeLines(lines);
-  const status = withArguments(core, ['velkaresonyth', ...words, notes], core._vk_synthesiser);
+  const status = withArguments(core, ['velkaresonyth', ...words], core._vk_synthesiser);
   const said = takeLines(lines);
-  const fileName = core.FS.readdir(PieceDir).find((entry) => entry.endsWith('.wav')) || null;
+  const fileName = core.FS.readdir(PieceDir).find((entry) => entry.endsWith('.wav') && entry !== notes.name) || null;
   const wav = fileName ? readWritten(core, `${PieceDir}/${fileName}`) : null;
   return { status, report: said.out, diagnostics: said.err, wav, fileName };
 }
 
-// velkaresonyth-midi with these options on a MIDI file: its status, diagnostics and note list.
-export function runCompanion({ core, lines }, options, midiBytes, name = 'piece.mid') {
+// velkaresonyth-midi with these words on the MIDI file they name: its status, diagnostics and
+// the note list it wrote under the name given.
+export function runCompanion({ core, lines }, words, midi, notesName) {
   clearPieceDir(core);
-  const midi = `${PieceDir}/${name}`;
-  const notes = `${PieceDir}/${name.replace(/\.[^.]*$/, '')}.txt`;
-  core.FS.writeFile(midi, midiBytes);
+  writeFiles(core, [midi]);
   takeLines(lines);
-  const status = withArguments(core, ['velkaresonyth-midi', ...options, '-o', notes, midi], core._vk_companion);
+  const status = withArguments(core, ['velkaresonyth-midi', ...words], core._vk_companion);
   const said = takeLines(lines);
-  return { status, diagnostics: said.err, notes: readWritten(core, notes) };
+  return { status, diagnostics: said.err, notes: readWritten(core, `${PieceDir}/${notesName}`) };
 }
 
 export function coreTables({ core }) {
@@ -121,7 +175,7 @@ export function checkWords({ core }, words, files = []) {
 
 export function chordsOf({ core }, words, noteBytes, files = []) {
   writeFiles(core, files);
-  const notes = `${PieceDir}/chords.txt`;
+  const notes = 'chords.txt';
   core.FS.writeFile(notes, noteBytes);
   const answer = answerOf(core, withArguments(core, ['velkaresonyth', ...words, notes], core._vk_chords));
   core.FS.unlink(notes);

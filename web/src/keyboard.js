@@ -1,7 +1,7 @@
 // The keyboard: keys on screen and on the computer's keyboard sound notes in the chosen
 // temperament and tone, each note rendered by the core as the command line renders it.
 
-import { readWav, audioBufferOf } from './wav_samples.js';
+import { audioBufferOf } from './wav_samples.js';
 
 const First = 60;  // C4
 const Count = 24;
@@ -60,7 +60,7 @@ export function createKeyboard({ context, output, renderer, wordsOf }) {
     const words = wordsOf();
     const key = `${words.join(' ')}|${note}`;
     if (!cache.has(key)) {
-      cache.set(key, renderer.ask('key', { words, note }).then((run) => audioBufferOf(context, readWav(run.wav))));
+      cache.set(key, renderer.ask('key', { words, note }).then((run) => audioBufferOf(context, run.wav)));
     }
     return cache.get(key);
   }

@@ -1,11 +1,12 @@
 // The page: wires the panels to the worker, the player and the keyboard.
 import { startRenderer } from './renderer.js';
-import { readWav, audioBufferOf } from './wav_samples.js';
+import { audioBufferOf } from './wav_samples.js';
 import { createPlayer } from './player.js';
 import { buildSettings, chosenTemperaments, keyboardChoices, watchScala, controlWords, commandWords, pitchWords, showControlNotes, controlIds, holdNotes } from './settings.js';
 import { watchFiles } from './files.js';
+import { companionWords, fileWord, shellLine } from './command_line.js';
 import { drawChart } from './chart.js';
-import { chordAt, showChord } from './chord_view.js';
+import { chordAt, showChord, spansOfCsv } from './chord_view.js';
 import { createKeyboard } from './keyboard.js';
 import { createListenPanel } from './listen_panel.js';
 
@@ -88,22 +89,27 @@ async function start() {
   redrawChart();
 
   // ---- The piece
+  // The note list a MIDI file becomes lies beside it under its name, with .txt for its extension.
+  function noteListNameOf(midiName) {
+    const named = `${midiName.replace(/\.[^.]*$/, '')}.txt`;
+    return named === midiName ? `${midiName}.txt` : named;
+  }
+
   async function openPiece({ name, bytes, midi }) {
     element('piece-notes').textContent = '';
     let noteBytes = bytes;
-    let noteName = name.replace(/[^\w.+-]/g, '_');
+    const noteName = midi ? noteListNameOf(name) : name;
     if (midi) {
       // Every note of the file; the synthesiser is then told to read as many.
-      const run = await renderer.ask('midi', { options: ['--max-notes', '1048576'], bytes, name: noteName });
+      const run = await renderer.ask('midi', { words: companionWords(name, noteName), midi: { name, bytes }, notesName: noteName });
       element('piece-notes').textContent = run.diagnostics.join(' ');
       if (run.status !== 0 || !run.notes) {
         element('piece-status').textContent = `${name} could not be read as a MIDI file.`;
         return;
       }
       noteBytes = run.notes;
-      noteName = noteName.replace(/\.[^.]*$/, '') + '.txt';
     }
-    page.piece = { name, noteName, noteBytes, midi, midiName: name.replace(/[^\w.+-]/g, '_') };
+    page.piece = { name, noteName, noteBytes, midi };
     const lines = decoder.decode(noteBytes).split('\n').filter((line) => line.trim() !== '').length;
     if (midi) showControlNotes('notes', [holdNotes(lines)].filter((note) => note !== ''));
     element('piece-status').textContent = `${name} open${midi ? ' (as its note list)' : ''}: ${lines} lines.`;
@@ -133,19 +139,20 @@ async function start() {
       return;
     }
     const words = controlWords();
+    const noteWord = fileWord(page.piece.noteName);
     const jobs = temperaments.map((t) => ({
-      label: t.title, words: commandWords(words, t.words), chordWords: pitchWords(words, t.words), files: t.files,
+      label: t.title, words: [...commandWords(words, t.words), noteWord], chordWords: pitchWords(words, t.words), files: t.files,
     }));
-    const companion = page.piece.midi
-      ? ['velkaresonyth-midi', '--max-notes', '1048576', '-o', page.piece.noteName, page.piece.midiName].join(' ') : null;
-    const commands = jobs.map((job) => [companion, ['velkaresonyth', ...job.words, page.piece.noteName].join(' ')]);
+    // The commands that make the same files: the companion's first for a MIDI file.
+    const companion = page.piece.midi ? [shellLine('velkaresonyth-midi', companionWords(page.piece.name, page.piece.noteName))] : [];
+    const commands = jobs.map((job) => [...companion, shellLine('velkaresonyth', job.words)].join(' && '));
     const titles = temperaments.map((t) => t.title);
     element('render').disabled = true;
     element('progress').value = 0;
     element('render-status').textContent = `Rendering ${jobs.length} temperaments…`;
     const started = performance.now();
     try {
-      const results = await renderer.ask('render', { jobs, noteBytes: page.piece.noteBytes, name: page.piece.noteName },
+      const results = await renderer.ask('render', { jobs, notes: { name: page.piece.noteName, bytes: page.piece.noteBytes } },
         (share) => { element('progress').value = share; });
       window.velkaresonyth.lastRender = { milliseconds: results.reduce((sum, result) => sum + result.milliseconds, 0) };
       showDiagnostics(results);
@@ -156,10 +163,10 @@ async function start() {
       }
       const renderings = results.map((result, i) => ({
         title: titles[i], wav: result.wav, fileName: result.fileName,
-        chords: result.chords && !result.chords.error ? result.chords.chords : [],
-        command: commands[i].filter((line) => line !== null).join(' && '),
+        chords: result.chords && !result.chords.error ? spansOfCsv(result.chords.csv) : [],
+        command: commands[i],
       }));
-      player.load(renderings.map((r) => audioBufferOf(context, readWav(r.wav))), true);
+      player.load(renderings.map((r) => audioBufferOf(context, r.wav)), true);
       listen.present(renderings);
       element('play').disabled = false;
       element('seek').disabled = false;

@@ -19,16 +19,12 @@ function option(select, value, text, selected = false) {
   select.append(choice);
 }
 
-function fileNamed(file, bytes) {
-  return { name: file.name.replace(/[^\w.+-]/g, '_'), bytes };
-}
-
 // onChange runs once a chosen file has been read.
 export function watchScala(onChange) {
   for (const kind of ['scl', 'kbm']) {
     element(kind).addEventListener('change', async () => {
       const file = element(kind).files[0];
-      scala[kind] = file ? fileNamed(file, new Uint8Array(await file.arrayBuffer())) : null;
+      scala[kind] = file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) } : null;
       onChange();
     });
   }

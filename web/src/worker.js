@@ -5,14 +5,14 @@ const ready = loadCore(self.createVelkaresonythCore);
 const encoder = new TextEncoder();
 
 // One rendering per temperament of the same piece; progress after each.
-function renderAll(core, id, { jobs, noteBytes, name }) {
+function renderAll(core, id, { jobs, notes }) {
   const results = [];
   const transfers = [];
   jobs.forEach((job, i) => {
     const started = performance.now();
-    const run = runSynthesiser(core, job.words, noteBytes, name, job.files);
+    const run = runSynthesiser(core, job.words, notes, job.files);
     const milliseconds = performance.now() - started;
-    const chords = run.wav ? chordsOf(core, job.chordWords, noteBytes, job.files) : null;
+    const chords = run.wav ? chordsOf(core, job.chordWords, notes.bytes, job.files) : null;
     results.push({ ...run, label: job.label, milliseconds, chords });
     if (run.wav) transfers.push(run.wav.buffer);
     self.postMessage({ id, progress: (i + 1) / jobs.length });
@@ -22,14 +22,14 @@ function renderAll(core, id, { jobs, noteBytes, name }) {
 
 // A key of the keyboard: one note of 1.5 s in the settings' temperament and tone.
 function renderKey(core, { words, note }) {
-  const run = runSynthesiser(core, ['--quiet', ...words], encoder.encode(`0 ${note} 1500\n`), 'key.txt');
+  const run = runSynthesiser(core, ['--quiet', ...words, 'key.txt'], { name: 'key.txt', bytes: encoder.encode(`0 ${note} 1500\n`) });
   return { result: run, transfers: run.wav ? [run.wav.buffer] : [] };
 }
 
 const Handlers = {
   tables: (core) => ({ result: coreTables(core) }),
   check: (core, request) => ({ result: checkWords(core, request.words, request.files) }),
-  midi: (core, request) => ({ result: runCompanion(core, request.options, request.bytes, request.name) }),
+  midi: (core, request) => ({ result: runCompanion(core, request.words, request.midi, request.notesName) }),
   render: (core, request, id) => {
     const { results, transfers } = renderAll(core, id, request);
     return { result: results, transfers };

@@ -103,8 +103,8 @@ export async function listDownloads(opened) {
 }
 
 // Picks the temperaments by their words ("" for equal temperament) and names of the library, a
-// Scala scale and mapping from the disk, and sets the controls.
-export async function choose(page, { temperaments, library = [], scala = [], tone, rate, gain = 'auto', seed }) {
+// Scala scale and mapping from the disk, and sets the controls (others by their ids in more).
+export async function choose(page, { temperaments, library = [], scala = [], tone, rate, gain = 'auto', seed, more = {} }) {
   const inputs = { scl: await page.$('#scl'), kbm: await page.$('#kbm') };
   for (const file of scala) await inputs[file.endsWith('.kbm') ? 'kbm' : 'scl'].uploadFile(file);
   await page.evaluate((wanted) => {
@@ -123,7 +123,8 @@ export async function choose(page, { temperaments, library = [], scala = [], ton
     set('rate', String(wanted.rate));
     set('gain', wanted.gain);
     set('seed', String(wanted.seed));
-  }, { temperaments, library, tone, rate, gain, seed });
+    Object.entries(wanted.more).forEach(([id, value]) => set(id, value));
+  }, { temperaments, library, tone, rate, gain, seed, more });
 }
 
 export async function openExample(page, name) {

@@ -139,6 +139,66 @@ test('a page opened from file:// renders and downloads the native bytes', async 
   await expectDownloadsAsNative(one, 'chorale.txt', { temperaments: ['W3'], tone: 'organ', rate: 22050, gain: '-6', seed: 7 });
 });
 
+// Each command the page shows, run in a shell beside a copy of the files it names, makes the
+// page's download under the same name and with the same bytes.
+async function expectCommandsMakeDownloads(one, files) {
+  const commands = (await one.page.$eval('#command', (shown) => shown.textContent)).split('\n');
+  const count = await one.page.$$eval('#downloads a', (all) => all.length);
+  assert.equal(commands.length, count);
+  const programs = [...new Set([path.dirname(synthesiser), path.dirname(companion)])].join(path.delimiter);
+  const names = [];
+  for (let i = 0; i < count; i++) {
+    const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-command-'));
+    for (const file of files) copyFileSync(file, path.join(scratch, path.basename(file)));
+    execFileSync('sh', ['-c', commands[i]], { cwd: scratch, stdio: 'pipe', env: { ...process.env, PATH: `${programs}${path.delimiter}${process.env.PATH}` } });
+    const made = readdirSync(scratch).filter((file) => file.endsWith('.wav'));
+    assert.equal(made.length, 1, `${commands[i]} made ${made.join(', ')}`);
+    const got = await download(one, `#downloads a:nth-of-type(${i + 1})`);
+    assert.equal(got.name, made[0], commands[i]);
+    assert.ok(got.bytes.equals(readFileSync(path.join(scratch, made[0]))), `${got.name} is not what ${commands[i]} makes`);
+    names.push(got.name);
+  }
+  return { commands, names };
+}
+
+test('the commands the page shows make its downloads byte for byte, under the same names', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  // The command line's own tone and rate: no word for them, and the names of the plain command.
+  await openExample(one.page, 'chorale.txt');
+  await choose(one.page, { temperaments: ['W3', ''], tone: 'sine', rate: 4000, gain: 'full', seed: Seed });
+  assert.match(await renderChosen(one.page), /^Rendered/);
+  const plain = await expectCommandsMakeDownloads(one, [path.join(examples, 'chorale.txt')]);
+  assert.deepEqual(plain.commands, [`velkaresonyth --seed=${Seed} chorale.txt`, `velkaresonyth --seed=${Seed} W3 chorale.txt`]);
+  assert.deepEqual(plain.names, ['chorale_Equal-Temperament.wav', 'chorale_KirnbergerIII(1808).wav']);
+
+  // Files whose names the shell must be given in quotes, every argument word, the library and a
+  // Scala scale; then a MIDI file through the companion.
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-names-'));
+  const noteList = path.join(scratch, "the chorale's notes.txt");
+  const scale = path.join(scratch, 'Vallotti 1781.scl');
+  const midi = path.join(scratch, '-chorale in C.mid');
+  copyFileSync(path.join(examples, 'chorale.txt'), noteList);
+  copyFileSync(path.join(path.dirname(examples), 'docs', 'scl', 'Vallotti-1781.scl'), scale);
+  copyFileSync(path.join(examples, 'chorale.mid'), midi);
+  await openFile(one.page, noteList);
+  await choose(one.page, {
+    temperaments: ['M'], library: ['meantone-1-6'], scala: [scale], tone: 'organ', rate: 22050, gain: '-6', seed: Seed + 3,
+    more: { pitch: '415', key: 'Eb', stretch: '1.5', tempo: '3/2' },
+  });
+  assert.match(await renderChosen(one.page), /^Rendered/);
+  const quoted = await expectCommandsMakeDownloads(one, [noteList, scale]);
+  for (const command of quoted.commands) assert.ok(command.includes(' --gain=-6 --rate=22050 --tone=organ 415 Eb 1.5 3/2 '), command);
+  assert.deepEqual(quoted.commands.map((command) => command.split(' 3/2 ')[1]),
+    ["M 'the chorale'\\''s notes.txt'", "--temperament=meantone-1-6 'the chorale'\\''s notes.txt'",
+      "'--scl=Vallotti 1781.scl' 'the chorale'\\''s notes.txt'"]);
+  const other = await pageAt(`${served.origin}/index.html`);
+  await openFile(other.page, midi);
+  await choose(other.page, { temperaments: ['W3'], tone: 'harpsichord', rate: 48000, seed: Seed + 4 });
+  assert.match(await renderChosen(other.page), /^Rendered/);
+  const companionFirst = await expectCommandsMakeDownloads(other, [midi]);
+  assert.match(companionFirst.commands[0], /^velkaresonyth-midi .* '\.\/-chorale in C\.mid' && velkaresonyth .* '\.\/-chorale in C\.txt'$/);
+});
+
 test('switching during playback keeps the position within one audio block', async () => {
   const one = await pageAt(`${served.origin}/index.html`);
   await openExample(one.page, 'chorale.txt');
@@ -152,6 +212,8 @@ test('switching during playback keeps the position within one audio block', asyn
   });
   const before = await reading();
   await one.page.keyboard.press('2');
+  // On a busy machine the audio clock may stand for a while; the reading waits for its next block.
+  await one.page.waitForFunction((clock) => window.velkaresonyth.context.currentTime > clock, { timeout: 10000 }, before.clock);
   const afterKey = await reading();
   assert.equal(before.active, 0);
   assert.equal(afterKey.active, 1);
@@ -161,6 +223,61 @@ test('switching during playback keeps the position within one audio block', asyn
   const pressed = await one.page.$$eval('#switches button', (all) => all.map((b) => b.getAttribute('aria-pressed')));
   assert.deepEqual(pressed, ['false', 'true']);
   await one.page.click('#play');
+});
+
+// The native program's --intervals=FILE for the same words, its rows by span: each a list of the
+// figures the panel shows for a pair (notes, cents, just, from just, beats, partials).
+function nativeIntervals(words, noteList) {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-intervals-'));
+  copyFileSync(path.join(examples, noteList), path.join(scratch, noteList));
+  execFileSync(synthesiser, ['-q', '--seed=1', ...words, '--intervals=intervals.csv', noteList], { cwd: scratch, stdio: 'pipe' });
+  const [header, ...rows] = readFileSync(path.join(scratch, 'intervals.csv'), 'utf8').trimEnd().split('\n');
+  assert.ok(!rows.some((row) => row.includes('"')), 'no field of these rows is quoted');
+  const names = header.split(',');
+  const spans = new Map();
+  for (const row of rows) {
+    const field = Object.fromEntries(row.split(',').map((value, i) => [names[i], value]));
+    const key = `${field.start_ms}-${field.end_ms}`;
+    if (!spans.has(key)) spans.set(key, { start: Number(field.start_ms), end: Number(field.end_ms), chord: field.notes, pairs: [] });
+    spans.get(key).pairs.push([`${field.lower}–${field.upper}`, field.interval_cents, field.just, field.deviation_cents,
+      field.beat_hz || field.beat, field.p ? `${field.p}, ${field.q}` : '']);
+  }
+  return [...spans.values()];
+}
+
+test('the chord under the playhead shows the intervals and beats that --intervals=FILE writes', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  await openExample(one.page, 'beats.txt');
+  const temperaments = ['', 'J'];
+  await choose(one.page, { temperaments, tone: 'organ', rate: 44100, seed: Seed });
+  await renderChosen(one.page);
+  const shownAt = (seconds) => one.page.evaluate(async (at) => {
+    window.velkaresonyth.player.seek(at);
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const view = document.getElementById('chord-view');
+    return {
+      notes: view.querySelector('.status')?.textContent ?? view.textContent,
+      pairs: [...view.querySelectorAll('tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent)),
+    };
+  }, seconds);
+  const shown = [];
+  for (const [i, word] of temperaments.entries()) {
+    await one.page.keyboard.press(String(i + 1));
+    const spans = nativeIntervals(['--rate=44100', '--tone=organ', ...(word ? [word] : [])], 'beats.txt');
+    assert.equal(spans.length, 3);
+    for (const span of spans) {
+      const here = await shownAt((span.start + span.end) / 2000);
+      assert.deepEqual(here.pairs, span.pairs, `${word || 'ET'} at ${span.start} ms`);
+      assert.match(here.notes, new RegExp(`: ${span.chord.split(' ').map((name) => `${name} \\(\\d+\\.\\d\\d\\)`).join(', ')}$`));
+      shown.push(here.pairs);
+    }
+    const silent = await shownAt(6.5);
+    assert.deepEqual(silent.pairs, [], 'no chord past the last note');
+  }
+  // C4-E4 and C4-G4: equal temperament's thirds beat fast, its fifths slowly, just intervals not at all.
+  assert.deepEqual(shown[1][0], ['C4–E4', '400.00', '5/4', '13.69', '10.38', '5, 4']);
+  assert.deepEqual(shown[2][0], ['C4–G4', '700.00', '3/2', '-1.96', '0.89', '3, 2']);
+  assert.deepEqual(shown[4][0], ['C4–E4', '386.31', '5/4', '0.00', '0.00', '5, 4']);
 });
 
 // A control's value outside the command line's limits: beside it, the words the program says of

@@ -1,5 +1,5 @@
 // What to tell a user whose selection holds more notes than a note list does.
-#include "companion/note_limit.h"
+#include "conversion/note_limit.h"
 
 namespace {
 

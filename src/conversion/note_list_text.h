@@ -6,4 +6,5 @@
 
 #include "midi/note_selection.h"
 
-std::string formatNoteList(std::span<const OutputNote> notes, bool cents);
+// A note in cents is written with three decimals, a key as its number.
+std::string formatNoteList(std::span<const OutputNote> notes);
