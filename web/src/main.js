@@ -116,7 +116,7 @@ async function start() {
       if (!byPlace.has(place)) byPlace.set(place, new Set());
       byPlace.get(place).add(line.replace(/^velkaresonyth: /, ''));
     }));
-    ['gain', 'rate', 'tone', 'seed'].forEach((control) => {
+    ['gain', 'rate', 'tone', 'seed', 'voicing'].forEach((control) => {
       if (byPlace.has(control)) showControlNotes(control, [...byPlace.get(control)]);
     });
     element('piece-notes').textContent = [...(byPlace.get('piece') || [])].join(' ');

@@ -46,12 +46,19 @@ export function createPlayer(context, output) {
       state.sources.push(source);
       state.gains.push(gain);
     });
-    state.sources[0].onended = () => {
-      state.offset = duration();
-      state.playing = false;
-      stopSources();
-      tell();
-    };
+    // The end is where every rendering has ended: one that ends a block early, as a muted one
+    // may, stops none of the others.
+    let ended = 0;
+    state.sources.forEach((source) => {
+      source.onended = () => {
+        ended += 1;
+        if (ended < state.sources.length) return;
+        state.offset = duration();
+        state.playing = false;
+        stopSources();
+        tell();
+      };
+    });
     state.startedAt = when;
     state.playing = true;
     tell();

@@ -209,9 +209,13 @@ test('temperaments of the library and a Scala scale of the user\'s own download 
   });
 });
 
-test('a page opened from file:// renders and downloads the native bytes', async () => {
+test('a page opened from file:// renders and downloads the native bytes, the voicing by loudness included', async () => {
   const one = await pageAt(pathToFileURL(path.join(pageDir, 'index.html')).href);
-  await expectDownloadsAsNative(one, 'chorale.txt', { temperaments: ['W3'], tone: 'organ', rate: 22050, gain: '-6', seed: 7 });
+  await expectDownloadsAsNative(one, 'chorale.txt', { temperaments: ['W3'], tone: 'organ', rate: 22050, gain: '-6', seed: 7,
+    more: { voicing: 'equal-loudness' }, words: ['--voicing=equal-loudness'] });
+  // What the program says of the voicing, beside its control.
+  const said = await one.page.$eval('#voicing-notes', (notes) => notes.textContent);
+  assert.match(said, /^voicing equal-loudness: by A-weighting, the notes from -\d+\.\d\d dB to \+0\.00 dB$/);
 });
 
 // Each command the page shows, run in a shell beside a copy of the files it names, makes the
@@ -297,15 +301,25 @@ test('switching during playback keeps the position within one audio block', asyn
   assert.ok(afterKey.position > before.position, 'the music went on');
   const pressed = await one.page.$$eval('#switches button', (all) => all.map((b) => b.getAttribute('aria-pressed')));
   assert.deepEqual(pressed, ['false', 'true']);
+  // A switch by its button from the keyboard leaves the focus on that button.
+  await one.page.focus('#switches button:first-child');
+  await one.page.keyboard.press('Enter');
+  const focused = await one.page.evaluate(() => ({
+    active: window.velkaresonyth.player.active(),
+    onButton: document.activeElement === document.querySelector('#switches button:first-child'),
+  }));
+  assert.deepEqual(focused, { active: 0, onButton: true });
   await one.page.click('#play');
 });
 
-// The native program's --intervals=FILE for the same words, its rows by span: each a list of the
-// figures the panel shows for a pair (notes, cents, just, from just, beats, partials).
-function nativeIntervals(words, noteList) {
+// The native program's --intervals=FILE for the same words on a copy of the piece (an example by
+// its name, or a file of the disk), its rows by span: each a list of the figures the panel shows
+// for a pair (notes, cents, just, from just, beats, partials).
+function nativeIntervals(words, piece) {
   const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-intervals-'));
-  copyFileSync(path.join(examples, noteList), path.join(scratch, noteList));
-  execFileSync(synthesiser, ['-q', '--seed=1', ...words, '--intervals=intervals.csv', noteList], { cwd: scratch, stdio: 'pipe' });
+  const from = path.isAbsolute(piece) ? piece : path.join(examples, piece);
+  copyFileSync(from, path.join(scratch, path.basename(piece)));
+  execFileSync(synthesiser, ['-q', '--seed=1', ...words, '--intervals=intervals.csv', path.basename(piece)], { cwd: scratch, stdio: 'pipe' });
   const [header, ...rows] = readFileSync(path.join(scratch, 'intervals.csv'), 'utf8').trimEnd().split('\n');
   assert.ok(!rows.some((row) => row.includes('"')), 'no field of these rows is quoted');
   const names = header.split(',');
@@ -320,13 +334,10 @@ function nativeIntervals(words, noteList) {
   return [...spans.values()];
 }
 
-test('the chord under the playhead shows the intervals and beats that --intervals=FILE writes', async () => {
-  const one = await pageAt(`${served.origin}/index.html`);
-  await openExample(one.page, 'beats.txt');
-  const temperaments = ['', 'J'];
-  await choose(one.page, { temperaments, tone: 'organ', rate: 44100, seed: Seed });
-  await renderChosen(one.page);
-  const shownAt = (seconds) => one.page.evaluate(async (at) => {
+// What the panel under the playhead shows with the playhead at a moment: the notes, and the
+// figures of each pair.
+function chordShownAt(page, seconds) {
+  return page.evaluate(async (at) => {
     window.velkaresonyth.player.seek(at);
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const view = document.getElementById('chord-view');
@@ -335,6 +346,15 @@ test('the chord under the playhead shows the intervals and beats that --interval
       pairs: [...view.querySelectorAll('tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent)),
     };
   }, seconds);
+}
+
+test('the chord under the playhead shows the intervals and beats that --intervals=FILE writes', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  await openExample(one.page, 'beats.txt');
+  const temperaments = ['', 'J'];
+  await choose(one.page, { temperaments, tone: 'organ', rate: 44100, seed: Seed });
+  await renderChosen(one.page);
+  const shownAt = (seconds) => chordShownAt(one.page, seconds);
   const shown = [];
   for (const [i, word] of temperaments.entries()) {
     await one.page.keyboard.press(String(i + 1));
@@ -353,6 +373,29 @@ test('the chord under the playhead shows the intervals and beats that --interval
   assert.deepEqual(shown[1][0], ['C4–E4', '400.00', '5/4', '13.69', '10.38', '5, 4']);
   assert.deepEqual(shown[2][0], ['C4–G4', '700.00', '3/2', '-1.96', '0.89', '3, 2']);
   assert.deepEqual(shown[4][0], ['C4–E4', '386.31', '5/4', '0.00', '0.00', '5, 4']);
+});
+
+// C4 on one channel and E4 on another bent down by a quarter of the range (-100 cents): the panel
+// shows the chord as the synthesiser's --intervals=FILE gives it for the MIDI file, the bend in it.
+test('the chord under the playhead of a MIDI file is the synthesiser\'s, its bend included', async () => {
+  const file = path.join(mkdtempSync(path.join(tmpdir(), 'velkaresonyth-bent-chord-')), 'bent.mid');
+  writeFileSync(file, midiFile([[0, 0xe1, 0x00, 0x20], [0, 0x90, 60, 100], [0, 0x91, 64, 100], [960, 0x80, 60, 0], [960, 0x81, 64, 0]]));
+  const one = await pageAt(`${served.origin}/index.html`);
+  await openFile(one.page, file);
+  const temperaments = ['', 'W3'];
+  await choose(one.page, { temperaments, tone: 'organ', rate: 44100, seed: Seed });
+  assert.match(await renderChosen(one.page), /^Rendered/);
+  const shown = [];
+  for (const [i, word] of temperaments.entries()) {
+    await one.page.keyboard.press(String(i + 1));
+    const [span, ...more] = nativeIntervals(['--rate=44100', '--tone=organ', ...(word ? [word] : [])], file);
+    assert.equal(more.length, 0);
+    const here = await chordShownAt(one.page, 0.5);
+    assert.deepEqual(here.pairs, span.pairs, word || 'ET');
+    shown.push(here.pairs[0][1]);
+  }
+  assert.equal(shown[0], '300.00', 'C4 to E4 bent 100 cents down, in equal temperament');
+  assert.notEqual(shown[1], shown[0], 'the bend lies on Kirnberger III\'s own E4');
 });
 
 // A control's value outside the command line's limits: beside it, the words the program says of
@@ -429,6 +472,32 @@ test('a switch crossfades within 20 ms, without a gap', async () => {
   assert.ok(result.first >= 0.5 - 1e-3 && result.first < 0.51, `the fade began at ${result.first} s`);
   assert.ok(result.settled - result.first <= 0.02, `the fade took ${result.settled - result.first} s`);
   assert.ok(result.lowest >= 0.5 - 1e-6, `the sound fell to ${result.lowest}`);
+});
+
+// The rendering that ends first, here a muted one half a second long, stops none of the others:
+// the one playing goes on to its own end, heard after the other's end has been told to the page.
+test('playback goes on until every rendering has ended', async () => {
+  const one = await pageAt(`${served.origin}/index.html`);
+  const heard = await one.page.evaluate(async () => {
+    const rate = 48000;
+    const context = new OfflineAudioContext(1, rate, rate);
+    const steady = (value, seconds) => {
+      const buffer = context.createBuffer(1, seconds * rate, rate);
+      buffer.getChannelData(0).fill(value);
+      return buffer;
+    };
+    const player = window.velkaresonyth.createPlayer(context, context.destination);
+    player.load([steady(1, 0.5), steady(0.5, 1)]);
+    player.switchTo(1);
+    player.play();
+    context.suspend(0.75).then(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      context.resume();
+    });
+    const out = (await context.startRendering()).getChannelData(0);
+    return { early: out[rate / 4], late: Math.min(...out.subarray(rate / 2, rate - 128)) };
+  });
+  assert.deepEqual(heard, { early: 0.5, late: 0.5 });
 });
 
 // The period of what the page's analyser hears, from its zero crossings. A real-time context on
