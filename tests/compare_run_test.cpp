@@ -1,5 +1,6 @@
 // Whole runs of --compare, --gain=peak and --intervals: the files against separate runs, the
 // joined file's parts, the level reached and the figures of the intervals.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -382,27 +383,39 @@ TEST_F(CompareRuns, StrictComparisonWritesNoTakeWhenOneClips) {
     EXPECT_EQ(filesHere(), Files{"chord.txt"}) << "no file, no temporary";
 }
 
-TEST_F(CompareRuns, NamesCarryTheToneAndTheRateWhenEitherIsGiven) {
+// The voicing, where it is given, follows the tone and the rate, which it brings into the name too.
+TEST_F(CompareRuns, NamesCarryTheToneTheRateAndTheVoicingWhenGiven) {
     writeFile("chorale.txt", Chorale);
     struct Case {
         std::vector<std::string> words;
-        const char* name;
+        Files names;
     };
     const Case cases[] = {
-        {{"--tone=organ", "--rate=44100", "W"}, "chorale_WerckmeisterIII(1691)_organ_44100.wav"},
-        {{"--rate=8000"}, "chorale_Equal-Temperament_sine_8000.wav"},
-        {{"--tone=harpsichord", "W1", "2.5"}, "chorale_Vallotti(1781)HS2_harpsichord_4000.wav"},
-        {{"--tone=organ", "-o", "given.wav"}, "given.wav"},
-        {{"J"}, "chorale_Just-Intonation.wav"},
+        {{"--tone=organ", "--rate=44100", "W"}, {"chorale_WerckmeisterIII(1691)_organ_44100.wav"}},
+        {{"--rate=8000"}, {"chorale_Equal-Temperament_sine_8000.wav"}},
+        {{"--tone=harpsichord", "W1", "2.5"}, {"chorale_Vallotti(1781)HS2_harpsichord_4000.wav"}},
+        {{"--tone=organ", "-o", "given.wav"}, {"given.wav"}},
+        {{"J"}, {"chorale_Just-Intonation.wav"}},
+        {{"--voicing=equal-loudness", "--tone=organ", "--rate=44100", "W"},
+         {"chorale_WerckmeisterIII(1691)_organ_44100_equal-loudness.wav"}},
+        {{"--voicing=equal-loudness"}, {"chorale_Equal-Temperament_sine_4000_equal-loudness.wav"}},
+        {{"--tone=organ", "--voicing=flat", "M"}, {"chorale_PietroAaron(1523)_organ_4000_flat.wav"}},
+        {{"--voicing=equal-loudness", "-o", "given.wav"}, {"given.wav"}},
+        {{"--compare=ET,W", "--voicing=equal-loudness", "--tone=harpsichord"},
+         {"chorale_Equal-Temperament_harpsichord_4000_equal-loudness.wav",
+          "chorale_WerckmeisterIII(1691)_harpsichord_4000_equal-loudness.wav"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.names.front());
         std::vector<std::string> words{"--seed=1", "-q"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         words.emplace_back("chorale.txt");
         ASSERT_EQ(run(words).status, 0);
-        EXPECT_TRUE(std::filesystem::exists(dir / c.name));
-        std::filesystem::remove(dir / c.name);
+        Files expected = c.names;
+        expected.push_back("chorale.txt");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesHere(), expected);
+        for (const std::string& name : c.names) std::filesystem::remove(dir / name);
     }
 }
 

@@ -255,6 +255,61 @@ TEST_F(Faults, OutputThatCannotBeOpened) {
     fs::permissions(dir / "locked", fs::perms::owner_all, ignored);  // so that it can be removed
 }
 
+// The CSV of --intervals=FILE is written last: naming a WAV file of the run, by any name, would
+// replace that file, so the run ends before anything is written and what stood there stays.
+TEST_F(Faults, IntervalsThatWouldReplaceTheWavFile) {
+    struct Case {
+        const char* name;
+        std::string commandLine;  // run in the test's directory, with notes.txt written there
+        int status;
+        std::string out;
+        std::string err;
+        Files filesAfter;
+    };
+    const std::string made = "notes_Equal-Temperament.wav";
+    const std::string compared = Banner80 + " Sampling    4000 Hz\n Duration    1000 ms    Equal-Temperament, "
+                                 "WerckmeisterIII(1691)\nCould not open the file for writing.\n";
+    const auto reason = [](const std::string& csv, const std::string& wav) {
+        return "velkaresonyth: cannot write \"" + csv + "\": it is the WAV file " + wav + "\n";
+    };
+    const Case cases[] = {
+        {"the name the program makes, written another way", "exec \"$BIN\" --intervals=./" + made + " notes.txt", 1,
+         OpenFailure, reason("./" + made, "\"" + made + "\""), {"notes.txt"}},
+        {"over an earlier WAV file of that name", "printf earlier >" + made + " && exec \"$BIN\" --intervals=" + made +
+         " notes.txt", 1, OpenFailure, reason(made, "\"" + made + "\""), {"notes.txt", made}},
+        {"-o's file through a link to it", "ln -s take.wav latest.csv && exec \"$BIN\" -o take.wav --intervals=latest.csv notes.txt",
+         1, OpenFailure, reason("latest.csv", "\"take.wav\""), {"latest.csv", "notes.txt"}},
+        {"a hard link to -o's earlier file", "printf earlier >take.wav && ln take.wav hard.csv && exec \"$BIN\" -o take.wav "
+         "--intervals=hard.csv notes.txt", 1, OpenFailure, reason("hard.csv", "\"take.wav\""), {"hard.csv", "notes.txt", "take.wav"}},
+        {"the second take of --compare", "mkdir sub && exec \"$BIN\" --compare=ET,W '--intervals=sub/../notes_WerckmeisterIII(1691).wav' "
+         "notes.txt", 1, compared, reason("sub/../notes_WerckmeisterIII(1691).wav", "\"notes_WerckmeisterIII(1691).wav\""),
+         {"notes.txt", "sub"}},
+        // The report goes to standard error, as it does under -o -.
+        {"the file standard output goes to under -o -", "exec \"$BIN\" -o - --intervals=out.wav notes.txt >out.wav", 1,
+         "", OpenFailure + reason("out.wav", "on standard output"), {"notes.txt", "out.wav"}},
+        // Written in place, a device loses nothing; a link at the made name is replaced, its target takes the CSV.
+        {"/dev/null for both", "exec \"$BIN\" -q -o /dev/null --intervals=/dev/null notes.txt", 0, "", "", {"notes.txt"}},
+        {"the target of a link at the made name", "ln -s target.csv " + made + " && exec \"$BIN\" -q --intervals=target.csv notes.txt",
+         0, "", "", {"notes.txt", made, "target.csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : filesHere()) fs::remove_all(dir / name);
+        writeFile("notes.txt", "0 60 1000\n");
+        const RunResult r = runShell(c.commandLine);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesHere(), c.filesAfter);
+        for (const std::string& name : {made, std::string("take.wav")}) {
+            if (c.status == 1 && fs::is_regular_file(dir / name)) {
+                EXPECT_EQ(readFileBytes(dir / name), "earlier") << name;
+            }
+        }
+    }
+    EXPECT_EQ(readFileBytes(dir / "target.csv").substr(0, 12), "temperament,") << "the CSV beside the WAV file, at the link's target";
+}
+
 TEST_F(Faults, BadFieldAfterTheFirstNoteOfAFiftyMegabyteFile) {
     {
         std::ofstream notes(dir / "notes.txt", std::ios::binary);

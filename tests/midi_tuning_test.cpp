@@ -7,6 +7,9 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "companion/options.h"
+#include "midi/file_tuning.h"
+#include "midi/timeline.h"
+#include "midi_bytes.h"
 #include "run_support.h"
 #include "scala/scala.h"
 
@@ -184,6 +187,91 @@ TEST_F(MidiTuning, TheSyxIsAChecksummedBulkDumpOfTheSameCents) {
         const std::size_t at = 22 + 3 * key;
         const double cents = 100.0 * byte(at) + 100.0 * (byte(at + 1) << 7 | byte(at + 2)) / 16384.0;
         EXPECT_NEAR(cents, expected[key], 0.01) << "key " << key;
+    }
+}
+
+// Werckmeister III on C with A4 at 440 Hz at 6900, from its fifths: C-G, G-D, D-A and B-F# a quarter
+// of the Pythagorean comma narrow, the rest pure.
+std::vector<double> werckmeisterCents440() {
+    const double pure = 1200.0 * std::log2(1.5);
+    const double comma = 12 * pure - 7 * 1200.0;
+    std::array<double, 12> aboveC{};
+    for (int step = 0, low = 0; step < 11; ++step, low = (low + 7) % 12) {
+        const bool tempered = low == 0 || low == 7 || low == 2 || low == 11;
+        const double high = aboveC[static_cast<std::size_t>(low)] + pure - (tempered ? comma / 4 : 0.0);
+        aboveC[static_cast<std::size_t>((low + 7) % 12)] = high >= 1200.0 ? high - 1200.0 : high;
+    }
+    std::vector<double> cents;
+    for (int key = 0; key < 128; ++key) cents.push_back(6900.0 + 1200.0 * (key / 12 - 5) + aboveC[static_cast<std::size_t>(key % 12)] - aboveC[9]);
+    return cents;
+}
+
+// Each key's cents as the MIDI reader takes them from the dump, carried as the one system exclusive
+// event of a small MIDI file; NaN where it tunes none.
+std::vector<double> centsReadFromDump(const std::string& dump) {
+    std::vector<double> cents(128, NAN);
+    EXPECT_FALSE(dump.empty());
+    if (dump.empty()) return cents;
+    const Bytes bytes = singleTrack(sysexMessage(0, Bytes(dump.begin() + 1, dump.end())));
+    MidiFile file;
+    MidiError error;
+    EXPECT_EQ(readMidiFile(bytes, file, error), 0);
+    FileTuning tuning = startFileTuning(file);
+    TimelineWalk walk = startTimeline(file);
+    int messages = 0;
+    for (TimedEvent event{}; nextTimedEvent(walk, event);) {
+        if (event.kind != MidiEventKind::TuningMessage) continue;
+        applyTuningMessage(tuning, event.value);
+        ++messages;
+    }
+    EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(tuning.warnings.empty());
+    for (int key = 0; key < 128; ++key) {
+        double read = 0.0;
+        if (fileTunedCents(tuning, 0, static_cast<std::uint8_t>(key), read)) cents[static_cast<std::size_t>(key)] = read;
+    }
+    return cents;
+}
+
+struct DumpCase {
+    const char* name;
+    std::vector<std::string> companionWords;
+    std::vector<double> expected;  // cents of each key, A4 at 440 Hz at 6900; NaN where none is given
+};
+
+// The .syx the companion exports comes back through the MIDI reader's own tuning messages to the
+// temperament's cents within 0.01; keys left unmapped, or pitched outside what the dump's keys 0 to
+// 127 can carry, are left as they are.
+TEST_F(MidiTuning, TheSyxReadsBackThroughTheMidiReaderToTheSameCents) {
+    const std::string scl = Source + "/docs/scl/";
+    // Keys 21 to 108 alone, C# of every octave left out.
+    writeFile("gapped.kbm", "! gapped.kbm\n12\n21\n108\n60\n69\n440.0\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
+    const DumpCase cases[] = {
+        {"row W, from its fifths", {"--temperament=W"}, werckmeisterCents440()},
+        {"a library temperament in Eb at 415 Hz", {"--temperament=kirnberger3", "--key=Eb", "--pitch-standard=415"},
+         synthesiserCents440({"--temperament=kirnberger3", "Eb", "415"})},
+        {"a .scl with a .kbm", {"--temperament=" + scl + "lehman.scl", "--kbm=gapped.kbm"},
+         synthesiserCents440({"--scl=" + scl + "lehman.scl", "--kbm=" + (dir / "gapped.kbm").string()})},
+    };
+    for (const DumpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words = c.companionWords;
+        words.push_back("--export=t.syx");
+        const RunResult run = midi(words);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<double> got = centsReadFromDump(read("t.syx"));
+        int tuned = 0;
+        for (std::size_t key = 0; key < 128; ++key) {
+            const double want = c.expected[key];
+            // Beyond the tolerance outside keys 0 to 127's range, as a pitch 0 cents is read back from Hz.
+            if (std::isnan(want) || want < -0.01 || want >= 12800.0 + 0.01) {
+                EXPECT_TRUE(std::isnan(got[key])) << "key " << key << " tuned to " << got[key];
+                continue;
+            }
+            EXPECT_NEAR(got[key], want, 0.01) << "key " << key;
+            ++tuned;
+        }
+        EXPECT_GT(tuned, 70);
     }
 }
 

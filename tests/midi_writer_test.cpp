@@ -55,4 +55,30 @@ TEST(MidiWriter, AFileOfNoTracksRetunesToOneThatReadsBack) {
     }
 }
 
+// A track cut inside a system-exclusive message keeps its notes; what is left of the message is
+// not copied, so the retuned file reads back whole.
+TEST(MidiWriter, AMessageCutByTheFilesEndIsLeftOutOfTheRetunedFile) {
+    const std::vector<std::uint8_t> cut{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                                        'M', 'T', 'r', 'k', 0, 0, 0x04, 0x23,
+                                        0x00, 0x90, 60, 80, 0x81, 0x4D, 0x90, 60, 0, 0x00, 0xF7};
+    MidiFile file;
+    MidiError error;
+    ASSERT_EQ(readMidiFile(cut, file, error), 0);
+    KeyPitches pitches{};
+    for (std::size_t key = 0; key < pitches.size(); ++key) pitches[key] = 100.0 * static_cast<double>(key) + 5.0;
+    for (const std::vector<std::uint8_t>& bytes : {retuneByMts(file, pitches, "shifted").bytes, retuneByBends(file, pitches).bytes}) {
+        MidiFile written;
+        ASSERT_EQ(readMidiFile(bytes, written, error), 0);
+        ASSERT_EQ(written.tracks.size(), 1u);
+        std::size_t notesOn = 0;
+        TrackReading reading = startTrackReading(written.bytes, written.tracks[0]);
+        TrackEvent event;
+        while (readTrackEvent(reading, event, error) > 0) {
+            notesOn += event.type == TrackEventType::Channel && (event.status & 0xF0) == 0x90 && event.data[1] > 0;
+            EXPECT_FALSE(event.cut);
+        }
+        EXPECT_EQ(notesOn, 1u);
+    }
+}
+
 }  // namespace

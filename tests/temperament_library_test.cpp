@@ -70,6 +70,16 @@ struct Built {
 
 Built byFifths(const Circle& fifths, bool closes) { return {pitchesUpFromC(fifths), fifths, closes}; }
 
+// Each pitch class C to B at a string length: its pitch C's length over its own.
+std::array<double, 12> pitchesOfLengths(const std::array<double, 12>& lengths) {
+    std::array<double, 12> cents{};
+    for (std::size_t p = 0; p < 12; ++p) cents[p] = 1200.0 * std::log2(lengths[0] / lengths[p]);
+    return cents;
+}
+
+// Young I: what the four fifths from C leave of the Pythagorean comma, shared by four more.
+const double YoungShare = (PC - 3 * SC / 4) / 4;
+
 // Every twelve-step temperament of the library, built here from its construction.
 const std::map<std::string, Built>& constructions() {
     static const std::map<std::string, Built> built{
@@ -82,9 +92,13 @@ const std::map<std::string, Built>& constructions() {
                                              {Gs, -PC / 3}, {Eb, -PC / 3}}), true)},
         {"werckmeister5", byFifths(tempered({{D, PC / 4}, {A, PC / 4}, {Fs, PC / 4}, {Cs, PC / 4}, {F, PC / 4},
                                              {Gs, -PC / 4}}), true)},
+        {"werckmeister6", {pitchesOfLengths({196, 186, 176, 165, 156, 147, 139, 131, 124, 117, 110, 104}),
+                           std::nullopt, false}},
         {"kirnberger1", byFifths(tempered({{D, SC}, {Fs, Schisma}}), true)},
         {"kirnberger2", byFifths(tempered({{D, SC / 2}, {A, SC / 2}, {Fs, Schisma}}), true)},
         {"kirnberger3", byFifths(tempered({{C, SC / 4}, {G, SC / 4}, {D, SC / 4}, {A, SC / 4}, {Fs, Schisma}}), true)},
+        {"young1", byFifths(tempered({{C, SC * 3 / 16}, {G, SC * 3 / 16}, {D, SC * 3 / 16}, {A, SC * 3 / 16},
+                                      {E, YoungShare}, {B, YoungShare}, {Bb, YoungShare}, {F, YoungShare}}), true)},
         {"kellner", byFifths(tempered({{C, PC / 5}, {G, PC / 5}, {D, PC / 5}, {A, PC / 5}, {B, PC / 5}}), true)},
         {"barnes", byFifths(tempered({{F, PC / 6}, {C, PC / 6}, {G, PC / 6}, {D, PC / 6}, {A, PC / 6}, {B, PC / 6}}), true)},
         {"lehman", byFifths(tempered({{F, PC / 6}, {C, PC / 6}, {G, PC / 6}, {D, PC / 6}, {A, PC / 6},
@@ -205,6 +219,19 @@ TEST(TemperamentLibrary, IntervalsAreThePublishedFigures) {
     }
 }
 
+// Young I's thirds by another road than its fifths: C-E spans the four fifths 3/16 syntonic comma
+// narrow, a pure third and a syntonic comma less 3/4 of one; E-G# and G#-C each span two of the
+// shared fifths and two pure ones.
+TEST(TemperamentLibrary, YoungIsThirdsOnCEAndGSharpFollowFromItsCommas) {
+    const double onC = PureThird + SC / 4;
+    const double onE = PureThird + SC - 2 * YoungShare;
+    const std::array<double, 128> cents = soundedCents("young1");
+    EXPECT_NEAR(cents[60 + E] - cents[60 + C], onC, 1e-9);
+    EXPECT_NEAR(cents[60 + Gs] - cents[60 + E], onE, 1e-9);
+    EXPECT_NEAR(cents[72 + C] - cents[60 + Gs], onE, 1e-9);
+    EXPECT_NEAR(onC + 2 * onE, 1200.0, 1e-9);
+}
+
 TEST(TemperamentLibrary, EqualDivisionsLayTheKeysOnTheirSpelledSteps) {
     struct Division {
         const char* name;
@@ -272,6 +299,17 @@ TEST(TemperamentLibrary, ScalaFilesWriteRatiosOnlyWhereTheConstructionGivesThem)
         }
     }
     EXPECT_EQ(ratios, "3:32/27 5:4/3 10:16/9 12:2/1 ");
+    // Werckmeister VI: every step C's string length over its own, in lowest terms.
+    const LibraryTemperament* septenarius = findLibraryTemperament("werckmeister6");
+    ASSERT_NE(septenarius, nullptr);
+    const std::uint64_t lengths[] = {196, 186, 176, 165, 156, 147, 139, 131, 124, 117, 110, 104, 98};
+    for (int step = 1; step <= 12; ++step) {
+        const std::optional<Ratio> r = stepRatio(*septenarius, step);
+        ASSERT_TRUE(r.has_value()) << step;
+        EXPECT_EQ(std::gcd(r->numerator, r->denominator), 1u) << step;
+        EXPECT_EQ(r->numerator * lengths[step], lengths[0] * r->denominator) << step;
+    }
+    EXPECT_EQ(stepRatio(*septenarius, 13), std::nullopt);
     const std::string file = readFileBytes(std::string(VELKARESONYTH_SOURCE_DIR) + "/docs/scl/kirnberger3.scl");
     EXPECT_EQ(linesOf(file)[2], describeTemperament(*kirnberger));
 }
@@ -286,6 +324,12 @@ TEST(TemperamentLibrary, DescriptionsNameTheTemperedFifthsAndTheSource) {
         {"meantone-1-6", "1/6-comma meantone: eleven fifths from Eb to G# 1/6 syntonic comma narrow, the wolf G#-Eb; "
                          "associated with the organ builder Gottfried Silbermann, 18th century; the attribution is "
                          "uncertain"},
+        {"young1", "Young I: C-G, G-D, D-A and A-E 3/16 syntonic comma narrow, E-B, B-F#, Bb-F and F-C 1/4 of what "
+                   "remains of the Pythagorean comma narrow, the rest pure; Thomas Young, 1799, the construction "
+                   "usually given for his first temperament"},
+        {"werckmeister6", "Werckmeister VI (septenarius): string lengths 196 186 176 165 156 147 139 131 124 117 110 "
+                          "104 from C to B and 98 for the octave, as usually tabulated, each note's ratio above C that "
+                          "of C's length to its own; Andreas Werckmeister, Musicalische Temperatur, 1691"},
         {"equal-53", "53-tone equal temperament: 53 equal steps to the octave, the twelve keys spelt by fifths of 31 "
                      "steps from Eb to G#; uncertain"},
     };

@@ -208,7 +208,7 @@ TEST_F(TemperamentRuns, TheListNamesEveryTemperamentAndItsFile) {
     EXPECT_EQ(filesHere(), (Files{"notes.txt"})) << "the list renders nothing";
     std::vector<std::string> names;
     for (const std::string& line : linesOf(alone.out)) names.push_back(line.substr(0, line.find(' ')));
-    ASSERT_GE(names.size(), 12u + 17u);
+    ASSERT_GE(names.size(), 12u + 19u);
     EXPECT_EQ(Files(names.begin(), names.begin() + 12),
               (Files{"equal", "J", "P", "P1", "P2", "M", "M1", "M2", "W", "W1", "W2", "W3"}));
     for (std::size_t i = 12; i < names.size(); ++i) {
@@ -219,8 +219,8 @@ TEST_F(TemperamentRuns, TheListNamesEveryTemperamentAndItsFile) {
         EXPECT_TRUE(fs::exists(dir / ("notes_" + names[i] + ".wav")));
     }
     for (const char* name : {"meantone-1-3", "meantone-2-7", "meantone-1-5", "meantone-1-6", "werckmeister4",
-                             "werckmeister5", "kirnberger1", "kirnberger2", "kirnberger3", "kellner", "barnes",
-                             "lehman", "pythagorean", "just", "equal-19", "equal-31", "equal-53"}) {
+                             "werckmeister5", "werckmeister6", "kirnberger1", "kirnberger2", "kirnberger3", "young1",
+                             "kellner", "barnes", "lehman", "pythagorean", "just", "equal-19", "equal-31", "equal-53"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
 }

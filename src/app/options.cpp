@@ -297,6 +297,7 @@ int applyOption(OptionId id, std::string_view option, std::string_view value, Se
         return readName(ToneNames, value, &ToneName::tone, settings.tone)
                    ? 0 : fail(error, OptionFault::BadTone, option, value);
     case OptionId::Voicing:
+        settings.voicingNamed = true;
         return readName(VoicingNames, value, &VoicingName::voicing, settings.voicing)
                    ? 0 : fail(error, OptionFault::BadVoicing, option, value);
     case OptionId::Compare: {
@@ -384,6 +385,13 @@ int checkTemperamentOptions(CommandLine& line, OptionError& error) {
 const char* toneName(Tone tone) {
     for (const ToneName& known : ToneNames) {
         if (known.tone == tone) return known.name.data();
+    }
+    return "";
+}
+
+const char* voicingName(Voicing voicing) {
+    for (const VoicingName& known : VoicingNames) {
+        if (known.voicing == voicing) return known.name.data();
     }
     return "";
 }

@@ -67,8 +67,9 @@ struct CommandLine {
 int readCommandLine(int argc, const char* const* argv, CommandLine& line, OptionError& error);
 // The one line that says what is wrong with the command line.
 std::string describeOptionError(const OptionError& error);
-// The tone's name as --tone takes it.
+// The tone's and the voicing's names as --tone and --voicing take them.
 const char* toneName(Tone tone);
+const char* voicingName(Voicing voicing);
 
 // The temperament that --temperament or --scl with --kbm chooses, their files read, in place of
 // the words'; what the words then change no more is noted. 0, or -1 with why set.

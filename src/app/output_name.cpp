@@ -33,6 +33,9 @@ std::string composeOutputName(const std::string& title, const char* temperamentN
 
 std::string outputNameOf(const Settings& settings, const std::string& title) {
     std::string sound;
-    if (settings.soundNamed) sound = std::string("_") + toneName(settings.tone) + "_" + std::to_string(settings.sampleRate);
+    if (settings.soundNamed || settings.voicingNamed) {
+        sound = std::string("_") + toneName(settings.tone) + "_" + std::to_string(settings.sampleRate);
+    }
+    if (settings.voicingNamed) sound += std::string("_") + voicingName(settings.voicing);
     return composeOutputName(title, temperamentName(settings), settings.highSharp, sound);
 }

@@ -18,5 +18,5 @@ int getTitleFromFileName(const char* path, std::string& title);
 std::string composeOutputName(const std::string& title, const char* temperamentName, float highSharp,
                               std::string_view soundSuffix = {});
 // The WAV file's name made from the title under the settings: with the tone and the rate when
-// either was given.
+// either was given, and the voicing after them when it was.
 std::string outputNameOf(const Settings& settings, const std::string& title);

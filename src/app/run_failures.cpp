@@ -60,6 +60,10 @@ Reasons outputNotOpened(const FailureDetails& d) {
 Reasons outputIsTheInput(const FailureDetails& d) {
     return {"cannot write " + quoted(d.outputName) + ": it is the note list " + quotedText(d.noteListPath)};
 }
+Reasons intervalsOverTheOutput(const FailureDetails& d) {
+    return {"cannot write " + quoted(d.outputName) + ": it is the WAV file " +
+            (d.wavName.empty() ? std::string("on standard output") : quoted(d.wavName))};
+}
 Reasons outputDirectoryNotWritable(const FailureDetails& d) {
     return {"cannot write " + quoted(d.outputName) + ": the directory " + quoted(d.outputDirectory) +
             " is not writable: " + systemError(d)};
@@ -110,8 +114,9 @@ constexpr std::array<FailureTexts, RunFailureCount> Table{{
     {"Could not read the data.\n", givenReasons},
     {"Could not read the data.\n", givenReasons},
     {"Options for a MIDI file were given with the note list (%s).\n", givenReasons},
+    {NotWritable, intervalsOverTheOutput},
 }};
-static_assert(static_cast<std::size_t>(RunFailure::MidiOptionWithNoteList) + 1 == RunFailureCount);
+static_assert(static_cast<std::size_t>(RunFailure::IntervalsOverTheOutput) + 1 == RunFailureCount);
 
 }  // namespace
 

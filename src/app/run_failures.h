@@ -31,8 +31,9 @@ enum class RunFailure : unsigned char {
     MidiFileNotRead,     // the MIDI file is too large, or reading it failed
     MidiFileRefused,     // damaged, lacking a track chosen, with more notes than taken, or none
     MidiOptionWithNoteList,  // an option that only a MIDI file takes, given with a note list
+    IntervalsOverTheOutput,  // --intervals=FILE names a WAV file of the run, or a link to it
 };
-inline constexpr std::size_t RunFailureCount = 21;
+inline constexpr std::size_t RunFailureCount = 22;
 
 // What a failure's texts are made of.
 struct FailureDetails {
@@ -41,6 +42,7 @@ struct FailureDetails {
     std::string title;
     std::string outputName;
     std::string outputDirectory;    // where its temporary file goes
+    std::string wavName;            // the WAV file the intervals' file would replace; empty: standard output
     int error = 0;                  // errno of the failing call
     std::uint64_t endTime = 0;      // ms
     int channelCount = 1;

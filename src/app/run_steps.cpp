@@ -127,6 +127,29 @@ Outcome readMidiPiece(Run& run, int readError) {
     return holdReadingEnd(run, !midi.warnings.empty());
 }
 
+// The CSV is written last: a name of it that reaches a WAV file of the run, by any name, would
+// replace that file, so the run ends before anything is written.
+Outcome refuseIntervalsOverOutput(Run& run) {
+    const Settings& settings = settingsOf(run);
+    if (!settings.intervals || settings.intervalsPath.empty()) return std::nullopt;
+    const char* csv = settings.intervalsPath.c_str();
+    run.failure.outputName = settings.intervalsPath;
+    if (writesStandardOutput(settings)) {
+        if (!writesOverDescriptor(csv, run.wavDescriptor)) return std::nullopt;
+        run.failure.wavName.clear();
+        return RunFailure::IntervalsOverTheOutput;
+    }
+    const bool given = !settings.outputPath.empty();
+    for (const Take& take : run.takes) {
+        const std::string& wav = given ? settings.outputPath : take.outputName;
+        if (!writesOverOutput(csv, wav.c_str(), given ? NameOrigin::Given : NameOrigin::Made)) continue;
+        run.failure.wavName = wav;
+        return RunFailure::IntervalsOverTheOutput;
+    }
+    run.failure.outputName = run.outputName;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Outcome takeStandardOutput(Run& run) {
@@ -213,6 +236,7 @@ Outcome prepareOutput(Run& run) {
     run.failure.releaseSamples = releaseSamples(settings.tone, settings.sampleRate);
     run.failure.dataBytes = run.dataBytes;
     if (run.dataBytes > MaxWavDataBytes) return RunFailure::TooLongForWav;
+    if (const Outcome refused = refuseIntervalsOverOutput(run)) return refused;
     if (const Outcome failed = openOutput(run)) return failed;
     if (prepareRendering(size, run.rendering) != 0 || prepareRendering(run.gap.size, run.gap) != 0) {
         return RunFailure::NotEnoughMemory;

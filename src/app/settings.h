@@ -46,6 +46,7 @@ struct Settings {
     std::string scalePath;        // --scl
     std::string mapPath;          // --kbm
     bool soundNamed = false;             // --tone or --rate given: the output name carries both
+    bool voicingNamed = false;           // --voicing given: the output name carries it after them
     bool intervals = false;              // the intervals of every chord, and the verdict
     std::string intervalsPath;           // empty: the table on standard output, else CSV in this file
     std::vector<std::string> compared;   // the temperaments of --compare, as written

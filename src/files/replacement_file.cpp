@@ -434,3 +434,75 @@ std::string replacementDirectory(const ReplacementFile& file) {
     const std::size_t end = name.find_last_not_of('/', slash);
     return end == std::string::npos ? "/" : name.substr(0, end + 1);
 }
+
+namespace {
+
+// The directory a file of that name lies in, and its name there; not known without the directory.
+struct Place {
+    bool known = false;
+    dev_t directoryDevice = 0;
+    ino_t directoryInode = 0;
+    std::string name;
+};
+
+Place placeOf(const char* name) {
+    Place place;
+    const int directory = openDirectoryOf(name);
+    if (directory < 0) return place;
+    struct stat status {};
+    if (fstat(directory, &status) == 0) place = {true, status.st_dev, status.st_ino, name + directoryBytes(name)};
+    close(directory);
+    return place;
+}
+
+bool samePlace(const Place& a, const Place& b) {
+    return a.known && b.known && a.directoryDevice == b.directoryDevice && a.directoryInode == b.directoryInode &&
+           a.name == b.name;
+}
+
+bool isCharacterDevice(const char* name) {
+    struct stat status {};
+    return stat(name, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// A made name is written where it stands, a link there replaced; a given one where its links lead.
+bool inspected(const char* name, NameOrigin origin, char* finalName, FinalFile& final) {
+    if (checkNameForm(name) != 0) return false;
+    std::memcpy(finalName, name, std::strlen(name) + 1);
+    return (origin == NameOrigin::Given ? inspectGivenName(name, finalName, final) : inspectMadeName(name, final)) == 0;
+}
+
+}  // namespace
+
+bool writesOverOutput(const char* later, const char* earlier, NameOrigin earlierOrigin) {
+    const int savedErrno = errno;
+    char laterFinal[ReplacementNameSize];
+    char earlierFinal[ReplacementNameSize];
+    FinalFile laterFile;
+    FinalFile earlierFile;
+    bool clash = false;
+    // A name that cannot be opened clashes with nothing: its own open fails with its reason.
+    if (inspected(later, NameOrigin::Given, laterFinal, laterFile) &&
+        inspected(earlier, earlierOrigin, earlierFinal, earlierFile)) {
+        if (laterFile.exists && earlierFile.exists && laterFile.device == earlierFile.device &&
+            laterFile.inode == earlierFile.inode) {
+            clash = !isCharacterDevice(earlier);
+        } else if (!earlierFile.inPlace) {
+            // The later name as it stands reaches the earlier file once that is renamed there.
+            const Place written = placeOf(earlierFinal);
+            clash = samePlace(written, placeOf(later)) || samePlace(written, placeOf(laterFinal));
+        }
+    }
+    errno = savedErrno;
+    return clash;
+}
+
+bool writesOverDescriptor(const char* later, int fd) {
+    const int savedErrno = errno;
+    struct stat written {};
+    struct stat reached {};
+    const bool clash = fstat(fd, &written) == 0 && !S_ISCHR(written.st_mode) && stat(later, &reached) == 0 &&
+                       written.st_dev == reached.st_dev && written.st_ino == reached.st_ino;
+    errno = savedErrno;
+    return clash;
+}

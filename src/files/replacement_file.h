@@ -95,3 +95,11 @@ bool directoryRefused(const ReplacementFile& file);
 // The directory the temporary file goes in: that of finalName, "." for a bare name, "" when
 // finalName is not known.
 std::string replacementDirectory(const ReplacementFile& file);
+
+// Whether a replacement under the given name later, made once one under earlier is committed,
+// would write the file that one wrote: the same file by device and inode where both stand, or the
+// same name in the same directory, links followed as each origin follows them. A character
+// device that both reach is no clash: nothing is replaced there, and both are written in place.
+bool writesOverOutput(const char* later, const char* earlier, NameOrigin earlierOrigin);
+// The same for a file written through a descriptor, such as standard output's.
+bool writesOverDescriptor(const char* later, int fd);

@@ -502,6 +502,7 @@ struct Rotation {
         track = walked.track;
         const TrackEvent& event = walked.event;
         if (event.type == TrackEventType::Channel) return channelEvent(walked);
+        if (event.cut) return;  // what a cut message leaves cannot be written whole
         writeEvent(tracks[track], tick, walked.bytes);
         MidiEvent tempoChange{};
         if (event.type == TrackEventType::Meta && event.status == MetaTempo && !smpte && keptEvent(event, tempoChange)) {
@@ -560,6 +561,7 @@ MtsRetuning retuneByMts(const MidiFile& file, const KeyPitches& pitches, std::st
         EventWalk walk = startEventWalk(file, group);
         WalkedEvent walked;
         while (nextWalkedEvent(walk, walked)) {
+            if (walked.event.cut) continue;  // what a cut message leaves cannot be written whole
             writeEvent(tracks[walked.track], walked.event.tick, walked.bytes);
             if (isResetEvent(walked)) tune(tracks[walked.track], walked.event.tick);
         }

@@ -2,6 +2,7 @@
 #include "tuning/temperament_library.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -18,12 +19,17 @@ constexpr TemperedFifth WerckmeisterV[] = {
 constexpr TemperedFifth KirnbergerI[] = {{D, 1, 1, SC}, {Fs, 1, 1, Schisma}};
 constexpr TemperedFifth KirnbergerII[] = {{D, 1, 2, SC}, {A, 1, 2, SC}, {Fs, 1, 1, Schisma}};
 constexpr TemperedFifth KirnbergerIII[] = {{C, 1, 4, SC}, {G, 1, 4, SC}, {D, 1, 4, SC}, {A, 1, 4, SC}, {Fs, 1, 1, Schisma}};
+// Young's first: the Pythagorean comma less what the four fifths from C take, shared by four more.
+constexpr TemperedFifth YoungI[] = {
+    {C, 3, 16, SC}, {G, 3, 16, SC}, {D, 3, 16, SC}, {A, 3, 16, SC},
+    {E, 1, 4, PC, true}, {B, 1, 4, PC, true}, {Bb, 1, 4, PC, true}, {F, 1, 4, PC, true}};
 constexpr TemperedFifth Kellner[] = {{C, 1, 5, PC}, {G, 1, 5, PC}, {D, 1, 5, PC}, {A, 1, 5, PC}, {B, 1, 5, PC}};
 constexpr TemperedFifth Barnes[] = {
     {F, 1, 6, PC}, {C, 1, 6, PC}, {G, 1, 6, PC}, {D, 1, 6, PC}, {A, 1, 6, PC}, {B, 1, 6, PC}};
 constexpr TemperedFifth Lehman[] = {
     {F, 1, 6, PC}, {C, 1, 6, PC}, {G, 1, 6, PC}, {D, 1, 6, PC}, {A, 1, 6, PC},
     {Cs, 1, 12, PC}, {Gs, 1, 12, PC}, {Eb, 1, 12, PC}, {Bb, -1, 12, PC}};
+constexpr std::uint64_t SeptenariusLengths[] = {196, 186, 176, 165, 156, 147, 139, 131, 124, 117, 110, 104, 98};
 constexpr Ratio JustWithBbNineFifths[] = {
     {16, 15}, {9, 8}, {6, 5}, {5, 4}, {4, 3}, {45, 32}, {3, 2}, {8, 5}, {5, 3}, {9, 5}, {15, 8}};
 
@@ -45,12 +51,16 @@ constexpr LibraryTemperament Library[] = {
      Construction::Fifths, Gs, {}, WerckmeisterIV},
     {"werckmeister5", "Werckmeister V", "Andreas Werckmeister, Musicalische Temperatur, 1691",
      Construction::Fifths, Gs, {}, WerckmeisterV},
+    {"werckmeister6", "Werckmeister VI (septenarius)", "Andreas Werckmeister, Musicalische Temperatur, 1691",
+     Construction::StringLengths, Gs, {}, {}, {}, 0, SeptenariusLengths},
     {"kirnberger1", "Kirnberger I", "Johann Philipp Kirnberger, about 1766 to 1771; the date is uncertain",
      Construction::Fifths, Gs, {}, KirnbergerI},
     {"kirnberger2", "Kirnberger II", "Johann Philipp Kirnberger, about 1771; the date is uncertain",
      Construction::Fifths, Gs, {}, KirnbergerII},
     {"kirnberger3", "Kirnberger III", "Johann Philipp Kirnberger, 1779",
      Construction::Fifths, Gs, {}, KirnbergerIII},
+    {"young1", "Young I", "Thomas Young, 1799, the construction usually given for his first temperament",
+     Construction::Fifths, Gs, {}, YoungI},
     {"kellner", "Kellner", "Herbert Anton Kellner, 1977",
      Construction::Fifths, Gs, {}, Kellner},
     {"barnes", "Barnes", "John Barnes, 1979",
@@ -91,11 +101,22 @@ const TemperedFifth* temperingOf(const LibraryTemperament& t, int lowerNote) {
     return nullptr;
 }
 
+double shareOf(double whole, const TemperedFifth& fifth) { return whole * fifth.numerator / fifth.denominator; }
+
+// What the listed fifths that are not shares of a remainder leave of the comma.
+double remainderOf(const LibraryTemperament& t, Comma comma) {
+    double left = commaCents(comma);
+    for (const TemperedFifth& fifth : t.tempered) {
+        if (!fifth.ofRemainder) left -= shareOf(commaCents(fifth.comma), fifth);
+    }
+    return left;
+}
+
 // Cents the fifth on that note is narrower than pure.
 double narrowing(const LibraryTemperament& t, int lowerNote) {
     const TemperedFifth* fifth = temperingOf(t, lowerNote);
     if (fifth == nullptr || fifth->numerator == 0) return 0.0;
-    return commaCents(fifth->comma) * fifth->numerator / fifth->denominator;
+    return shareOf(fifth->ofRemainder ? remainderOf(t, fifth->comma) : commaCents(fifth->comma), *fifth);
 }
 
 // Cents above C of each pitch class, by the chain of fifths.
@@ -120,8 +141,10 @@ std::string fraction(const TemperedFifth& fifth) {
     static constexpr std::array<const char*, 3> CommaNames{"Pythagorean comma", "syntonic comma", "schisma"};
     const std::string comma = CommaNames[static_cast<std::size_t>(fifth.comma)];
     const int numerator = std::abs(fifth.numerator);
+    const std::string share = std::to_string(numerator) + "/" + std::to_string(fifth.denominator);
+    if (fifth.ofRemainder) return share + " of what remains of the " + comma;
     if (numerator == 1 && fifth.denominator == 1) return "a " + comma;
-    return std::to_string(numerator) + "/" + std::to_string(fifth.denominator) + " " + comma;
+    return share + " " + comma;
 }
 
 std::string fifthName(int lowerNote) {
@@ -148,7 +171,8 @@ std::string describeTemperedFifths(std::span<const TemperedFifth> tempered) {
         std::vector<std::string> names;
         for (std::size_t j = i; j < tempered.size(); ++j) {
             const bool same = tempered[j].numerator == tempered[i].numerator &&
-                              tempered[j].denominator == tempered[i].denominator && tempered[j].comma == tempered[i].comma;
+                              tempered[j].denominator == tempered[i].denominator && tempered[j].comma == tempered[i].comma &&
+                              tempered[j].ofRemainder == tempered[i].ofRemainder;
             if (!same) continue;
             told[j] = true;
             names.push_back(fifthName(tempered[j].lowerNote));
@@ -176,6 +200,21 @@ std::string describeRatios(const LibraryTemperament& t) {
         text += std::to_string(r.numerator) + "/" + std::to_string(r.denominator);
     }
     return text;
+}
+
+std::string describeLengths(const LibraryTemperament& t) {
+    std::string text = "string lengths";
+    for (std::size_t k = 0; k + 1 < t.lengths.size(); ++k) {
+        text += ' ';
+        text += std::to_string(t.lengths[k]);
+    }
+    return text + " from C to B and " + std::to_string(t.lengths.back()) +
+           " for the octave, as usually tabulated, each note's ratio above C that of C's length to its own";
+}
+
+Ratio inLowestTerms(std::uint64_t numerator, std::uint64_t denominator) {
+    const std::uint64_t common = std::gcd(numerator, denominator);
+    return {numerator / common, denominator / common};
 }
 
 std::string describeDivision(const LibraryTemperament& t) {
@@ -221,6 +260,12 @@ std::vector<double> scaleSteps(const LibraryTemperament& t) {
             steps.push_back(centsOfRatio(static_cast<double>(r.numerator), static_cast<double>(r.denominator)));
         }
         break;
+    case Construction::StringLengths:
+        // The octave too is the last length's.
+        for (std::size_t k = 1; k < t.lengths.size(); ++k) {
+            steps.push_back(centsOfRatio(static_cast<double>(t.lengths[0]), static_cast<double>(t.lengths[k])));
+        }
+        return steps;
     case Construction::EqualDivision:
         for (int k = 1; k < t.divisions; ++k) steps.push_back(1200.0 * k / t.divisions);
         break;
@@ -245,6 +290,10 @@ std::array<int, 12> keyDegrees(const LibraryTemperament& t) {
 }
 
 std::optional<Ratio> stepRatio(const LibraryTemperament& t, int step) {
+    if (t.construction == Construction::StringLengths) {
+        if (step < 1 || static_cast<std::size_t>(step) >= t.lengths.size()) return std::nullopt;
+        return inLowestTerms(t.lengths[0], t.lengths[static_cast<std::size_t>(step)]);
+    }
     const int octave = t.construction == Construction::EqualDivision ? t.divisions : 12;
     if (step == octave) return Ratio{2, 1};
     if (step < 1 || step > octave) return std::nullopt;
@@ -275,6 +324,7 @@ std::string describeConstruction(const LibraryTemperament& t) {
     case Construction::Regular: return describeRegular(t);
     case Construction::Fifths: return describeTemperedFifths(t.tempered);
     case Construction::Ratios: return describeRatios(t);
+    case Construction::StringLengths: return describeLengths(t);
     case Construction::EqualDivision: return describeDivision(t);
     }
     return {};

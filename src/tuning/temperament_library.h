@@ -1,6 +1,6 @@
 // The library of historical temperaments beside the twelve rows: each one built by code from its
-// construction (fifths narrowed by fractions of a comma, ratios above C, or equal divisions of the
-// octave), never from cents written out.
+// construction (fifths narrowed by fractions of a comma, ratios above C, string lengths, or equal
+// divisions of the octave), never from cents written out.
 #pragma once
 
 #include <array>
@@ -21,6 +21,8 @@ struct TemperedFifth {
     int numerator;
     int denominator;
     Comma comma;
+    // A share of what the other fifths listed leave of the comma, not of the comma itself.
+    bool ofRemainder = false;
 };
 
 struct Ratio {
@@ -32,6 +34,7 @@ enum class Construction : unsigned char {
     Regular,        // every fifth but one narrowed alike; the one left over is the wolf
     Fifths,         // the fifths listed are tempered, the others pure
     Ratios,         // each pitch class a ratio above C
+    StringLengths,  // each pitch class at a string length, its ratio above C that of C's length to its own
     EqualDivision,  // the octave divided equally, the twelve keys spelt by fifths
 };
 
@@ -52,6 +55,8 @@ struct LibraryTemperament {
     std::span<const Ratio> ratios{};
     // EqualDivision: into how many steps; each fifth is the step count nearest a pure fifth.
     int divisions = 0;
+    // StringLengths: C to B, then the octave.
+    std::span<const std::uint64_t> lengths{};
 };
 
 extern const std::span<const LibraryTemperament> TemperamentLibrary;
@@ -68,7 +73,7 @@ std::vector<double> scaleSteps(const LibraryTemperament& temperament);
 // The step of the scale that each pitch class, C to B, sounds: 0 to 11 for twelve steps.
 std::array<int, 12> keyDegrees(const LibraryTemperament& temperament);
 // The step (1 to the octave) as an exact ratio above C where the construction gives one: its
-// ratios, or a chain of pure fifths from C.
+// ratios, its string lengths in lowest terms, or a chain of pure fifths from C.
 std::optional<Ratio> stepRatio(const LibraryTemperament& temperament, int step);
 
 // Which fifths are narrowed and by how much, in words: "C-G, G-D, D-A and A-E 1/4 syntonic comma

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures temperaments of the library from the sound: renders C4 to B4 in each, finds every
 note's frequency by FFT from the WAV file, and compares each pitch class with the temperament's
-construction, built here from its fifths, and a published interval of each with its figure.
+construction, built here from its fifths or its string lengths, and one interval of each with its
+published figure or, where the construction makes it plain, its size by formula.
 
 usage: check_library.py BINARY
 Exit status 77 means numpy is not installed.
@@ -18,7 +19,8 @@ RATE = 4000
 NOTE_SECONDS = 2
 FIFTH = 1200 * math.log2(3 / 2)
 PC = 12 * FIFTH - 8400          # Pythagorean comma
-SC = 4 * FIFTH - 2400 - 1200 * math.log2(5 / 4)  # syntonic comma
+THIRD = 1200 * math.log2(5 / 4)
+SC = 4 * FIFTH - 2400 - THIRD   # syntonic comma
 SCHISMA = PC - SC
 C, Cs, D, Eb, E, F, Fs, G, Gs, A, Bb, B = range(12)
 
@@ -43,6 +45,14 @@ def meantone(narrowing):
     return [(c - cents[C]) % 1200 for c in cents]
 
 
+def by_lengths(lengths):
+    """Cents above C of each pitch class at its string length: C's length over its own."""
+    return [1200 * math.log2(lengths[0] / length) for length in lengths]
+
+
+YOUNG_SHARE = (PC - 3 * SC / 4) / 4  # what the four fifths from C leave of the Pythagorean comma, in four
+
+
 def equal_spelled(divisions, fifth):
     """Each key on the step its spelling by fifths from Eb to G# gives it."""
     steps = {(C + 7 * k) % 12: (k * fifth) % divisions for k in range(-3, 9)}
@@ -59,6 +69,11 @@ TEMPERAMENTS = [
     ("lehman", by_fifths({F: PC / 6, C: PC / 6, G: PC / 6, D: PC / 6, A: PC / 6, Cs: PC / 12, Gs: PC / 12,
                           Eb: PC / 12, Bb: -PC / 12}), (E, 4, 405.865)),
     ("equal-53", equal_spelled(53, 31), (C, 4, 407.547)),
+    # Bb-D pure: D's 176 is 4/5 of Bb's 110 an octave down.
+    ("werckmeister6", by_lengths([196, 186, 176, 165, 156, 147, 139, 131, 124, 117, 110, 104]), (Bb, 4, THIRD)),
+    ("young1", by_fifths({C: 3 * SC / 16, G: 3 * SC / 16, D: 3 * SC / 16, A: 3 * SC / 16,
+                          E: YOUNG_SHARE, B: YOUNG_SHARE, Bb: YOUNG_SHARE, F: YOUNG_SHARE}),
+     (E, 4, THIRD + SC - 2 * YOUNG_SHARE)),
 ]
 TOLERANCE = 0.01  # cents, far below the schisma that tells Kirnberger III's layouts apart
 
