@@ -446,8 +446,10 @@ test('blind mode hides which rendering is which until the listener has chosen', 
 });
 
 // The page's player in an OfflineAudioContext over two steady signals, 1 and 0.5: a switch at
-// 0.5 s goes from one to the other within 20 ms, and the sound never drops below the quieter.
-test('a switch crossfades within 20 ms, without a gap', async () => {
+// 0.5 s goes from one to the other in 10 ms, whole, and the sound never drops below the quieter;
+// at 0.7 s a switch back, and another halfway through its fade, turn the fade round where it
+// stands, without a jump.
+test('a switch crossfades in 10 ms, without a gap, and turns round mid-fade without a jump', async () => {
   const one = await pageAt(`${served.origin}/index.html`);
   const result = await one.page.evaluate(async () => {
     const rate = 48000;
@@ -460,18 +462,30 @@ test('a switch crossfades within 20 ms, without a gap', async () => {
     const player = window.velkaresonyth.createPlayer(context, context.destination);
     player.load([steady(1), steady(0.5)]);
     player.play();
-    context.suspend(0.5).then(() => {
-      player.switchTo(1);
+    const switchAt = (seconds, index) => context.suspend(seconds).then(() => {
+      player.switchTo(index);
       context.resume();
     });
+    switchAt(0.5, 1);
+    switchAt(0.7, 0);
+    switchAt(0.705, 1);
     const out = (await context.startRendering()).getChannelData(0);
-    const first = out.findIndex((x) => x < 0.999);
-    const last = out.findIndex((x, i) => i > first && Math.abs(x - 0.5) < 1e-6);
-    return { first: first / rate, settled: last / rate, lowest: Math.min(...out.subarray(0, rate - 1)) };
+    const first = out.findIndex((x) => x < 1 - 1e-6);
+    const settled = out.findIndex((x, i) => i > first && Math.abs(x - 0.5) < 1e-6);
+    const turned = out.findIndex((x, i) => i > 0.7 * rate && x > 0.5 + 1e-6);
+    let steepest = 0;
+    for (let i = 1; i < rate - 1; i++) steepest = Math.max(steepest, Math.abs(out[i] - out[i - 1]));
+    return {
+      first: first / rate, frames: settled - first, turned: turned / rate, steepest, linearStep: 0.5 / (0.01 * rate),
+      lowest: Math.min(...out.subarray(0, rate - 1)), end: out[rate - 2],
+    };
   });
-  assert.ok(result.first >= 0.5 - 1e-3 && result.first < 0.51, `the fade began at ${result.first} s`);
-  assert.ok(result.settled - result.first <= 0.02, `the fade took ${result.settled - result.first} s`);
+  assert.ok(result.first >= 0.5 && result.first < 0.51, `the fade began at ${result.first} s`);
+  assert.ok(Math.abs(result.frames - 480) <= 1, `the fade took ${result.frames} frames, not 480`);
+  assert.ok(result.turned >= 0.7 && result.turned < 0.71, `the fade back began at ${result.turned} s`);
+  assert.ok(result.steepest <= result.linearStep * 1.001, `a step of ${result.steepest}, the fade's own ${result.linearStep}`);
   assert.ok(result.lowest >= 0.5 - 1e-6, `the sound fell to ${result.lowest}`);
+  assert.ok(Math.abs(result.end - 0.5) < 1e-6, `the sound ended at ${result.end}, not the second rendering's 0.5`);
 });
 
 // The rendering that ends first, here a muted one half a second long, stops none of the others:
