@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/intervals.h"
@@ -116,7 +117,8 @@ Piece readPiece(const CommandLine& line) {
     piece.opened = true;
     std::vector<std::uint8_t> bytes;
     std::uint8_t block[65536];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) bytes.insert(bytes.end(), block, block + got);
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, stream)) > 0) bytes.insert(bytes.end(), block, block + got);
     piece.midi = beginsAsMidiFile(bytes);
     if (piece.midi) {
         MidiReading midi = readMidiNotes(bytes, line.noteListPath, line.settings);
