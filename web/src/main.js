@@ -94,10 +94,13 @@ async function start() {
     element('piece-notes').textContent = '';
     const word = fileWord(name);
     const found = await renderer.ask('piece', { piece: { name, bytes }, word });
-    const refusal = found.error ? [found.error] : found.refusal || [];
-    if (refusal.length > 0) {
+    if (found.error) {
+      element('piece-status').textContent = `${name} could not be opened.`;
+      return;
+    }
+    if (found.midi && found.refusal.length > 0) {
       element('piece-status').textContent = `${name} could not be read as a MIDI file.`;
-      element('piece-notes').textContent = refusal.join(' ');
+      element('piece-notes').textContent = found.refusal.join(' ');
       return;
     }
     page.piece = { name, word, bytes, midi: found.midi };

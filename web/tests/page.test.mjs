@@ -189,6 +189,22 @@ test('a MIDI file\'s velocities and pitch bend are kept, and --velocity=off even
   assert.match(await one.page.$eval('#command', (command) => command.textContent), / --velocity=off dynamics\.mid$/);
 });
 
+// A MIDI file whose header promises a track that is not there: the page refuses it in the
+// program's own words, as the command line does.
+test('a MIDI file the program refuses is refused on the page in the program\'s words', async () => {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-cut-'));
+  writeFileSync(path.join(scratch, 'cut.mid'), Buffer.from([...Buffer.from('MThd'), 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0]));
+  const said = spawnSync(synthesiser, ['-q', '--seed=1', 'cut.mid'], { cwd: scratch });
+  assert.equal(said.status, 1);
+  const lines = said.stderr.toString().trimEnd().split('\n').map((line) => line.replace(/^velkaresonyth: /, ''));
+  const one = await pageAt(`${served.origin}/index.html`);
+  await one.page.$('#file').then((picker) => picker.uploadFile(path.join(scratch, 'cut.mid')));
+  await one.page.waitForFunction(() => /could not/.test(document.getElementById('piece-status').textContent), { timeout: 20000 });
+  assert.equal(await one.page.$eval('#piece-status', (status) => status.textContent), 'cut.mid could not be read as a MIDI file.');
+  assert.equal(await one.page.$eval('#piece-notes', (notes) => notes.textContent), lines.join(' '));
+  assert.ok(await one.page.$eval('#render', (render) => render.disabled), 'nothing to render');
+});
+
 // Note values the browser's own C library would read otherwise: letters where glibc stops,
 // hexadecimal, exponents, leading zeros and signs, and cents just above a midpoint between two
 // floats, which round up on their 35th digit (at the midpoint itself they would round down).
