@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -313,11 +314,22 @@ TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
     ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listening, 1), 0);
     fs::create_symlink("pipe", dir / "pipe-link");
-    // Reads everything the other end writes, until it closes (a terminal's master then fails).
-    const auto readAll = [](int fd) {
+    // The terminal's other side stays open throughout: when its last descriptor closes, Linux may
+    // throw away what the master has not read yet.
+    const int terminalKept = open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminalKept, 0);
+    // Reads what the other end writes, until it closes or the expected text has come; ten
+    // seconds without a byte end it too, so that a replacement that writes nothing fails the test.
+    const std::string expected = "in place";
+    const auto readAll = [&expected](int fd) {
         std::string text;
         char buffer[256];
-        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+        pollfd waiting{fd, POLLIN, 0};
+        while (text.size() < expected.size() && poll(&waiting, 1, 10000) > 0) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
         close(fd);
         return text;
     };
@@ -335,10 +347,8 @@ TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
     };
     const Case cases[] = {
         {"/proc/self/fd/" + std::to_string(ends[1]), [&ends] { return ends[0]; }, [&ends] { close(ends[1]); }},
-        {terminalName, [terminal] { return dup(terminal); },
-         [&terminalName] { close(open(terminalName.c_str(), O_RDWR | O_NOCTTY)); }},
-        {path("terminal-link"), [terminal] { return dup(terminal); },
-         [&terminalName] { close(open(terminalName.c_str(), O_RDWR | O_NOCTTY)); }},
+        {terminalName, [terminal] { return dup(terminal); }, [] {}},
+        {path("terminal-link"), [terminal] { return dup(terminal); }, [] {}},
         {path("pipe"), [this] { return open(path("pipe").c_str(), O_RDONLY); }, releasePipe},
         {path("pipe-link"), [this] { return open(path("pipe").c_str(), O_RDONLY); }, releasePipe},
         {path("socket"), [listening] { return accept(listening, nullptr, nullptr); },
@@ -354,15 +364,16 @@ TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
         if (file.stream != nullptr) {
             EXPECT_TRUE(file.inPlace);
             EXPECT_EQ(file.temporaryName[0], '\0');
-            std::fputs("in place", file.stream);
+            std::fputs(expected.c_str(), file.stream);
             EXPECT_EQ(commitReplacement(file), 0);
         }
         c.release();
         reading.join();
-        EXPECT_EQ(received, "in place");
+        EXPECT_EQ(received, expected);
         EXPECT_EQ(filesHere(), standing);
     }
     close(listening);
+    close(terminalKept);
     close(terminal);
     close(pipeHandle);
 }
