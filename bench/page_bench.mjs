@@ -1,4 +1,4 @@
-// The page against the native programs on a 90-second MIDI piece of 1416 notes at 44100 Hz with
+// The page against the native program on a 90-second MIDI piece of 1416 notes at 44100 Hz with
 // the organ tone, and how soon a switch between temperaments takes effect while it plays.
 // Prints figures and ratios; asserts nothing. With OTHER_PAGE_DIR (the page of another build), the
 // two pages render in turn in each run, for paired figures.
@@ -51,12 +51,107 @@ function median(values) {
   return sorted[sorted.length >> 1];
 }
 
-// The synthesiser's whole process on the note list the companion made of the piece.
+// The synthesiser's whole process on the MIDI file, as the page renders it.
 function nativeMilliseconds(scratch) {
   const started = process.hrtime.bigint();
-  execFileSync(path.join(build, 'velkaresonyth'), ['-q', '--seed=1', '--gain=auto', '--rate=44100', '--tone=organ', '--max-notes=1416', 'W3', 'piece.txt'],
+  execFileSync(path.join(build, 'velkaresonyth'), ['-q', '--seed=1', '--gain=auto', '--rate=44100', '--tone=organ', 'W3', 'piece.mid'],
     { cwd: scratch, stdio: 'pipe' });
   return Number(process.hrtime.bigint() - started) / 1e6;
+}
+
+// An audio worklet on the page's output that tells, on the audio thread, where a crossfade
+// between two steady levels (1 and 0.5) begins and ends: the frame and the wall clock (Date.now,
+// to the millisecond) at which the audio thread rendered it.
+const ProbeScript = `
+class CrossfadeProbe extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.level = null;
+    this.moving = false;
+  }
+  process(inputs) {
+    const samples = inputs[0][0];
+    if (!samples) return true;
+    for (let i = 0; i < samples.length; i++) {
+      const x = samples[i];
+      const steady = Math.abs(x - 1) < 1e-5 || Math.abs(x - 0.5) < 1e-5;
+      if (this.level === null) {
+        if (steady) this.level = x;
+      } else if (!this.moving && Math.abs(x - this.level) > 1e-4) {
+        this.moving = true;
+        this.port.postMessage({ kind: 'start', frame: currentFrame + i, wall: Date.now() });
+      } else if (this.moving && steady) {
+        this.moving = false;
+        this.level = x;
+        this.port.postMessage({ kind: 'end', frame: currentFrame + i, wall: Date.now() });
+      }
+    }
+    return true;
+  }
+}
+registerProcessor('crossfade-probe', CrossfadeProbe);
+`;
+
+// Number keys pressed as a listener presses them, through the page's own handler, while the
+// page's player plays two steady levels in place of the renderings: for each press, when the
+// audio thread rendered the crossfade's first and last samples, where on the audio clock the
+// crossfade began against the clock the page read at the press, and, as the benchmark measured
+// before, when the main thread, polling the gains, saw the change.
+async function measureSwitches(page, presses) {
+  return page.evaluate(async (probeScript, count) => {
+    const { context, analyser, player } = window.velkaresonyth;
+    await context.resume();
+    await context.audioWorklet.addModule(URL.createObjectURL(new Blob([probeScript], { type: 'text/javascript' })));
+    const probe = new AudioWorkletNode(context, 'crossfade-probe');
+    const silent = context.createGain();
+    silent.gain.value = 0;
+    analyser.connect(probe).connect(silent).connect(context.destination);
+    const events = [];
+    probe.port.onmessage = (event) => events.push(event.data);
+    const rate = context.sampleRate;
+    const steady = (value) => {
+      const buffer = context.createBuffer(1, 60 * rate, rate);
+      buffer.getChannelData(0).fill(value);
+      return buffer;
+    };
+    player.load([steady(1), steady(0.5)]);
+    player.play();
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    await sleep(500);
+    const pressed = [];
+    for (let k = 0; k < count; k++) {
+      await sleep(150 + 20 * Math.random());
+      const target = k % 2 === 0 ? 1 : 0;
+      const wall = performance.timeOrigin + performance.now();
+      const clock = context.currentTime;
+      const started = performance.now();
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: String(target + 1), bubbles: true }));
+      const settled = () => player.levels().every((level, i) => Math.abs(level - (i === target ? 1 : 0)) < 1e-3);
+      let seenRising = null;
+      while (player.playing() && !settled()) {
+        if (seenRising === null && player.levels()[target] > 0.01) seenRising = performance.now() - started;
+        await sleep(0);
+      }
+      const seenDone = player.playing() ? performance.now() - started : Infinity;
+      pressed.push({ wall, clock, seenRising: seenRising ?? seenDone, seenDone });
+    }
+    await sleep(300);
+    player.pause();
+    probe.disconnect();
+    return pressed.map((press, k) => {
+      const next = pressed[k + 1]?.wall ?? Infinity;
+      const start = events.find((e) => e.kind === 'start' && e.wall >= Math.floor(press.wall) && e.wall < next);
+      const end = start && events.find((e) => e.kind === 'end' && e.frame > start.frame);
+      if (!end) return { ...press, lost: true };
+      return {
+        ...press,
+        rendered: start.wall - press.wall,
+        renderedEnd: end.wall - press.wall,
+        fromClock: 1000 * (start.frame / rate - press.clock),
+        fade: (1000 * (end.frame - start.frame)) / rate,
+      };
+    });
+  }, ProbeScript, presses);
 }
 
 const puppeteer = await loadPuppeteer();
@@ -68,7 +163,6 @@ if (!puppeteer || !chromium) {
 const scratch = mkdtempSync(path.join(tmpdir(), 'velkaresonyth-page-bench-'));
 const midi = path.join(scratch, 'piece.mid');
 writeFileSync(midi, pieceBytes());
-execFileSync(path.join(build, 'velkaresonyth-midi'), ['--max-notes', '1416', '-o', 'piece.txt', 'piece.mid'], { cwd: scratch, stdio: 'pipe' });
 
 const served = await serve(path.join(build, 'page'));
 const otherServed = otherPage ? await serve(otherPage) : null;
@@ -101,34 +195,17 @@ for (let run = 0; run < runs; run++) {
 const core = one.times.core;
 const page = one.times.page;
 
-// While it plays in two temperaments: from the key press to the new rendering's full level.
+// While it plays in two temperaments, the number keys pressed.
 await one.page.bringToFront();
 await choose(one.page, { temperaments: ['W3', ''], tone: 'organ', rate: 44100, seed: 1 });
 await renderChosen(one.page);
-await one.page.click('#play');
-const switches = [];
-for (let k = 0; k < 20; k++) {
-  await new Promise((resolve) => setTimeout(resolve, 150));
-  switches.push(await one.page.evaluate(async (target) => {
-    const { player } = window.velkaresonyth;
-    const started = performance.now();
-    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: String(target + 1), bubbles: true }));
-    const settled = () => player.levels().every((level, i) => Math.abs(level - (i === target ? 1 : 0)) < 1e-3);
-    let heard = null;
-    while (player.playing() && !settled()) {
-      if (heard === null && player.levels()[target] > 0.01) heard = performance.now() - started;
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    }
-    const done = player.playing() ? performance.now() - started : Infinity;
-    return { heard: heard ?? done, done };
-  }, k % 2 === 0 ? 1 : 0));
-}
+const latencies = await one.page.evaluate(() => ({ base: window.velkaresonyth.context.baseLatency, output: window.velkaresonyth.context.outputLatency }));
+const switches = await measureSwitches(one.page, 40);
 await browser.close();
 served.server.close();
 otherServed?.server.close();
 
-const notes = execFileSync(path.join(build, 'velkaresonyth-midi'), ['--max-notes', '1416', midi]).toString().trim().split('\n').length;
-console.log(`piece: ${notes} notes, 90 s, 44100 Hz, organ, Kirnberger III; median of ${runs}`);
+console.log(`piece: 1416 notes, 90 s, 44100 Hz, organ, Kirnberger III; median of ${runs}`);
 console.log(`native synthesiser, the whole process:              ${median(native).toFixed(1)} ms`);
 const paired = (a, b) => median(a.map((x, i) => x / b[i])).toFixed(2);
 console.log(`page, the synthesiser's run in the worker:          ${median(core).toFixed(1)} ms  (${(median(core) / median(native)).toFixed(2)} × native; run by run ${paired(core, native)})`);
@@ -140,7 +217,12 @@ if (other) {
   console.log(`  from the click to the rendering playable:         ${median(otherPageTimes).toFixed(1)} ms`);
   console.log(`  this page's run against the other's, run by run:  ${paired(core, otherCore)}; click to playable ${paired(page, otherPageTimes)}`);
 }
-const heard = switches.map((s) => s.heard);
-const done = switches.map((s) => s.done);
-console.log(`switch, key press to the other rising (audio clock): median ${median(heard).toFixed(1)} ms, most ${Math.max(...heard).toFixed(1)} ms`);
-console.log(`switch, key press to the other at full level:        median ${median(done).toFixed(1)} ms, most ${Math.max(...done).toFixed(1)} ms`);
+const measured = switches.filter((s) => !s.lost);
+const figures = (values, digits = 1) => `median ${median(values).toFixed(digits)} ms, least ${Math.min(...values).toFixed(digits)}, most ${Math.max(...values).toFixed(digits)}`;
+console.log(`switch, ${measured.length} of ${switches.length} presses seen by the probe; the audio output's block ${(1000 * latencies.base).toFixed(1)} ms, its device latency ${(1000 * latencies.output).toFixed(1)} ms (not counted below)`);
+console.log(`  key press to the crossfade's first sample rendered (wall clock, to 1 ms):  ${figures(measured.map((s) => s.rendered))}`);
+console.log(`  key press to the crossfade's last sample rendered (wall clock, to 1 ms):   ${figures(measured.map((s) => s.renderedEnd))}`);
+console.log(`  the crossfade's start against the audio clock the page read at the press: ${figures(measured.map((s) => s.fromClock), 2)}`);
+console.log(`  the crossfade's length on the audio clock:                                ${figures(measured.map((s) => s.fade), 2)}`);
+console.log(`  the main thread polling the gains, the other rising:                      ${figures(measured.map((s) => s.seenRising))}`);
+console.log(`  the main thread polling the gains, the other at full level:               ${figures(measured.map((s) => s.seenDone))}`);

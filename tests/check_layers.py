@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The rooms of the source depend only downward: by their includes and by the symbols their
 libraries take from each other. Only the drivers and the diagnostic line print. No library holds a
-writable global but the signal handler's pending temporary name.
+writable global but the signal handler's pending temporary name and farewell, and standard output's
+first failure.
 
 usage: check_layers.py SOURCE_DIR ROOM=LIBRARY ..."""
 import os
@@ -15,24 +16,27 @@ ALLOWED = {
     "files": set(),
     "messages": set(),
     "notes": {"numeric"},
-    "tuning": {"notes", "numeric", "scala", "messages"},
+    "tuning": {"notes", "numeric", "scala", "messages", "files"},
     "synth": {"tuning", "notes", "numeric"},
     "analysis": {"synth", "tuning", "notes", "numeric"},
     "wav": {"files", "numeric"},
     "app": {"analysis", "synth", "tuning", "notes", "numeric", "wav", "files", "messages", "midi", "scala",
             "conversion"},
     "midi": {"scala", "notes", "numeric"},
-    "scala": {"notes", "numeric", "messages"},
+    "scala": {"notes", "numeric", "messages", "files"},
     "conversion": {"midi", "scala", "notes", "numeric", "messages"},
     "companion": {"conversion", "midi", "scala", "tuning", "files", "messages", "numeric", "notes"},
 }
 # Of the synthesiser's rooms, the companion's take only these headers.
 COMPANION_ROOMS = {"companion", "conversion", "midi", "scala"}
-SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "messages/diagnostic_line.h",
+SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "files/input_files.h",
+                         "files/whole_file.h", "messages/diagnostic_line.h", "messages/memory_left.h",
                          "numeric/conversions.h", "numeric/decimal_text.h", "tuning/temperament_choice.h",
                          "tuning/temperaments.h", "tuning/key_names.h", "tuning/pitch.h"}
-# The one writable global the files room may keep: what a signal handler must find.
-WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet"}}
+# The writable globals a room may keep: what a signal handler must find and write, and the first
+# failure of the one standard output there is.
+WRITABLE_ALLOWED = {"files": {"PendingTemporary", "PendingSet", "PendingFarewell"},
+                    "messages": {"StandardOutputFailure"}}
 # The two drivers, and the one line every diagnostic is written as; every other room prints nothing.
 PRINTING_ROOMS = {"app", "companion", "messages"}
 PRINTING_SYMBOLS = {"printf", "vprintf", "fprintf", "vfprintf", "dprintf", "vdprintf", "puts", "fputs", "putchar",

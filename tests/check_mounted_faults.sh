@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults that need mounts of their own, made in a private mount namespace: a really full disk
-# under an earlier WAV and under the companion's earlier note list, a read-only file system, and a
-# system without /dev/null while standard output is closed.
+# under an earlier WAV and under the companion's earlier note list, a read-only file system, a
+# system without /proc, where the temporary file has a name, and a system without /dev/null while
+# standard output is closed.
 # Skipped (77) where mount namespaces or tmpfs mounts are not allowed, as for a user without root.
 # usage: check_mounted_faults.sh PROGRAM MIDI_PROGRAM
 set -u
@@ -82,6 +83,41 @@ echo "companion, full disk: status $status, \"$err\", earlier note list unchange
 
 cd "$scratch"
 umount "$scratch/disk2"
+
+# Without /proc an unnamed temporary could never be given its name, so it is named as on a file
+# system without O_TMPFILE: a run leaves none, and SIGTERM while rendering removes it.
+# The sanitizers' runtime reads its options and the process's threads from /proc: not there.
+if [ -n "${VELKARESONYTH_SANITIZED:-}" ]; then
+  echo "no /proc: not under the sanitizers, whose runtime needs it"
+else
+  mkdir "$scratch/named"
+  cd "$scratch/named"
+  echo "0 69 1000" >notes.txt
+  "$program" notes.txt >/dev/null || fail "no /proc: the first rendering failed"
+  cp notes_Equal-Temperament.wav "$scratch/earlier.wav"
+  for i in $(seq 0 1023); do echo "0 $((40 + i % 50)) 400000"; done >busy.txt
+  mount -t tmpfs tmpfs /proc || { echo "cannot hide /proc: skipped"; exit 77; }
+  "$program" -o notes_Equal-Temperament.wav notes.txt >/dev/null
+  status=$?
+  left=$(ls -A | tr '\n' ' ')
+  [ "$status" = 0 ] && [ "$left" = "busy.txt notes.txt notes_Equal-Temperament.wav " ] ||
+    fail "no /proc: status $status, files left: $left"
+  "$program" -o notes_Equal-Temperament.wav busy.txt >/dev/null 2>&1 &
+  run=$!
+  for _ in $(seq 1000); do ls -A | grep -q '^\.vk' && break; sleep 0.01; done
+  named=$(ls -A | grep '^\.vk')
+  sleep 0.2
+  kill -TERM "$run"
+  wait "$run"
+  status=$?
+  umount /proc
+  left=$(ls -A | tr '\n' ' ')
+  [ -n "$named" ] || fail "no /proc: no named temporary was seen"
+  [ "$status" = 143 ] || fail "no /proc, SIGTERM while rendering: status $status instead of 143"
+  [ "$left" = "busy.txt notes.txt notes_Equal-Temperament.wav " ] || fail "no /proc, SIGTERM: files left: $left"
+  cmp -s notes_Equal-Temperament.wav "$scratch/earlier.wav" || fail "no /proc, SIGTERM: the earlier WAV changed"
+  echo "no /proc: the temporary named $named while rendering, SIGTERM: status $status, files left: $left"
+fi
 
 # No /dev/null: a closed standard output cannot be filled, so the run ends before it writes.
 mkdir "$scratch/nodev"

@@ -1,4 +1,5 @@
 // Hostile input and a failing environment, run as a user would: message, status, files left.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -606,11 +608,16 @@ std::string notesAtOnce(int count, int durationMs) {
 }
 constexpr int ManyNotes = 10000;
 
-// The temporary file beside the WAV while a run is writing it, or an empty path.
-fs::path temporaryBeside(const fs::path& dir) {
+// The temporary file a run writes in dir, found by the descriptor the run holds open on it, so
+// that an unnamed one is found as well as a named one: /proc/PID/fd/N, or an empty path.
+fs::path temporaryOf(pid_t run, const fs::path& dir) {
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-        if (entry.path().filename().string().starts_with(".vk")) return entry.path();
+    const fs::path descriptors = "/proc/" + std::to_string(run) + "/fd";
+    for (const auto& entry : fs::directory_iterator(descriptors, ignored)) {
+        const std::string reached = fs::read_symlink(entry.path(), ignored).string();
+        const bool inDir = reached.starts_with(dir.string() + "/");
+        const bool temporary = reached.ends_with(" (deleted)") || fs::path(reached).filename().string().starts_with(".vk");
+        if (inDir && temporary) return entry.path();
     }
     return {};
 }
@@ -626,7 +633,7 @@ bool signalDuring(pid_t child, Failure phase, int signal, const fs::path& dir) {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + 300s;
     while (stillRunning(child) && std::chrono::steady_clock::now() < deadline) {
-        const fs::path temporary = temporaryBeside(dir);
+        const fs::path temporary = temporaryOf(child, dir);
         std::error_code missing;
         const std::uintmax_t size = temporary.empty() ? 0 : fs::file_size(temporary, missing);
         const bool inPhase = !temporary.empty() && !missing &&
@@ -807,6 +814,279 @@ TEST_F(Faults, StandardOutputThatCannotBeFilledEndsTheRunFirst) {
     }));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(filesHere(), Files{"notes.txt"});
+}
+
+// Every file a run reads is known by what it is, not by its name: standard input, a link or a
+// hard link to the note list, the Scala files, are refused as the output before anything is written.
+TEST_F(Faults, AnInputByAnyNameIsNeverTheOutput) {
+    const std::string notes = "0 60 1000\n";
+    const std::string refused = "Could not open the file for writing.\n";
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        int status;
+        std::string err;
+        Files filesAfter;
+    };
+    const Case cases[] = {
+        {"standard input redirected from the output", "exec \"$BIN\" -o notes.txt - < notes.txt", 1,
+         "velkaresonyth: cannot write \"notes.txt\": it is the note list, read from standard input\n",
+         {"hard.txt", "link.txt", "notes.txt"}},
+        {"standard input, and a link to it as the output", "exec \"$BIN\" -o link.txt - < notes.txt", 1,
+         "velkaresonyth: cannot write \"link.txt\": it is the note list, read from standard input\n",
+         {"hard.txt", "link.txt", "notes.txt"}},
+        {"standard input, and a hard link to it as the output", "exec \"$BIN\" -o hard.txt - < notes.txt", 1,
+         "velkaresonyth: cannot write \"hard.txt\": it is the note list, read from standard input\n",
+         {"hard.txt", "link.txt", "notes.txt"}},
+        {"/dev/stdin by name", "exec \"$BIN\" -o notes.txt /dev/stdin < notes.txt", 1,
+         "velkaresonyth: cannot write \"notes.txt\": it is the note list \"/dev/stdin\"\n",
+         {"hard.txt", "link.txt", "notes.txt"}},
+        {"a pipe is no file to overwrite", "cat notes.txt | \"$BIN\" -o out.wav -", 0, "",
+         {"hard.txt", "link.txt", "notes.txt", "out.wav"}},
+        {"the Scala scale", "exec \"$BIN\" --scl=scale.scl -o scale.scl notes.txt", 1,
+         "velkaresonyth: cannot write \"scale.scl\": it is the input file \"scale.scl\"\n",
+         {"hard.txt", "link.txt", "notes.txt"}},
+        {"the keyboard mapping", "exec \"$BIN\" --scl=scale.scl --kbm=map.kbm -o map.kbm notes.txt", 1,
+         "velkaresonyth: cannot write \"map.kbm\": it is the input file \"map.kbm\"\n",
+         {"hard.txt", "link.txt", "notes.txt"}},
+    };
+    const std::string source = VELKARESONYTH_SOURCE_DIR;
+    const std::string scale = readFileBytes(source + "/docs/scl/Vallotti-1781.scl");
+    const std::string map = readFileBytes(source + "/docs/scl/a4-440.kbm");
+    writeFile("notes.txt", notes);
+    fs::create_hard_link(dir / "notes.txt", dir / "hard.txt");
+    fs::create_symlink("notes.txt", dir / "link.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "out.wav");
+        writeFile("scale.scl", scale);
+        writeFile("map.kbm", map);
+        const RunResult r = runShell(c.commandLine);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status != 0) expectEnding(r.out, refused);
+        EXPECT_EQ(readFileBytes(dir / "scale.scl"), scale);
+        EXPECT_EQ(readFileBytes(dir / "map.kbm"), map);
+        fs::remove(dir / "scale.scl");
+        fs::remove(dir / "map.kbm");
+        EXPECT_EQ(filesHere(), c.filesAfter);
+        EXPECT_EQ(readFileBytes(dir / "notes.txt"), notes);
+        EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    }
+}
+
+// Bytes 1 to 31 and 127, as the diagnostics escape each of them: written here from the rule.
+std::string everyControlByte() {
+    std::string bytes;
+    for (int c = 1; c < 32; ++c) bytes += static_cast<char>(c);
+    return bytes + '\x7f';
+}
+
+std::string everyControlByteEscaped() {
+    std::string text;
+    for (int c = 1; c < 32; ++c) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", c);
+        text += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : escape;
+    }
+    return text + "\\x7f";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A name that holds control bytes reaches standard output escaped and in quotes, as in the
+// diagnostics; the report is otherwise byte for byte that of a plain name, its banner's own
+// escape sequences and its tabs included.
+TEST_F(Faults, NamesWithControlBytesReachStandardOutputEscaped) {
+    const std::string hostile = "c" + everyControlByte();
+    const std::string shown = "c" + everyControlByteEscaped();
+    writeFile("plain.txt", "0 60 1000\n");
+    writeFile(hostile + ".txt", "0 60 1000\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::vector<std::string> plainWords;  // the same run with a plain name
+        std::string plainName;                 // as the plain run shows it
+        std::string shownName;                 // as the hostile run must show it
+        int status;
+    };
+    const Case cases[] = {
+        {"as the note list", {hostile + ".txt"}, {"plain.txt"}, "plain_Equal-Temperament.wav",
+         "\"" + shown + "_Equal-Temperament.wav\"", 0},
+        {"as -o", {"-o", hostile + ".wav", "plain.txt"}, {"-o", "p.wav", "plain.txt"}, "p.wav", "\"" + shown + ".wav\"", 0},
+        {"as a note list that cannot be opened", {hostile + "x.txt"}, {"missing.txt"}, "missing.txt",
+         "\"" + shown + "x.txt\"", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult plain = run(c.plainWords);
+        const RunResult r = run(c.words);
+        EXPECT_EQ(r.status, c.status);
+        ASSERT_NE(plain.out.find(c.plainName), std::string::npos) << plain.out;
+        EXPECT_EQ(r.out, replaced(plain.out, c.plainName, c.shownName));
+        for (const char byte : everyControlByte()) {
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), byte), std::count(plain.out.begin(), plain.out.end(), byte))
+                << "byte " << static_cast<int>(byte) << " only where the report itself has it";
+        }
+    }
+    const RunResult notice = runShell("exec -a \"$(printf 'v\\033]0;owned\\007')\" \"$BIN\"");
+    EXPECT_EQ(notice.status, 1);
+    EXPECT_NE(notice.out.find("Usage:\n\n \"v\\x1b]0;owned\\x07\" <...> <filename.txt>"), std::string::npos) << notice.out;
+    EXPECT_EQ(notice.out.find("\033]0;"), std::string::npos);
+}
+
+// Standard output's own failures keep the reason of the first write that failed, and a file-size
+// limit fails the write rather than ending the program, where no temporary file exists as well.
+TEST_F(Faults, TheReportsFailureKeepsItsReason) {
+    std::string high;
+    std::string many;
+    for (int i = 0; i < 1024; ++i) {
+        high += std::to_string(i) + " 120 1\n";
+        many += std::to_string(i) + " " + std::to_string(40 + i % 50) + " 1\n";
+    }
+    writeFile("high.txt", high);  // a report longer than a stream's buffer, then a warning
+    writeFile("nan.txt", "0 nan 100\n");  // a short report, then a warning
+    writeFile("many.txt", many);
+    const std::string full = "velkaresonyth: cannot write the report to standard output: No space left on device\n";
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        std::string err;
+        Files filesAfter;
+    };
+    const Case cases[] = {
+        {"a long report and a warning to a full device", "\"$BIN\" high.txt >/dev/full; echo \"status $?\" >&2",
+         "velkaresonyth: 1024 notes above 2000 Hz, half the sample rate, sound folded back below it; the first is "
+         "on line 1 at 8372.02 Hz\n" + full + "status 1\n",
+         {"high.txt", "high_Equal-Temperament.wav", "many.txt", "nan.txt"}},
+        {"a short report and a warning to a full device", "\"$BIN\" nan.txt >/dev/full; echo \"status $?\" >&2",
+         "velkaresonyth: 1 note gives no finite frequency (a note value of nan, inf or one too large) and stays "
+         "silent; it is on line 1\n" + full + "status 1\n",
+         {"high.txt", "many.txt", "nan.txt", "nan_Equal-Temperament.wav"}},
+        {"a report over a file-size limit, the WAV file to /dev/null",
+         "(ulimit -f 1; \"$BIN\" -o /dev/null many.txt >report.txt; echo \"status $?\" >&2)",
+         "velkaresonyth: cannot write the report to standard output: File too large\nstatus 1\n",
+         {"high.txt", "many.txt", "nan.txt", "report.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = runShell(c.commandLine);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesHere(), c.filesAfter);
+        for (const std::string& name : filesHere()) {
+            if (name.ends_with(".wav")) fs::remove(dir / name);
+        }
+    }
+    EXPECT_EQ(fs::file_size(dir / "report.txt"), 1024u) << "cut at bash's block of 1024 bytes, which the run says";
+}
+
+// Warnings, counts and gains at their edges.
+TEST_F(Faults, WarningsAndGainsAtTheirEdges) {
+    enum class Loudness { Unchecked, FloorOnly, FullAmplitude };
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::string notes;
+        int status;
+        std::string err;
+        Files filesAfter;
+        Loudness loudness = Loudness::Unchecked;
+    };
+    const std::string strict = "velkaresonyth: --strict: the warning above ends the run, and nothing is written\n";
+    const Case cases[] = {
+        {"--strict and the one warning of a list in cents", {"--strict", "W", "-o", "c.wav", "notes.txt"},
+         "0 6900 1000\n", 1,
+         "velkaresonyth: every note is given in cents, which neither the temperament, the key nor the octave "
+         "stretch changes: \"W\" changes nothing\n" + strict, {"notes.txt"}},
+        {"one note past a capacity of one", {"--max-notes=1", "notes.txt"}, "0 60 1000\n1 62 10\n", 0,
+         "velkaresonyth: line 2: reading stopped at \"1 62 10\": this note list holds 2 notes, at most 1 is read; "
+         "--max-notes=2 reads them all\n", {"notes.txt", "notes_Equal-Temperament.wav"}},
+        {"a gain too small for a factor to hold", {"--gain=-1e5", "notes.txt"}, "0 60 1000\n", 0,
+         "velkaresonyth: gain -100000.00 dB\n", {"notes.txt", "notes_Equal-Temperament.wav"}, Loudness::FloorOnly},
+        {"a gain too close to 0 for a number to hold", {"--gain=-1e-400", "notes.txt"}, "0 60 1000\n", 0,
+         "velkaresonyth: gain +0.00 dB\n", {"notes.txt", "notes_Equal-Temperament.wav"}, Loudness::FullAmplitude},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : filesHere()) fs::remove(dir / name);
+        writeFile("notes.txt", c.notes);
+        const RunResult r = run(c.words);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesHere(), c.filesAfter);
+        if (c.loudness == Loudness::Unchecked) continue;
+        const std::string wav = wavBytes();
+        ASSERT_EQ(wav.size(), 44u + 8000u);
+        int loudest = 0;
+        for (std::size_t at = 44; at < wav.size(); at += 2) loudest = std::max(loudest, std::abs(sampleAt(wav, at)));
+        if (c.loudness == Loudness::FloorOnly) {
+            EXPECT_LE(loudest, 3) << "only the floor sounds";
+        } else {
+            EXPECT_GT(loudest, 10000) << "the note at full amplitude";
+        }
+    }
+}
+
+// Opens a terminal whose other side the test reads: the progress line is shown only on one.
+struct Terminal {
+    int master = -1;
+    std::string slave;
+};
+
+Terminal openTerminal() {
+    Terminal terminal;
+    terminal.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal.master < 0 || grantpt(terminal.master) != 0 || unlockpt(terminal.master) != 0) return {};
+    terminal.slave = ptsname(terminal.master);
+    return terminal;
+}
+
+// A signal while the progress line is shown clears it before the run ends, so that the shell's
+// next line starts at the left; the earlier WAV stays.
+TEST_F(Faults, ASignalClearsTheProgressLine) {
+    std::string busy;  // 1024 notes at once for 400 s, too many values to share: seconds of rendering
+    for (int i = 0; i < 1024; ++i) busy += "0 " + std::to_string(40 + i % 50) + " 400000\n";
+    writeFile("notes.txt", "0 69 1000\n");
+    ASSERT_EQ(run({"notes.txt"}).status, 0);
+    const std::string earlier = wavBytes();
+    writeFile("notes.txt", busy);
+    const Terminal terminal = openTerminal();
+    ASSERT_GE(terminal.master, 0);
+    // The report of 1024 notes would fill the pipe nobody reads meanwhile: it goes nowhere.
+    const StartedProgram started = startProgram({"notes.txt"}, [&terminal] {
+        const int slave = open(terminal.slave.c_str(), O_RDWR | O_NOCTTY);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (slave < 0 || nowhere < 0 || dup2(slave, STDERR_FILENO) < 0 || dup2(nowhere, STDOUT_FILENO) < 0) _exit(126);
+        close(slave);
+        close(nowhere);
+    });
+    std::string shown;
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (shown.find("% written") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{terminal.master, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char buffer[256];
+        const ssize_t got = read(terminal.master, buffer, sizeof buffer);
+        if (got > 0) shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    ASSERT_NE(shown.find("% written"), std::string::npos) << "the progress line was shown";
+    kill(started.pid, SIGINT);
+    const RunResult r = finishProgram(started);
+    for (pollfd ready{terminal.master, POLLIN, 0}; poll(&ready, 1, 200) > 0;) {
+        char buffer[256];
+        const ssize_t got = read(terminal.master, buffer, sizeof buffer);
+        if (got <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(terminal.master);
+    EXPECT_EQ(r.status, 128 + SIGINT);
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown.substr(shown.size() > 80 ? shown.size() - 80 : 0);
+    EXPECT_EQ(filesHere(), (Files{"notes.txt", "notes_Equal-Temperament.wav"}));
+    EXPECT_TRUE(wavBytes() == earlier);
 }
 
 }  // namespace

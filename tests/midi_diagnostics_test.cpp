@@ -31,8 +31,10 @@ TEST(MidiDiagnostics, NameEveryMidiFaultWithItsOffset) {
         {{MidiFault::NoteListText, 0}, "\"s.mid\": this looks like a note list: give it to velkaresonyth"},
         {{MidiFault::RiffWithoutData, 12}, "\"s.mid\": byte 12: a RIFF MIDI file without a \"data\" chunk"},
         {{MidiFault::ChunkPastEnd, 18, 300, 12}, "\"s.mid\": byte 18: a chunk of 300 bytes, but only 12 bytes remain"},
+        {{MidiFault::ChunkPastEnd, 18, 1, 1}, "\"s.mid\": byte 18: a chunk of 1 byte, but only 1 byte remains"},
         {{MidiFault::ChunkHeaderCut, 14}, "\"s.mid\": byte 14: the file ends inside a chunk header"},
         {{MidiFault::ShortHeader, 4, 4}, "\"s.mid\": byte 4: a header chunk of 4 bytes, 6 are needed"},
+        {{MidiFault::ShortHeader, 4, 1}, "\"s.mid\": byte 4: a header chunk of 1 byte, 6 are needed"},
         {{MidiFault::UnknownFormat, 8, 3}, "\"s.mid\": byte 8: format 3, but only formats 0, 1 and 2 exist"},
         {{MidiFault::ZeroDivision, 12}, "\"s.mid\": byte 12: a time division of 0 ticks"},
         {{MidiFault::UnknownFrameRate, 12, 28}, "\"s.mid\": byte 12: 28 frames per second, not 24, 25, 29.97 or 30"},
@@ -259,7 +261,7 @@ TEST(MidiDiagnostics, QuotePathsWithTheirControlBytesEscaped) {
               "velkaresonyth-midi: \"a\\x1b[2J\\\"b\\\\c\\n.mid\": No such file or directory\n");
     EXPECT_EQ(onStandardError([] { PrintInputError("big.mid", InputResult::TooLarge, 0, MaxInputBytes); }),
               "velkaresonyth-midi: \"big.mid\": larger than 64 MiB, too large to read\n");
-    EXPECT_EQ(onStandardError([] { PrintWriteError("\xff.txt", "song.mid", WriteFailure{WriteFault::System, ENOSPC, ""}); }),
+    EXPECT_EQ(onStandardError([] { PrintWriteError("\xff.txt", WriteFailure{WriteFault::System, ENOSPC, "", ""}); }),
               "velkaresonyth-midi: cannot write \"\\xff.txt\": No space left on device\n");
     const std::string longPath(300, 'p');
     EXPECT_EQ(onStandardError([&] { PrintNoMemory(longPath.c_str()); }),
@@ -285,6 +287,12 @@ TEST(MidiDiagnostics, WarnAboutTheFileOnceForEachKind) {
         {{MidiWarningKind::RunningStatusAfterMeta, 30, 0, 0, 2},
          "byte 30: running status after a meta or sysex event, taken as the status before it (2 times)"},
         {{MidiWarningKind::TempoZero, 22, 0, 0, 4}, "byte 22: a tempo of 0 microseconds per quarter note, ignored (4 times)"},
+        {{MidiWarningKind::RunningStatusAfterMeta, 30, 0, 0, 1},
+         "byte 30: running status after a meta or sysex event, taken as the status before it (1 time)"},
+        {{MidiWarningKind::TempoZero, 22, 0, 0, 1}, "byte 22: a tempo of 0 microseconds per quarter note, ignored (1 time)"},
+        {{MidiWarningKind::TrackChunkCut, 40, 300, 12}, "byte 40: a track chunk after those announced runs past the end "
+                                                        "of the file (a chunk of 300 bytes, but only 12 bytes remain), "
+                                                        "and is dropped"},
         {{MidiWarningKind::TempoUnderSmpte, 22, 0, 0, 1}, "1 tempo event ignored: the file is timed in SMPTE frames"},
         {{MidiWarningKind::PitchBend, 22, 0, 0, 9}, "9 pitch-bend events not applied: notes sound at their keys' pitch"},
         {{MidiWarningKind::SysexCutShort, 31, 2, 0, 1},
@@ -298,15 +306,26 @@ TEST(MidiDiagnostics, WarnAboutTheFileOnceForEachKind) {
     }
 }
 
+// With an exponent where three decimals would take a line; a pitch beyond every frequency says so.
 TEST(MidiDiagnostics, WriteAHugePitchWithAnExponent) {
-    Scale scale;
-    ScalaError error;
-    ASSERT_EQ(readScale("huge\n1\n1.0e300\n", scale, error), 0);
-    Retuning retuning;
-    ASSERT_EQ(prepareRetuning(scale, KeyboardMap{}, retuning, error), 0);
-    EXPECT_EQ(onStandardError([&] { PrintReferencePitches(retuning); }),
-              "velkaresonyth-midi: C4 (key 60) sounds at -9.000000e+300 cents, 0.000 Hz\n"
-              "velkaresonyth-midi: A4 (key 69) sounds at 6900.000 cents, 440.000 Hz\n");
+    struct Case {
+        const char* scale;
+        std::string c4;
+    };
+    const Case cases[] = {
+        {"huge\n1\n1.0e300\n", "C4 (key 60) sounds at -9.000000e+300 cents, 0.000 Hz"},
+        {"falling\n1\n-1.0e300\n", "C4 (key 60) sounds at 9.000000e+300 cents, too high for any frequency a number holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        Scale scale;
+        ScalaError error;
+        ASSERT_EQ(readScale(c.scale, scale, error), 0);
+        Retuning retuning;
+        ASSERT_EQ(prepareRetuning(scale, KeyboardMap{}, retuning, error), 0);
+        EXPECT_EQ(onStandardError([&] { PrintReferencePitches(retuning); }),
+                  "velkaresonyth-midi: " + c.c4 + "\nvelkaresonyth-midi: A4 (key 69) sounds at 6900.000 cents, 440.000 Hz\n");
+    }
 }
 
 TEST(MidiDiagnostics, WriteTimesAsMinutesSecondsAndMilliseconds) {

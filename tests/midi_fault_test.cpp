@@ -295,4 +295,114 @@ TEST_F(MidiFaults, ScalaFilesOfOtherConventions) {
     EXPECT_EQ(cr.out, lf.out) << "a byte-order mark and old Mac line ends read as the same scale";
 }
 
+// Every file the run reads is known by what it is: the scale, the keyboard mapping and a MIDI
+// file read as standard input are refused as the output before anything is written.
+TEST_F(MidiFaults, AnInputByAnyNameIsNeverTheOutput) {
+    const std::string source = VELKARESONYTH_SOURCE_DIR;
+    fs::copy_file(source + "/docs/scl/Vallotti-1781.scl", dir / "w.scl");
+    fs::copy_file(source + "/docs/scl/a4-440.kbm", dir / "a.kbm");
+    writeFile("song.mid", OneNoteSong);
+    const std::string scale = readFileBytes(dir / "w.scl");
+    const std::string map = readFileBytes(dir / "a.kbm");
+    const std::string pitches = Prefix + "C4 (key 60) sounds at 6005.865 cents, 262.513 Hz\n" + Prefix +
+                                "A4 (key 69) sounds at 6900.000 cents, 440.000 Hz\n";
+    const Files all{"a.kbm", "song.mid", "w.scl"};
+    const FaultCase cases[] = {
+        {"the scale", "", {"--scl", "w.scl", "-o", "w.scl", "song.mid"}, 2,
+         pitches + Prefix + "cannot write \"w.scl\": it is the input file \"w.scl\"\n", all},
+        {"the keyboard mapping", "", {"--scl", "w.scl", "--kbm", "a.kbm", "-o", "a.kbm", "song.mid"}, 2,
+         pitches + Prefix + "cannot write \"a.kbm\": it is the input file \"a.kbm\"\n", all},
+        {"the MIDI file as standard input", "exec <song.mid", {"-o", "song.mid", "/dev/stdin"}, 2,
+         Prefix + "cannot write \"song.mid\": it is the input file \"/dev/stdin\"\n", all},
+        {"the scale --temperament reads, as the tuning file --export writes", "",
+         {"--temperament", "w.scl", "--export", "w.scl", "song.mid"}, 2,
+         Prefix + "cannot write \"w.scl\": it is the input file \"w.scl\"\n", all},
+        {"the MIDI file, as the retuned file", "", {"--temperament", "W", "--retune", "bends", "-o", "song.mid", "song.mid"},
+         2, Prefix + "cannot write \"song.mid\": it is the input file \"song.mid\"\n", all},
+    };
+    expectCases(cases);
+    EXPECT_EQ(readFileBytes(dir / "w.scl"), scale);
+    EXPECT_EQ(readFileBytes(dir / "a.kbm"), map);
+    EXPECT_EQ(readFileBytes(dir / "song.mid"), OneNoteSong);
+}
+
+// A track's name holding control bytes is listed in quotes with them escaped, as in the
+// diagnostics; standard output holds none of them.
+TEST_F(MidiFaults, TrackNamesWithControlBytesAreListedEscaped) {
+    std::string name = "\x1b]0;owned\x07";
+    for (int c = 1; c < 32; ++c) name += static_cast<char>(c);
+    name += "\x7f";
+    writeFile("named.mid", asText(header(1, 2, 480) + track(trackName("plain") + endOfTrack()) +
+                                  track(trackName(name) + on(0, 0, 60) + off(480, 0, 60) + endOfTrack())));
+    const RunResult r = midi({"--list", "named.mid"});
+    EXPECT_EQ(r.status, 0);
+    const std::string escaped = "\"\\x1b]0;owned\\x07\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\t\\n\\x0b\\x0c\\r"
+                                "\\x0e\\x0f\\x10\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18\\x19\\x1a\\x1b\\x1c\\x1d\\x1e"
+                                "\\x1f\\x7f\"";
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_TRUE(lines[2].ends_with("  plain")) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with("  " + escaped)) << lines[3];
+    for (int c = 1; c < 32; ++c) {
+        if (c != '\n') {
+            EXPECT_EQ(r.out.find(static_cast<char>(c)), std::string::npos) << "byte " << c;
+        }
+    }
+    EXPECT_EQ(r.out.find('\x7f'), std::string::npos);
+}
+
+// A file-size limit fails the write with its reason instead of ending the run without a word.
+TEST_F(MidiFaults, AFileSizeLimitOnStandardOutputIsTold) {
+    writeFile("row.mid", asText(notesInARow(1000)));
+    const RunResult r = runShell(std::string("MIDI='") + VELKARESONYTH_MIDI_BINARY +
+                                 "'; (ulimit -f 1; exec \"$MIDI\" row.mid >out.txt); echo \"status $?\" >&2");
+    EXPECT_EQ(r.err, Prefix + "cannot write standard output: File too large\nstatus 1\n");
+    EXPECT_EQ(filesHere(), (Files{"out.txt", "row.mid"}));
+    EXPECT_EQ(fs::file_size(dir / "out.txt"), 1024u) << "what bash's limit of one block of 1024 bytes let through";
+}
+
+// A MIDI file from a pipe takes the room its bytes need, not the most a file may hold.
+TEST_F(MidiFaults, AFileFromAPipeTakesTheRoomItNeeds) {
+    if (sanitizedBuild()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    writeFile("song.mid", OneNoteSong);
+    const FaultCase cases[] = {
+        {"437 bytes through a pipe under a 20 MB limit", "ulimit -v 20000; exec <song.mid", {"-o", "out.txt", "/dev/stdin"},
+         0, Prefix + "1 note written, 0:00.500 long to the end of the last note, from channel 1\n", {"out.txt", "song.mid"}},
+    };
+    expectCases(cases);
+}
+
+// The smaller faults of a file and a run: each said once, in its own words, and a run that has
+// nothing to write leaves the earlier list.
+TEST_F(MidiFaults, SmallerFaultsOfTheFileAndTheRun) {
+    const Bytes oneNote = on(0, 0, 60) + off(480, 0, 60) + endOfTrack();
+    writeFile("stray.mid", asText(header(1, 2, 480) + track(oneNote) + Bytes{0, 0, 0, 0, 0}));
+    writeFile("cut.mid", asText(header(0, 1, 480) + track(oneNote) + text("MTrk") + be32(100) + Bytes{0, 0}));
+    writeFile("once.mid", asText(singleTrack(on(0, 0, 60) + meta(0, 0x01, text("x")) + running(480, 60, 0))));
+    writeFile("falling.scl", "falling\n1\n-1.0e300\n");
+    writeFile("out.txt", "0 72 100\n");
+    const std::string written = Prefix + "1 note written, 0:00.500 long to the end of the last note, from channel 1\n";
+    const Files all{"cut.mid", "falling.scl", "once.mid", "out.txt", "stray.mid"};
+    const FaultCase cases[] = {
+        {"fewer than 8 stray bytes where a second track was announced", "", {"stray.mid"}, 0,
+         Prefix + "\"stray.mid\": 2 tracks announced, the file holds 1\n" + written, all},
+        {"a track chunk past the end after those announced", "", {"cut.mid"}, 0,
+         Prefix + "\"cut.mid\": byte 35: a track chunk after those announced runs past the end of the file (a chunk "
+                  "of 100 bytes, but only 2 bytes remain), and is dropped\n" + written, all},
+        {"a warning that applies once", "", {"once.mid"}, 0,
+         Prefix + "\"once.mid\": byte 33: running status after a meta or sysex event, taken as the status before it "
+                  "(1 time)\n" + written, all},
+        {"a scale whose keys lie beyond every frequency", "", {"--scl", "falling.scl", "once.mid"}, 0,
+         Prefix + "\"once.mid\": byte 33: running status after a meta or sysex event, taken as the status before it "
+                  "(1 time)\n" + Prefix + "C4 (key 60) sounds at 9.000000e+300 cents, too high for any frequency a "
+                  "number holds\n" + Prefix + "A4 (key 69) sounds at 6900.000 cents, 440.000 Hz\n" + Prefix +
+             "no notes to write\n" + Prefix + "1 note dropped: retuned to 16777216 cents or more\n", all},
+        {"no notes to write over an earlier -o file", "", {"--from", "10", "-o", "out.txt", "stray.mid"}, 2,
+         Prefix + "\"stray.mid\": 2 tracks announced, the file holds 1\n" + Prefix + "no notes to write\n" + Prefix +
+             "1 note dropped: outside --from and --to\n", all},
+    };
+    expectCases(cases);
+    EXPECT_EQ(readFileBytes(dir / "out.txt"), "0 72 100\n");
+}
+
 }  // namespace

@@ -52,8 +52,9 @@ std::vector<double> synthesiserHz(const std::vector<std::string>& words) {
     CommandLine line;
     OptionError error;
     std::string why;
+    InputFiles read;
     EXPECT_EQ(readCommandLine(static_cast<int>(argv.size()), argv.data(), line, error), 0) << describeOptionError(error);
-    EXPECT_EQ(settleTemperament(line, why), 0) << why;
+    EXPECT_EQ(settleTemperament(line, read, why), 0) << why;
     const PitchRules rules = pitchRulesOf(line.settings);
     std::vector<double> hz;
     for (int key = 0; key < 128; ++key) hz.push_back(f(centsOf(static_cast<float>(key), rules), rules.pitchStandard));

@@ -112,7 +112,8 @@ TEST(Options, ValuesReachTheSettings) {
              EXPECT_EQ(l.settings.compared, (std::vector<std::string>{"ET", "j", "W3", "m", "kirnberger3"}));
              CommandLine settled = l;
              std::string why;
-             ASSERT_EQ(settleTemperament(settled, why), 0) << why;
+             InputFiles read;
+             ASSERT_EQ(settleTemperament(settled, read, why), 0) << why;
              std::vector<std::string> names;
              for (const Settings& render : settingsOfEachRender(settled.settings)) names.emplace_back(temperamentName(render));
              EXPECT_EQ(names, (std::vector<std::string>{"Equal-Temperament", "Just-Intonation", "KirnbergerIII(1808)",

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "files/replacement_file.h"
@@ -28,6 +31,17 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string contentsOf(const fs::path& path) { return readFileBytes(path); }
+
+// How the temporary is made: with no name where the system allows, as here; with one where it
+// does not, as on a file system without O_TMPFILE or a system without /proc.
+enum class Way { Unnamed, Named };
+
+// Hides /proc in a mount namespace of the calling process's own, so that an unnamed temporary
+// could never be given a name; false where that is not allowed.
+bool hideProc() {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("none", "/proc", "tmpfs", 0, "size=4k") == 0 && access("/proc/self/fd", F_OK) != 0;
+}
 
 class Replacement : public ScratchDirectory {
 protected:
@@ -41,6 +55,26 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // The checks, each time in an empty directory: with a named temporary in a child whose /proc
+    // is hidden, which reports its failures above and by its status, then with the unnamed one.
+    void inBothWays(const std::function<void(Way)>& checks) const {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!hideProc()) _exit(77);
+            checks(Way::Named);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+            std::printf("skipped: a named temporary (no private mount namespace here)\n");
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks with a named temporary failed";
+        }
+        for (const std::string& name : filesHere()) fs::remove_all(dir / name);
+        checks(Way::Unnamed);
+    }
 };
 
 using Files = std::vector<std::string>;
@@ -53,44 +87,132 @@ bool standsIn(const fs::path& folder, const std::string& name) {
     return false;
 }
 
+// Whether the replacement's temporary lies in folder and is made the way expected: named there,
+// or unnamed, found by its descriptor, whose link in /proc names the folder and no file in it (or
+// for a path too long for that link, lies on the folder's file system).
+void expectTemporaryIn(const fs::path& folder, const ReplacementFile& file, Way way) {
+    ASSERT_NE(file.stream, nullptr);
+    if (way == Way::Named) {
+        EXPECT_EQ(file.unnamed, -1);
+        EXPECT_EQ(std::string(file.temporaryName).substr(0, 3), ".vk");
+        EXPECT_TRUE(standsIn(folder, file.temporaryName)) << "beside the final file";
+        return;
+    }
+    EXPECT_GE(file.unnamed, 0);
+    EXPECT_EQ(file.temporaryName[0], '\0');
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fileno(file.stream));
+    std::error_code tooLong;
+    const fs::path reached = fs::read_symlink(descriptor, tooLong);
+    if (tooLong) {
+        struct stat opened {};
+        struct stat there {};
+        ASSERT_EQ(fstat(fileno(file.stream), &opened), 0);
+        ASSERT_EQ(stat(folder.c_str(), &there), 0);
+        EXPECT_EQ(opened.st_dev, there.st_dev);
+    } else {
+        EXPECT_TRUE(reached.string().ends_with(" (deleted)")) << reached;
+        EXPECT_TRUE(fs::equivalent(reached.parent_path(), folder)) << reached;
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vk")) << entry.path();
+    }
+}
+
+// Over an earlier file and at a free name: the contents appear under the name only at the commit.
 TEST_F(Replacement, ContentsAppearUnderTheNameOnlyAtTheCommit) {
-    writeFile("song.wav", "earlier");
-    ReplacementFile file;
-    ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
-    std::fputs("new contents", file.stream);
-    std::fflush(file.stream);
+    inBothWays([this](Way way) {
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(earlier ? "over an earlier file" : "at a free name");
+            fs::remove(dir / "song.wav");
+            if (earlier) writeFile("song.wav", "earlier");
+            ReplacementFile file;
+            ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+            std::fputs("new contents", file.stream);
+            std::fflush(file.stream);
 
-    const Files during = filesHere();
-    ASSERT_EQ(during.size(), 2u);
-    EXPECT_EQ(during[0].substr(0, 3), ".vk");
-    EXPECT_EQ(during[0].size(), 9u) << "six characters chosen at random";
-    EXPECT_EQ(file.temporaryName, during[0]);
-    EXPECT_GE(file.directory, 0);
-    EXPECT_FALSE(file.inPlace);
-    EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+            expectTemporaryIn(dir, file, way);
+            const Files during = filesHere();
+            if (way == Way::Named) {
+                ASSERT_EQ(during.size(), earlier ? 2u : 1u);
+                EXPECT_EQ(during[0].size(), 9u) << "six characters chosen at random";
+            } else {
+                EXPECT_EQ(during, earlier ? Files{"song.wav"} : Files{});
+            }
+            EXPECT_GE(file.directory, 0);
+            EXPECT_FALSE(file.inPlace);
+            if (earlier) {
+                EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+            }
 
-    ASSERT_EQ(commitReplacement(file), 0);
-    EXPECT_EQ(file.stream, nullptr);
-    EXPECT_EQ(file.directory, -1) << "the directory is closed with the commit";
-    EXPECT_EQ(filesHere(), Files{"song.wav"});
-    EXPECT_EQ(contentsOf(dir / "song.wav"), "new contents");
+            ASSERT_EQ(commitReplacement(file), 0);
+            EXPECT_EQ(file.stream, nullptr);
+            EXPECT_EQ(file.directory, -1) << "the directory is closed with the commit";
+            EXPECT_EQ(file.unnamed, -1);
+            EXPECT_EQ(filesHere(), Files{"song.wav"});
+            EXPECT_EQ(contentsOf(dir / "song.wav"), "new contents");
+        }
+    });
 }
 
 TEST_F(Replacement, AbandoningOrLeavingTheScopeKeepsTheEarlierFile) {
-    writeFile("song.wav", "earlier");
-    {
+    inBothWays([this](Way) {
+        writeFile("song.wav", "earlier");
+        {
+            ReplacementFile file;
+            ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+            std::fputs("half", file.stream);
+            errno = ENOSPC;
+            abandonReplacement(file);
+            EXPECT_EQ(errno, ENOSPC) << "the caller's reason survives the cleanup";
+            EXPECT_EQ(filesHere(), Files{"song.wav"});
+            EXPECT_EQ(file.unnamed, -1);
+            ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+            std::fputs("half again", file.stream);
+        }
+        EXPECT_EQ(filesHere(), Files{"song.wav"});
+        EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+    });
+}
+
+// A name taken by another file after the open, as by a second run: the finished file replaces it.
+TEST_F(Replacement, ANameTakenMeanwhileIsReplaced) {
+    inBothWays([this](Way) {
         ReplacementFile file;
         ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
-        std::fputs("half", file.stream);
-        errno = ENOSPC;
-        abandonReplacement(file);
-        EXPECT_EQ(errno, ENOSPC) << "the caller's reason survives the cleanup";
+        std::fputs("mine", file.stream);
+        writeFile("song.wav", "another run's");
+        ASSERT_EQ(commitReplacement(file), 0);
         EXPECT_EQ(filesHere(), Files{"song.wav"});
-        ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
-        std::fputs("half again", file.stream);
-    }
-    EXPECT_EQ(filesHere(), Files{"song.wav"});
-    EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+        EXPECT_EQ(contentsOf(dir / "song.wav"), "mine");
+    });
+}
+
+// What no handler sees: a SIGKILL while the file is written leaves no unnamed temporary, and a
+// named one behind where the system gives no unnamed files.
+TEST_F(Replacement, ASigkillLeavesOnlyANamedTemporary) {
+    inBothWays([this](Way way) {
+        writeFile("song.wav", "earlier");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ReplacementFile file;
+            if (openReplacement(path("song.wav").c_str(), file) != 0) _exit(100);
+            std::fputs("half", file.stream);
+            std::fflush(file.stream);
+            std::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const Files left = filesHere();
+        if (way == Way::Unnamed) {
+            EXPECT_EQ(left, Files{"song.wav"});
+        } else {
+            ASSERT_EQ(left.size(), 2u);
+            EXPECT_TRUE(left[0].starts_with(".vk")) << left[0];
+        }
+        EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
+    });
 }
 
 // A name the user gives: each link is read against its own directory, the final target is
@@ -112,28 +234,30 @@ TEST_F(Replacement, AGivenNameFollowsItsLinksToTheFileTheyReach) {
         {"a link to a name still free", {{"song.txt", "scores/fresh.txt"}}, "song.txt", "scores/fresh.txt", false},
     };
     const mode_t before = umask(022);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const std::string& name : filesHere()) fs::remove_all(dir / name);
-        fs::create_directory(dir / "music");
-        fs::create_directory(dir / "scores");
-        for (const auto& [link, text] : c.links) fs::create_symlink(text, dir / link);
-        if (c.targetExists) {
-            writeFile(c.target, "earlier");
-            ASSERT_EQ(chmod(path(c.target).c_str(), 0460), 0);
+    inBothWays([&](Way way) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const std::string& name : filesHere()) fs::remove_all(dir / name);
+            fs::create_directory(dir / "music");
+            fs::create_directory(dir / "scores");
+            for (const auto& [link, text] : c.links) fs::create_symlink(text, dir / link);
+            if (c.targetExists) {
+                writeFile(c.target, "earlier");
+                ASSERT_EQ(chmod(path(c.target).c_str(), 0460), 0);
+            }
+            ReplacementFile file;
+            ASSERT_EQ(openReplacement(path(c.given).c_str(), file, NameOrigin::Given), 0);
+            EXPECT_TRUE(fs::equivalent(replacementDirectory(file), (dir / c.target).parent_path()));
+            expectTemporaryIn((dir / c.target).parent_path(), file, way);
+            std::fputs("mine", file.stream);
+            ASSERT_EQ(commitReplacement(file), 0);
+            for (const auto& [link, text] : c.links) {
+                EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+            }
+            EXPECT_EQ(contentsOf(dir / c.target), "mine");
+            EXPECT_EQ(fs::status(dir / c.target).permissions(), fs::perms(c.targetExists ? 0460 : 0644));
         }
-        ReplacementFile file;
-        ASSERT_EQ(openReplacement(path(c.given).c_str(), file, NameOrigin::Given), 0);
-        EXPECT_TRUE(fs::equivalent(replacementDirectory(file), (dir / c.target).parent_path()));
-        EXPECT_TRUE(standsIn((dir / c.target).parent_path(), file.temporaryName)) << "beside the target";
-        std::fputs("mine", file.stream);
-        ASSERT_EQ(commitReplacement(file), 0);
-        for (const auto& [link, text] : c.links) {
-            EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
-        }
-        EXPECT_EQ(contentsOf(dir / c.target), "mine");
-        EXPECT_EQ(fs::status(dir / c.target).permissions(), fs::perms(c.targetExists ? 0460 : 0644));
-    }
+    });
     umask(before);
 }
 
@@ -145,27 +269,29 @@ TEST_F(Replacement, TheEarlierFileKeepsItsPermissionBits) {
     };
     const Case cases[] = {{0444, 0444}, {0640, 0640}, {0, 0600}, {04755, 0755}, {02775, 0775}, {01777, 0777}};
     const mode_t before = umask(077);  // a new file would be 0600
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.earlier);
-        fs::remove(dir / "song.wav");
-        if (c.earlier == 0) {
-            writeFile("target.wav", "earlier");
-            ASSERT_EQ(chmod(path("target.wav").c_str(), 0444), 0);
-            fs::create_symlink(dir / "target.wav", dir / "song.wav");
-        } else {
-            writeFile("song.wav", "earlier");
-            ASSERT_EQ(chmod(path("song.wav").c_str(), c.earlier), 0);
+    inBothWays([&](Way) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.earlier);
+            fs::remove(dir / "song.wav");
+            if (c.earlier == 0) {
+                writeFile("target.wav", "earlier");
+                ASSERT_EQ(chmod(path("target.wav").c_str(), 0444), 0);
+                fs::create_symlink(dir / "target.wav", dir / "song.wav");
+            } else {
+                writeFile("song.wav", "earlier");
+                ASSERT_EQ(chmod(path("song.wav").c_str(), c.earlier), 0);
+            }
+            ReplacementFile file;
+            ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+            std::fputs("mine", file.stream);
+            ASSERT_EQ(commitReplacement(file), 0);
+            struct stat status {};
+            ASSERT_EQ(lstat(path("song.wav").c_str(), &status), 0);
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, c.after);
+            EXPECT_EQ(contentsOf(dir / "song.wav"), "mine");
         }
-        ReplacementFile file;
-        ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
-        std::fputs("mine", file.stream);
-        ASSERT_EQ(commitReplacement(file), 0);
-        struct stat status {};
-        ASSERT_EQ(lstat(path("song.wav").c_str(), &status), 0);
-        EXPECT_TRUE(S_ISREG(status.st_mode));
-        EXPECT_EQ(status.st_mode & 07777, c.after);
-        EXPECT_EQ(contentsOf(dir / "song.wav"), "mine");
-    }
+    });
     umask(before);
 }
 
@@ -188,11 +314,22 @@ TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
     ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listening, 1), 0);
     fs::create_symlink("pipe", dir / "pipe-link");
-    // Reads everything the other end writes, until it closes (a terminal's master then fails).
-    const auto readAll = [](int fd) {
+    // The terminal's other side stays open throughout: when its last descriptor closes, Linux may
+    // throw away what the master has not read yet.
+    const int terminalKept = open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminalKept, 0);
+    // Reads what the other end writes, until it closes or the expected text has come; ten
+    // seconds without a byte end it too, so that a replacement that writes nothing fails the test.
+    const std::string expected = "in place";
+    const auto readAll = [&expected](int fd) {
         std::string text;
         char buffer[256];
-        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+        pollfd waiting{fd, POLLIN, 0};
+        while (text.size() < expected.size() && poll(&waiting, 1, 10000) > 0) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
         close(fd);
         return text;
     };
@@ -210,10 +347,8 @@ TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
     };
     const Case cases[] = {
         {"/proc/self/fd/" + std::to_string(ends[1]), [&ends] { return ends[0]; }, [&ends] { close(ends[1]); }},
-        {terminalName, [terminal] { return dup(terminal); },
-         [&terminalName] { close(open(terminalName.c_str(), O_RDWR | O_NOCTTY)); }},
-        {path("terminal-link"), [terminal] { return dup(terminal); },
-         [&terminalName] { close(open(terminalName.c_str(), O_RDWR | O_NOCTTY)); }},
+        {terminalName, [terminal] { return dup(terminal); }, [] {}},
+        {path("terminal-link"), [terminal] { return dup(terminal); }, [] {}},
         {path("pipe"), [this] { return open(path("pipe").c_str(), O_RDONLY); }, releasePipe},
         {path("pipe-link"), [this] { return open(path("pipe").c_str(), O_RDONLY); }, releasePipe},
         {path("socket"), [listening] { return accept(listening, nullptr, nullptr); },
@@ -229,15 +364,16 @@ TEST_F(Replacement, AGivenDevicePipeOrSocketIsWrittenInPlace) {
         if (file.stream != nullptr) {
             EXPECT_TRUE(file.inPlace);
             EXPECT_EQ(file.temporaryName[0], '\0');
-            std::fputs("in place", file.stream);
+            std::fputs(expected.c_str(), file.stream);
             EXPECT_EQ(commitReplacement(file), 0);
         }
         c.release();
         reading.join();
-        EXPECT_EQ(received, "in place");
+        EXPECT_EQ(received, expected);
         EXPECT_EQ(filesHere(), standing);
     }
     close(listening);
+    close(terminalKept);
     close(terminal);
     close(pipeHandle);
 }
@@ -266,42 +402,91 @@ TEST_F(Replacement, AFullDeviceFailsTheCommitAndAnAbandonedPipeStays) {
     EXPECT_EQ(fs::status(dir / "pipe").type(), fs::file_type::fifo);
 }
 
-// The input, by whatever name it is reached, is refused before anything is made.
+// The inputs noted as they are read: by device and inode, a character device left out.
+TEST_F(Replacement, InputsAreNotedByWhatTheyAre) {
+    writeFile("song.mid", "the input");
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        bool noted;
+    };
+    const Case cases[] = {{path("song.mid"), true}, {path("pipe"), true}, {"/dev/null", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = open(c.name.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        InputFiles inputs;
+        noteInputFile(fd, "as given", inputs);
+        struct stat status {};
+        ASSERT_EQ(fstat(fd, &status), 0);
+        close(fd);
+        ASSERT_EQ(inputs.size(), c.noted ? 1u : 0u);
+        if (!c.noted) continue;
+        EXPECT_EQ(inputs[0].name, "as given");
+        EXPECT_EQ(findInputFile(inputs, status.st_dev, status.st_ino), &inputs[0]);
+        EXPECT_EQ(findInputFile(inputs, status.st_dev, status.st_ino + 1), nullptr);
+    }
+    InputFiles none;
+    noteInputFile(-1, "closed", none);
+    EXPECT_TRUE(none.empty()) << "a descriptor that cannot be examined";
+    // By name, for a file still to be read: the same identity, nothing for a missing name or a device.
+    InputFiles byName;
+    for (const std::string& name : {path("song.mid"), path("missing.mid"), std::string("/dev/null")}) {
+        noteInputPath(name.c_str(), byName);
+    }
+    struct stat song {};
+    ASSERT_EQ(stat(path("song.mid").c_str(), &song), 0);
+    ASSERT_EQ(byName.size(), 1u);
+    EXPECT_EQ(byName[0].name, path("song.mid"));
+    EXPECT_EQ(findInputFile(byName, song.st_dev, song.st_ino), &byName[0]);
+}
+
+// An input, by whatever name it is reached, is refused before anything is made.
 TEST_F(Replacement, TheInputIsRefusedByAnyName) {
     writeFile("song.mid", "the input");
     fs::create_hard_link(dir / "song.mid", dir / "hard.mid");
     fs::create_symlink("song.mid", dir / "soft.mid");
     writeFile("other.txt", "another file");
+    writeFile("song.scl", "a second input");
+    InputFiles inputs;
+    for (const char* name : {"song.mid", "song.scl"}) {
+        const int fd = open(path(name).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        noteInputFile(fd, name, inputs);
+        close(fd);
+    }
     struct Case {
         std::string name;
         NameOrigin origin;
-        bool refused;
+        const char* input;  // the one refused, or null
     };
     const Case cases[] = {
-        {path("song.mid"), NameOrigin::Given, true},
-        {path("hard.mid"), NameOrigin::Given, true},
-        {path("soft.mid"), NameOrigin::Given, true},
-        {path("./song.mid"), NameOrigin::Made, true},
-        {path("other.txt"), NameOrigin::Given, false},
-        {path("new.txt"), NameOrigin::Given, false},
+        {path("song.mid"), NameOrigin::Given, "song.mid"},
+        {path("hard.mid"), NameOrigin::Given, "song.mid"},
+        {path("soft.mid"), NameOrigin::Given, "song.mid"},
+        {path("./song.mid"), NameOrigin::Made, "song.mid"},
+        {path("song.scl"), NameOrigin::Given, "song.scl"},
+        {path("other.txt"), NameOrigin::Given, nullptr},
+        {path("new.txt"), NameOrigin::Given, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReplacementFile file;
         errno = 0;
-        const int opened = openReplacement(c.name.c_str(), file, c.origin, path("song.mid").c_str());
-        EXPECT_EQ(opened, c.refused ? -1 : 0);
-        if (c.refused) {
+        const int opened = openReplacement(c.name.c_str(), file, c.origin, inputs);
+        EXPECT_EQ(opened, c.input != nullptr ? -1 : 0);
+        if (c.input != nullptr) {
             EXPECT_EQ(errno, EINVAL);
             EXPECT_EQ(file.failedStep, ReplacementStep::Input);
+            EXPECT_EQ(file.input, c.input);
             EXPECT_EQ(file.stream, nullptr);
-            EXPECT_EQ(filesHere(), (Files{"hard.mid", "other.txt", "soft.mid", "song.mid"}));
+            EXPECT_EQ(filesHere(), (Files{"hard.mid", "other.txt", "soft.mid", "song.mid", "song.scl"}));
         }
         abandonReplacement(file);
     }
     // A made name's link is replaced, not followed: the input behind it is not at stake.
     ReplacementFile file;
-    ASSERT_EQ(openReplacement(path("soft.mid").c_str(), file, NameOrigin::Made, path("song.mid").c_str()), 0);
+    ASSERT_EQ(openReplacement(path("soft.mid").c_str(), file, NameOrigin::Made, inputs), 0);
     ASSERT_EQ(commitReplacement(file), 0);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "soft.mid")));
     EXPECT_EQ(contentsOf(dir / "song.mid"), "the input");
@@ -363,16 +548,18 @@ TEST_F(Replacement, NewFileHasTheModeOfAnOrdinaryCreation) {
     };
     const Case cases[] = {{022, fs::perms(0644)}, {077, fs::perms(0600)}, {0, fs::perms(0666)}};
     const mode_t before = umask(0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mask);
-        fs::remove(dir / "song.wav");
-        umask(c.mask);
-        ReplacementFile file;
-        ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
-        ASSERT_EQ(commitReplacement(file), 0);
-        EXPECT_EQ(fs::status(dir / "song.wav").permissions(), c.expected);
-        EXPECT_EQ(umask(c.mask), c.mask) << "the umask is left as it was";
-    }
+    inBothWays([&](Way) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.mask);
+            fs::remove(dir / "song.wav");
+            umask(c.mask);
+            ReplacementFile file;
+            ASSERT_EQ(openReplacement(path("song.wav").c_str(), file), 0);
+            ASSERT_EQ(commitReplacement(file), 0);
+            EXPECT_EQ(fs::status(dir / "song.wav").permissions(), c.expected);
+            EXPECT_EQ(umask(c.mask), c.mask) << "the umask is left as it was";
+        }
+    });
     umask(before);
 }
 
@@ -400,34 +587,39 @@ TEST_F(Replacement, TheTemporaryFitsWhereverTheFinalNameFits) {
     };
     ASSERT_EQ(cases[1].path.size(), 4095u);
     ASSERT_EQ(cases[2].path.size(), 4095u);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::ofstream(c.path) << "earlier";
-        ReplacementFile file;
-        ASSERT_EQ(openReplacement(c.path.c_str(), file), 0);
-        const fs::path folder = fs::path(c.path).parent_path();
-        const std::string temporary = file.temporaryName;
-        EXPECT_TRUE(standsIn(folder, temporary));
-        std::fputs("long", file.stream);
-        ASSERT_EQ(commitReplacement(file), 0);
-        EXPECT_EQ(contentsOf(c.path), "long");
-        EXPECT_FALSE(standsIn(folder, temporary));
-    }
+    inBothWays([&](Way way) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            fs::create_directories(fs::path(c.path).parent_path());
+            std::ofstream(c.path) << "earlier";
+            ReplacementFile file;
+            ASSERT_EQ(openReplacement(c.path.c_str(), file), 0);
+            const fs::path folder = fs::path(c.path).parent_path();
+            const std::string temporary = file.temporaryName;
+            expectTemporaryIn(folder, file, way);
+            std::fputs("long", file.stream);
+            ASSERT_EQ(commitReplacement(file), 0);
+            EXPECT_EQ(contentsOf(c.path), "long");
+            EXPECT_TRUE(temporary.empty() || !standsIn(folder, temporary));
+        }
+    });
 }
 
 TEST_F(Replacement, ARelativeNameIsReplacedInItsOwnDirectory) {
-    fs::create_directory(dir / "scores");
-    const fs::path before = fs::current_path();
-    fs::current_path(dir);
-    ReplacementFile file;
-    ASSERT_EQ(openReplacement("scores/song.wav", file), 0);
-    EXPECT_EQ(replacementDirectory(file), "scores");
-    EXPECT_TRUE(standsIn(dir / "scores", file.temporaryName));
-    ASSERT_EQ(commitReplacement(file), 0);
-    fs::current_path(before);
-    EXPECT_EQ(filesHere(), Files{"scores"});
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "scores"), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::exists(dir / "scores" / "song.wav"));
+    inBothWays([this](Way way) {
+        fs::create_directory(dir / "scores");
+        const fs::path before = fs::current_path();
+        fs::current_path(dir);
+        ReplacementFile file;
+        ASSERT_EQ(openReplacement("scores/song.wav", file), 0);
+        EXPECT_EQ(replacementDirectory(file), "scores");
+        expectTemporaryIn(dir / "scores", file, way);
+        ASSERT_EQ(commitReplacement(file), 0);
+        fs::current_path(before);
+        EXPECT_EQ(filesHere(), Files{"scores"});
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "scores"), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::exists(dir / "scores" / "song.wav"));
+    });
 }
 
 TEST(ReplacementDirectory, IsTheDirectoryOfTheFinalName) {
@@ -455,6 +647,7 @@ TEST_F(Replacement, AWriteOverTheFileSizeLimitIsNeverCommitted) {
     const Case cases[] = {{1 << 16, true}, {52, false}};
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
+    inBothWays([&](Way) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         writeFile("song.wav", "earlier");
@@ -477,6 +670,7 @@ TEST_F(Replacement, AWriteOverTheFileSizeLimitIsNeverCommitted) {
         EXPECT_EQ(filesHere(), Files{"song.wav"});
         EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
     }
+    });
 }
 
 // A write through the file that fails keeps its reason for the commit, which refuses the file
@@ -560,6 +754,7 @@ TEST_F(Replacement, AFailedStepLeavesTheEarlierFileAndNamesItself) {
          },
          ReplacementStep::Rename, EISDIR},
     };
+    inBothWays([&](Way) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir / "song.wav");
@@ -571,10 +766,12 @@ TEST_F(Replacement, AFailedStepLeavesTheEarlierFileAndNamesItself) {
         EXPECT_EQ(file.failedStep, c.step);
         EXPECT_EQ(file.error, c.error);
         EXPECT_EQ(filesHere(), Files{"song.wav"});
+        EXPECT_EQ(file.unnamed, -1);
         if (c.step != ReplacementStep::Rename) {
             EXPECT_EQ(contentsOf(dir / "song.wav"), "earlier");
         }
     }
+    });
 }
 
 TEST_F(Replacement, CommittingTwiceFails) {
@@ -591,6 +788,7 @@ TEST_F(Replacement, CommittingTwiceFails) {
 TEST_F(Replacement, EveryTerminatingSignalRemovesTheTemporary) {
     const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGPIPE,   SIGALRM, SIGTERM,
                            SIGUSR1, SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU};
+    inBothWays([&](Way) {
     for (const int signal : signals) {
         for (const bool ignored : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(signal)) + (ignored ? ", ignored" : ""));
@@ -619,6 +817,7 @@ TEST_F(Replacement, EveryTerminatingSignalRemovesTheTemporary) {
             EXPECT_EQ(contentsOf(dir / "song.wav"), ignored ? "mine" : "earlier");
         }
     }
+    });
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ std::array<double, 128> soundedCents(const std::string& name, int key = 0, float
     Settings settings;
     TemperamentChoice choice;
     std::string why;
-    EXPECT_EQ(chooseTemperament(name, "", choice, why), 0) << why;
+    InputFiles inputs;
+    EXPECT_EQ(chooseTemperament(name, "", choice, inputs, why), 0) << why;
     settings.scale = choice.scale;
     settings.referencePitch = key;
     settings.pitchStandard = pitchStandard;

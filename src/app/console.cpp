@@ -7,6 +7,7 @@
 
 #include "app/console.h"
 #include "app/arguments.h"
+#include "messages/diagnostic_line.h"
 #include "numeric/conversions.h"
 #include "version.h"
 
@@ -45,7 +46,7 @@ void PrintBanner(int columns, float pitchStandard) {
 }
 
 void PrintNotice(const char* programName) {
-    std::printf("\nUsage:\n\n %s <...> <filename.txt>\t\t\t(default)\n \t\t<PitchStandard>        %s\t   440 \n\t\t<ReferencePitch>        Ab to G#\t    C\n\t\t<HighSharp>\t      -6.0 to +6.0\t   0.0\n\t\t<Tempo>\t               1/8 to 8/1\t   1/1\n\n", programName,
+    std::printf("\nUsage:\n\n %s <...> <filename.txt>\t\t\t(default)\n \t\t<PitchStandard>        %s\t   440 \n\t\t<ReferencePitch>        Ab to G#\t    C\n\t\t<HighSharp>\t      -6.0 to +6.0\t   0.0\n\t\t<Tempo>\t               1/8 to 8/1\t   1/1\n\n", shownName(programName).c_str(),
                 pitchStandardRange().c_str());
     std::printf("\t\t<MusicalTuning>         J P M W\t\t   Equal-Temperament\n\n");
     std::printf("\t\tJust Intonation            J\n");
@@ -112,7 +113,9 @@ void PrintNoteLine(const NoteEvent& note, const PlacedTone& tone) {
     std::printf("%4.2f Hz  (λ ≈%4d)\n", tone.frequency, static_cast<int>(tone.P));
 }
 
-void PrintWrittenReport(const char* outputName) { std::printf("\n    WAV file written successfully:\n\n    %s\n\n\n", outputName); }
+void PrintWrittenReport(const char* outputName) {
+    std::printf("\n    WAV file written successfully:\n\n    %s\n\n\n", shownName(outputName).c_str());
+}
 
 void PrintWriteFailedReport() { std::printf("Error while writing WAV file.\n\n\n"); }
 

@@ -12,6 +12,7 @@
 // returns that width.
 int PrintHeader(float pitchStandard);
 void PrintBanner(int columns, float pitchStandard);
+// Names the user gives or a file holds are shown with their control bytes escaped.
 void PrintNotice(const char* programName);
 void PrintSummary(const Settings& settings, std::uint64_t endTime);
 void PrintNoteTableHeader();

@@ -192,11 +192,13 @@ Outcome writeIntervals(Run& run) {
     const Settings& settings = settingsOf(run);
     if (!settings.intervals || settings.intervalsPath.empty()) return std::nullopt;
     run.failure.outputName = settings.intervalsPath;
-    const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
     ReplacementFile file;
-    if (openReplacement(settings.intervalsPath.c_str(), file, NameOrigin::Given, input) != 0) {
+    if (openReplacement(settings.intervalsPath.c_str(), file, NameOrigin::Given, run.inputs) != 0) {
         run.failure.error = errno;
-        return file.failedStep == ReplacementStep::Input ? RunFailure::OutputIsTheInput : RunFailure::IntervalsNotWritten;
+        if (errno == ENOMEM) return RunFailure::MemoryRanOut;
+        if (file.failedStep != ReplacementStep::Input) return RunFailure::IntervalsNotWritten;
+        run.failure.input = file.input;
+        return RunFailure::OutputIsTheInput;
     }
     bufferReplacement(file, FileWriteBytes);
     writeIntervalRows(run, file);  // a failed write keeps its reason for the commit, which refuses it

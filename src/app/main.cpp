@@ -12,6 +12,9 @@
 #include "app/console.h"
 #include "app/help.h"
 #include "app/run.h"
+#include "files/replacement_file.h"
+#include "messages/diagnostic_line.h"
+#include "messages/memory_left.h"
 
 namespace {
 
@@ -29,10 +32,25 @@ int keepStandardDescriptorsOpen() {
     return 0;
 }
 
-bool workingDirectoryKnown() {
+// 0, or the errno of the failure: the directory is gone, or memory ran out.
+int workingDirectoryError() {
     char* directory = getcwd(nullptr, 0);
+    const int error = directory == nullptr ? errno : 0;
     std::free(directory);
-    return directory != nullptr;
+    return error;
+}
+
+// When not even the exception that says memory ran out can be made: the reason, without
+// allocating, and the end, with no temporary file left.
+[[noreturn]] void endForLackOfMemory() {
+    removePendingTemporary();
+    printDiagnosticLine(SynthesiserName, MemoryRanOutReason);
+    _exit(1);
+}
+
+void onRefusedAllocation() {
+    if (roomToThrow()) throw std::bad_alloc();
+    endForLackOfMemory();
 }
 
 // Held diagnostics are shown at the latest when the run ends, whichever way it ends.
@@ -56,14 +74,16 @@ int runSteps(Run& run, int argc, char* argv[]) {
         return 0;
     }
     std::string why;
-    if (settleTemperament(run.line, why) != 0) {
+    if (settleTemperament(run.line, run.inputs, why) != 0) {
         diagnose("%s", why.c_str());
         return 1;
     }
     run.failure.wordCount = argc - 1;
     if (const Outcome failed = takeStandardOutput(run)) return fail(*failed, run);
     if (const Outcome failed = holdWordNotes(run)) return fail(*failed, run);
-    if (!workingDirectoryKnown()) {
+    if (const int error = workingDirectoryError()) {
+        if (error == ENOMEM) return fail(RunFailure::MemoryRanOut, run);
+        errno = error;
         std::perror("Unable to get current working directory");
         return 1;
     }
@@ -98,18 +118,13 @@ int runWithin(int argc, char* argv[]) {
 // The report is part of the run: when standard output cannot take it, the run fails, as any
 // other failure, though the WAV file is complete.
 int withReportWritten(int status) {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && !std::ferror(stdout)) return status;
-    diagnose("cannot write the report to standard output: %s", std::strerror(flushed || errno == 0 ? EIO : errno));
+    if (flushStandardOutput() == 0 && !std::ferror(stdout)) return status;
+    const int error = firstStandardOutputError();
+    diagnose("cannot write the report to standard output: %s", std::strerror(error != 0 ? error : EIO));
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    if (keepStandardDescriptorsOpen() != 0) return 1;  // nothing can be shown, nothing is written
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe on the console must not stop the WAV file
+int runProgram(int argc, char* argv[]) {
     if (argc < 2) {
         PrintHeader(Settings{}.pitchStandard);
         PrintNotice(argv[0]);
@@ -118,4 +133,18 @@ int main(int argc, char* argv[]) {
     if (argc == 2 && PrintHelpOrVersion(argv[1])) return withReportWritten(0);
     if (PrintTemperamentListAlone(argc, argv)) return withReportWritten(0);
     return withReportWritten(runWithin(argc, argv));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (keepStandardDescriptorsOpen() != 0) return 1;  // nothing can be shown, nothing is written
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe on the console must not stop the WAV file
+    ignoreFileSizeSignal();
+    std::set_new_handler(onRefusedAllocation);
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {  // refused again while the failure was told
+        endForLackOfMemory();
+    }
 }

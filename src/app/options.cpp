@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -201,7 +202,14 @@ bool wholeNumber(std::string_view text, Number low, Number high, Number& value) 
 
 bool readDecibels(std::string_view text, double& decibels) {
     const DecimalScan scan = readLeadingDecimal(text, decibels);
-    return scan.fault == std::errc{} && scan.used == text.size() && std::isfinite(decibels) && decibels <= 0.0;
+    if (scan.used != text.size()) return false;
+    // A number too close to 0 to hold, such as -1e-400, is 0 dB; one too large to hold is refused.
+    if (scan.fault == std::errc::result_out_of_range && std::strtod(std::string(text).c_str(), nullptr) == 0.0) {
+        decibels = -0.0;
+    } else if (scan.fault != std::errc{}) {
+        return false;
+    }
+    return std::isfinite(decibels) && decibels <= 0.0;
 }
 
 bool readGain(std::string_view text, GainChoice& gain) {

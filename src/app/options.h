@@ -8,6 +8,7 @@
 
 #include "app/settings.h"
 #include "conversion/choices.h"
+#include "files/input_files.h"
 
 enum class OptionFault : unsigned char {
     UnknownOption,
@@ -72,6 +73,7 @@ std::string describeOptionError(const OptionError& error);
 const char* toneName(Tone tone);
 const char* voicingName(Voicing voicing);
 
-// The temperament that --temperament or --scl with --kbm chooses, their files read, in place of
-// the words'; what the words then change no more is noted. 0, or -1 with why set.
-int settleTemperament(CommandLine& line, std::string& why);
+// The temperament that --temperament or --scl with --kbm chooses, their files read and added to
+// the inputs, in place of the words'; what the words then change no more is noted. 0, or -1 with
+// why set.
+int settleTemperament(CommandLine& line, InputFiles& inputs, std::string& why);

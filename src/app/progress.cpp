@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/diagnostics.h"
+#include "files/replacement_file.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto QuietStart = std::chrono::seconds(2);          // short renders show nothing
 constexpr auto Interval = std::chrono::milliseconds(250);     // the line changes at most this often
+constexpr const char* ClearedLine = "\r\033[K";  // also when a signal ends the run while it is shown
 
 std::string minutesAndSeconds(double seconds) {
     const auto whole = static_cast<long long>(seconds + 0.5);
@@ -36,6 +38,7 @@ void showProgress(Progress& progress, std::uint64_t framesDone) {
     const double elapsed = std::chrono::duration<double>(now - progress.start).count();
     const double share = static_cast<double>(framesDone) / static_cast<double>(progress.total);
     const double expected = share > 0.0 ? elapsed / share : 0.0;
+    if (!progress.shown) setSignalFarewell(ClearedLine);
     std::fprintf(stderr, "\r%s: %3d%% written, %s of about %s\033[K", SynthesiserName, static_cast<int>(share * 100.0),
                  minutesAndSeconds(elapsed).c_str(), minutesAndSeconds(expected).c_str());
     std::fflush(stderr);
@@ -45,7 +48,8 @@ void showProgress(Progress& progress, std::uint64_t framesDone) {
 
 void endProgress(Progress& progress) {
     if (!progress.shown) return;
-    std::fprintf(stderr, "\r\033[K");
+    std::fprintf(stderr, "%s", ClearedLine);
     std::fflush(stderr);
+    setSignalFarewell(nullptr);
     progress.shown = false;
 }

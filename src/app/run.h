@@ -30,6 +30,7 @@ struct Run {
     bool joined = false;      // every take in one file, -o's, a second of floor between them
     std::string outputName;   // of the file being written
     std::uint64_t dataBytes = 0;  // of the file being written
+    InputFiles inputs;        // every file read, which no output may be
     ReplacementFile output;   // removed again on every way out short of the rename
     Rendering rendering;      // of one take, prepared before the notes are shown
     Rendering gap;            // of the second of floor between joined takes

@@ -58,7 +58,10 @@ Reasons outputNotOpened(const FailureDetails& d) {
     return {"cannot open " + quoted(d.outputName) + " for writing: " + systemError(d)};
 }
 Reasons outputIsTheInput(const FailureDetails& d) {
-    return {"cannot write " + quoted(d.outputName) + ": it is the note list " + quotedText(d.noteListPath)};
+    const std::string target = "cannot write " + quoted(d.outputName) + ": it is ";
+    if (d.input != d.noteListPath) return {target + "the input file " + quoted(d.input)};
+    if (d.readsStandardInput) return {target + "the note list, read from standard input"};
+    return {target + "the note list " + quotedText(d.noteListPath)};
 }
 Reasons intervalsOverTheOutput(const FailureDetails& d) {
     return {"cannot write " + quoted(d.outputName) + ": it is the WAV file " +
@@ -77,9 +80,7 @@ Reasons syncFailed(const FailureDetails& d) {
     return {"syncing " + quoted(d.outputName) + " to the disk failed: " + systemError(d)};
 }
 Reasons closeFailed(const FailureDetails& d) { return {"closing " + quoted(d.outputName) + " failed: " + systemError(d)}; }
-Reasons memoryRanOut(const FailureDetails&) {
-    return {"memory ran out while the piece was read or rendered; nothing was written"};
-}
+Reasons memoryRanOut(const FailureDetails&) { return {MemoryRanOutReason}; }
 Reasons refusedByStrict(const FailureDetails&) { return {"--strict: the warning above ends the run, and nothing is written"}; }
 Reasons intervalsNotWritten(const FailureDetails& d) {
     return {"cannot write the intervals to " + quoted(d.outputName) + ": " + systemError(d)};

@@ -19,7 +19,7 @@ enum class RunFailure : unsigned char {
     OutputNotReplaceable,// a directory or special file stands at the output's name
     OutputNotOpened,     // the temporary file beside it cannot be made
     OutputDirectoryNotWritable,  // the directory takes no new file
-    OutputIsTheInput,    // -o names the note list, or a link to it
+    OutputIsTheInput,    // -o names a file the run reads, the note list by any name
     NotEnoughMemory,     // the samples' room cannot be reserved
     WriteFailed,         // the replacement failed at one of its steps
     SyncFailed,
@@ -38,6 +38,8 @@ inline constexpr std::size_t RunFailureCount = 22;
 // What a failure's texts are made of.
 struct FailureDetails {
     const char* noteListPath = "";
+    bool readsStandardInput = false;  // the note list "-"
+    std::string input;              // the input the output would overwrite, by the name it was read by
     int wordCount = 0;              // on the command line, after the program's name
     std::string title;
     std::string outputName;
@@ -58,5 +60,7 @@ struct FailureTexts {
 };
 
 const FailureTexts& failureTexts(RunFailure failure);
+// The reason of MemoryRanOut, also for a run that must end without the memory to compose it.
+inline constexpr const char* MemoryRanOutReason = "memory ran out while the piece was read or rendered; nothing was written";
 // The failure of a replacement at its step.
 RunFailure replacementFailure(ReplacementStep step);

@@ -52,26 +52,38 @@ bool everyNoteInCents(const NoteList& list) {
     return true;
 }
 
-void holdCentsOnlyNote(Run& run) {
-    if (run.line.tuningWords.empty() || !everyNoteInCents(run.reading.list)) return;
+// Whether it held the warning that the words setting the tuning change nothing.
+bool holdCentsOnlyNote(Run& run) {
+    if (run.line.tuningWords.empty() || !everyNoteInCents(run.reading.list)) return false;
     std::string words;
     for (const std::string& word : run.line.tuningWords) words += (words.empty() ? "" : ", ") + quotedText(word);
     run.held.hold("every note is given in cents, which neither the temperament, the key nor the octave stretch "
                   "changes: " + words + (run.line.tuningWords.size() == 1 ? " changes" : " change") + " nothing");
+    return true;
 }
 
-// The stream whole, up to one byte past maxBytes; readError keeps the errno of a read that failed.
+// The stream whole, up to one byte past maxBytes, read straight into bytes: the room a regular
+// file tells, or for a pipe room that doubles as the bytes come; readError keeps the errno of a
+// read that failed.
 void readWhole(std::FILE* stream, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, int& readError) {
+    constexpr std::size_t FirstRoom = std::size_t{1} << 16;
     struct stat status {};
+    std::size_t room = FirstRoom;
     if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), maxBytes) + 1);
+        room = std::min<std::size_t>(static_cast<std::size_t>(status.st_size), maxBytes) + 1;
     }
-    std::array<std::uint8_t, 65536> block;
-    while (bytes.size() <= maxBytes) {
-        const std::size_t got = std::fread(block.data(), 1, std::min(block.size(), maxBytes + 1 - bytes.size()), stream);
-        if (got == 0) break;
-        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    std::size_t got = 0;
+    bytes.resize(std::min(room, maxBytes + 1));
+    while (true) {
+        if (got == bytes.size()) {
+            if (got > maxBytes) break;
+            bytes.resize(std::min(2 * got, maxBytes + 1));
+        }
+        const std::size_t read = std::fread(bytes.data() + got, 1, bytes.size() - got, stream);
+        if (read == 0) break;
+        got += read;
     }
+    bytes.resize(got);
     if (std::ferror(stream)) readError = errno;
 }
 
@@ -101,8 +113,7 @@ Outcome holdReadingEnd(Run& run, bool warned) {
     }
     if (!readingEnd.empty()) run.held.hold(readingEnd);
     if (const Outcome refused = refuseWhenStrict(run, warned || !readingEnd.empty())) return refused;
-    holdCentsOnlyNote(run);
-    return std::nullopt;
+    return refuseWhenStrict(run, holdCentsOnlyNote(run));
 }
 
 Outcome readMidiPiece(Run& run, int readError) {
@@ -183,10 +194,12 @@ Outcome readNotes(Run& run) {
         noteListFile.reset(std::fopen(run.line.noteListPath, "r"));
         if (!noteListFile) {
             run.failure.error = errno;
-            return RunFailure::NoteListNotOpened;
+            return errno == ENOMEM ? RunFailure::MemoryRanOut : RunFailure::NoteListNotOpened;
         }
         stream = noteListFile.get();
     }
+    run.failure.readsStandardInput = run.line.readsStandardInput;
+    noteInputFile(fileno(stream), run.line.noteListPath, run.inputs);
     if (getTitleFromFileName(run.line.noteListPath, run.failure.title) != 0) return RunFailure::PathTooLong;
     // What begins as no MIDI file is read as a note list, from memory where it was read to see.
     File inMemory;
@@ -247,12 +260,11 @@ Outcome prepareOutput(Run& run) {
 }
 
 // A name the user gives may be a device, a pipe or a link to follow; the program's own is a file
-// beside the note list. Neither may be the note list itself.
+// beside the note list. Neither may be a file the run reads.
 Outcome openOutput(Run& run) {
     const Settings& settings = settingsOf(run);
     run.failure.outputName = run.outputName;
     const NameOrigin origin = settings.outputPath.empty() ? NameOrigin::Made : NameOrigin::Given;
-    const char* input = run.line.readsStandardInput ? nullptr : run.line.noteListPath;
     if (writesStandardOutput(settings)) {
         if (openReplacementOnDescriptor(std::exchange(run.wavDescriptor, -1), run.outputName.c_str(), run.output) == 0) {
             return std::nullopt;
@@ -260,10 +272,14 @@ Outcome openOutput(Run& run) {
         run.failure.error = errno;
         return RunFailure::OutputNotOpened;
     }
-    if (openReplacement(run.outputName.c_str(), run.output, origin, input) == 0) return std::nullopt;
+    if (openReplacement(run.outputName.c_str(), run.output, origin, run.inputs) == 0) return std::nullopt;
     run.failure.error = errno;
+    if (errno == ENOMEM) return RunFailure::MemoryRanOut;
     if (run.outputName.empty()) return run.failure.title.empty() ? RunFailure::NoOutputName : RunFailure::TitleTooLong;
-    if (run.output.failedStep == ReplacementStep::Input) return RunFailure::OutputIsTheInput;
+    if (run.output.failedStep == ReplacementStep::Input) {
+        run.failure.input = run.output.input;
+        return RunFailure::OutputIsTheInput;
+    }
     run.failure.outputDirectory = replacementDirectory(run.output);
     if (directoryRefused(run.output)) return RunFailure::OutputDirectoryNotWritable;
     return run.failure.error == EEXIST ? RunFailure::OutputNotReplaceable : RunFailure::OutputNotOpened;
@@ -280,7 +296,7 @@ std::int64_t peakLevel(double decibels) {
 
 int fail(RunFailure failure, const Run& run) {
     const FailureTexts& texts = failureTexts(failure);
-    if (!settingsOf(run).quiet) std::printf(texts.report, run.line.noteListPath);
+    if (!settingsOf(run).quiet) std::printf(texts.report, shownName(run.line.noteListPath).c_str());
     for (const std::string& reason : texts.reasons(run.failure)) diagnose("%s", reason.c_str());
     return 1;
 }

@@ -41,7 +41,8 @@ void sayGain(const Run& run, double factor, const LoudestMoment& loudest) {
     if (gain.kind == GainChoice::Kind::Full) return;
     const double decibels = factor == 1.0 ? 0.0 : 20.0 * std::log10(factor);
     if (gain.kind == GainChoice::Kind::Decibels) {
-        diagnose("gain %+.2f dB", decibels);
+        // A factor too small to hold is 0, whose logarithm says nothing of what was asked.
+        diagnose("gain %+.2f dB", factor == 0.0 ? gain.decibels : decibels);
         return;
     }
     if (gain.kind == GainChoice::Kind::Peak) return;  // said once the loudest sample is known

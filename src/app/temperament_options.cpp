@@ -10,11 +10,13 @@ void noteOverridden(const std::vector<std::string>& words, const std::string& wh
 
 // The temperaments of --compare, each chosen as --temperament chooses one, the Scala files read
 // with the --kbm mapping.
-int settleCompared(CommandLine& line, std::string& why) {
+int settleCompared(CommandLine& line, InputFiles& inputs, std::string& why) {
     Settings& settings = line.settings;
     for (const std::string& entry : settings.compared) {
         TemperamentChoice choice;
-        if (!isEqualTemperamentEntry(entry) && chooseTemperament(entry, settings.mapPath, choice, why) != 0) return -1;
+        if (!isEqualTemperamentEntry(entry) && chooseTemperament(entry, settings.mapPath, choice, inputs, why) != 0) {
+            return -1;
+        }
         settings.comparedChoices.push_back(std::move(choice));
     }
     noteOverridden(line.temperamentWords, "--compare chooses the temperaments", line);
@@ -23,15 +25,15 @@ int settleCompared(CommandLine& line, std::string& why) {
 
 }  // namespace
 
-int settleTemperament(CommandLine& line, std::string& why) {
+int settleTemperament(CommandLine& line, InputFiles& inputs, std::string& why) {
     Settings& settings = line.settings;
-    if (!settings.compared.empty()) return settleCompared(line, why);
+    if (!settings.compared.empty()) return settleCompared(line, inputs, why);
     const bool byScale = !settings.scalePath.empty();
     if (!byScale && settings.temperamentOption.empty()) return 0;
     TemperamentChoice choice;
     const std::string& name = byScale ? settings.scalePath : settings.temperamentOption;
-    const int chosen = byScale ? chooseScaleFile(name, settings.mapPath, choice, why)
-                               : chooseTemperament(name, settings.mapPath, choice, why);
+    const int chosen = byScale ? chooseScaleFile(name, settings.mapPath, choice, inputs, why)
+                               : chooseTemperament(name, settings.mapPath, choice, inputs, why);
     if (chosen != 0) return -1;
     line.tuningWords.push_back(std::string(byScale ? "--scl=" : "--temperament=") + name);
     settings.temperament = choice.row;

@@ -6,9 +6,9 @@
 #include "notes/note_list_contract.h"
 
 int chooseTuning(const char* name, const char* mapPath, int key, float pitchStandard, ChosenTuning& tuning,
-                 std::string& why) {
+                 InputFiles& inputs, std::string& why) {
     tuning = {};
-    if (chooseTemperament(name, mapPath == nullptr ? "" : mapPath, tuning.choice, why) != 0) return -1;
+    if (chooseTemperament(name, mapPath == nullptr ? "" : mapPath, tuning.choice, inputs, why) != 0) return -1;
     tuning.key = key;
     tuning.pitchStandard = pitchStandard;
     tuning.cents = keyCentsOf(tuning.choice, tuning.key, tuning.pitchStandard);

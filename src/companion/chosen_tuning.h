@@ -15,10 +15,10 @@ struct ChosenTuning {
     KeyPitches pitches{};  // the same pitches with 6900 at 440 Hz, as instruments are tuned; NaN unmapped
 };
 
-// The temperament of that name, its Scala files read (the mapping's unless mapPath is null), laid
-// in the key at the pitch standard; 0, or -1 with why set.
+// The temperament of that name, its Scala files read (the mapping's unless mapPath is null) and
+// added to the inputs, laid in the key at the pitch standard; 0, or -1 with why set.
 int chooseTuning(const char* name, const char* mapPath, int key, float pitchStandard, ChosenTuning& tuning,
-                 std::string& why);
+                 InputFiles& inputs, std::string& why);
 // Hz of the key, as the synthesiser computes it for the MIDI note; 0 for an unmapped key.
 double keyHz(const ChosenTuning& tuning, int key);
 // The key and pitch standard words a mapping from a .kbm file leaves without effect.

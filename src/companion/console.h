@@ -48,5 +48,5 @@ void PrintMtsRetuning(const MtsRetuning& retuning, const ChosenTuning& tuning, c
 void PrintLimitAdvice(const SelectedNotes& selected, const LimitAdvice& advice, std::size_t capacity);
 void PrintTruncation(std::uint64_t total, std::uint32_t firstLeftOutMs, std::size_t capacity);
 void PrintSummary(const SelectedNotes& selected, bool quiet);  // quiet: what was left out only
-void PrintWriteError(const char* path, const char* inputPath, const WriteFailure& failure);
+void PrintWriteError(const char* path, const WriteFailure& failure);
 void PrintTrackListing(const MidiFile& file, const TrackListing& listing);

@@ -66,8 +66,14 @@ void printKeyPitch(const Retuning& retuning, const char* name, int key) {
         PrintDiagnostic("%s (key %d) is unmapped", name, key);
         return;
     }
+    const double hz = centsToHz(cents);
+    if (!std::isfinite(hz)) {
+        PrintDiagnostic("%s (key %d) sounds at %s cents, too high for any frequency a number holds", name, key,
+                        shortNumber(cents).c_str());
+        return;
+    }
     PrintDiagnostic("%s (key %d) sounds at %s cents, %s Hz", name, key, shortNumber(cents).c_str(),
-                    shortNumber(centsToHz(cents)).c_str());
+                    shortNumber(hz).c_str());
 }
 
 void printLines(const std::vector<std::string>& lines) {
@@ -111,12 +117,18 @@ void PrintInputError(const char* path, InputResult result, int errorNumber, std:
     PrintDiagnostic("%s: %s", quotedPath(path).c_str(), std::strerror(errorNumber));
 }
 
+// Made in place: it is said when nothing more may be allocated.
 void PrintNoMemory(const char* inputPath) {
     if (inputPath == nullptr) {
-        PrintDiagnostic("not enough memory");
+        printDiagnosticLine(ProgramName, "not enough memory");
         return;
     }
-    PrintDiagnostic("not enough memory to convert %s", quotedPath(inputPath).c_str());
+    static constexpr std::string_view Saying = "not enough memory to convert ";
+    std::array<char, Saying.size() + 4 * PathBytesShown + 8> text{};
+    Saying.copy(text.data(), Saying.size());
+    const std::size_t quoted =
+        quoteInto(inputPath, PathBytesShown, text.data() + Saying.size(), text.size() - Saying.size());
+    printDiagnosticLine(ProgramName, {text.data(), Saying.size() + quoted});
 }
 
 void PrintMidiError(const char* path, const MidiError& error) {
@@ -241,11 +253,15 @@ void PrintSummary(const SelectedNotes& selected, bool quiet) {
                     formatTime(endMs).c_str(), channelList(channels).c_str(), stereo ? ", in stereo" : "");
 }
 
-void PrintWriteError(const char* path, const char* inputPath, const WriteFailure& failure) {
+void PrintWriteError(const char* path, const WriteFailure& failure) {
     const std::string target = path == nullptr ? "standard output" : quotedPath(path);
     switch (failure.fault) {
     case WriteFault::IsTheInput:
-        PrintDiagnostic("cannot write %s: it is the input file %s", target.c_str(), quotedPath(inputPath).c_str());
+        if (failure.input == "-") {
+            PrintDiagnostic("cannot write %s: it is the MIDI file, read from standard input", target.c_str());
+            return;
+        }
+        PrintDiagnostic("cannot write %s: it is the input file %s", target.c_str(), quotedPath(failure.input.c_str()).c_str());
         return;
     case WriteFault::DirectoryNotWritable:
         PrintDiagnostic("cannot write %s: the directory %s is not writable: %s", target.c_str(),

@@ -21,7 +21,8 @@ constexpr const char* HelpTextBeforeOptions =
 constexpr const char* HelpTextAfterOptions =
     "\n"
     "Exit status: 0 written, 1 usage error, 2 a file that cannot be read or is\n"
-    "malformed, 3 more notes than the note list holds (nothing is written).\n"
+    "malformed, or no note to write to -o FILE, 3 more notes than the note list\n"
+    "holds (nothing is written).\n"
     "\n"
     "The manuals: man velkaresonyth-midi, man velkaresonyth\n";
 

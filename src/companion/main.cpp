@@ -1,8 +1,11 @@
 // One run of the companion: options, the MIDI file, notes, the user's choices, the note list.
+#include <cerrno>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "companion/chosen_tuning.h"
 #include "companion/console.h"
@@ -13,6 +16,8 @@
 #include "companion/output_file.h"
 #include "companion/standard_output.h"
 #include "companion/tuning_files.h"
+#include "files/replacement_file.h"
+#include "messages/memory_left.h"
 #include "midi/midi_file.h"
 #include "midi/note_pairing.h"
 #include "midi/note_selection.h"
@@ -29,19 +34,45 @@ constexpr int ExitOutputLost = 1;
 constexpr int ExitBadFile = 2;
 constexpr int ExitOverLimit = 3;
 
-// The whole file, or -1 after saying why it could not be read.
-int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+// The MIDI file being converted, for the one line that says memory ran out: once allocation fails
+// outright, that line is all that can be made, and only from what is already there.
+const char* ConvertedPath = nullptr;
+
+[[noreturn]] void endForLackOfMemory() {
+    removePendingTemporary();
+    PrintNoMemory(ConvertedPath);
+    _exit(ExitBadFile);
+}
+
+// Any allocation refused, by operator new or by the system: told where the run is caught, or at
+// once when there is not even the room to throw.
+[[noreturn]] void memoryRanOut() {
+    if (roomToThrow()) throw std::bad_alloc();
+    endForLackOfMemory();
+}
+
+void onRefusedAllocation() { memoryRanOut(); }
+
+bool isStandardInput(const char* path) { return std::string_view(path) == "-"; }
+
+// The whole file, or standard input for "-", or -1 after saying why it could not be read; the file
+// joins the inputs.
+int loadBytes(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, InputFiles& inputs) {
     int errorNumber = 0;
-    const InputResult read = readInputFile(path, maxBytes, bytes, errorNumber);
+    const InputResult read = isStandardInput(path)
+                                 ? readWholeDescriptor(STDIN_FILENO, path, maxBytes, bytes, inputs, errorNumber)
+                                 : readWholeFile(path, maxBytes, bytes, inputs, errorNumber);
     if (read == InputResult::Read) return 0;
+    if (read == InputResult::Failed && errorNumber == ENOMEM) memoryRanOut();
     PrintInputError(path, read, errorNumber, maxBytes);
     return -1;
 }
 
 // The file's tracks point into bytes, which the caller keeps for as long as it uses them. Its pitch
 // bends are warned of only when neither the notes nor a file written again keep them.
-int loadMidiFile(const char* path, bool bendsKept, std::vector<std::uint8_t>& bytes, MidiFile& file) {
-    if (loadBytes(path, MaxInputBytes, bytes) != 0) return -1;
+int loadMidiFile(const char* path, bool bendsKept, std::vector<std::uint8_t>& bytes, MidiFile& file,
+                 InputFiles& inputs) {
+    if (loadBytes(path, MaxInputBytes, bytes, inputs) != 0) return -1;
     MidiError error;
     if (readMidiFile(bytes, file, error) != 0) {
         PrintMidiError(path, error);
@@ -51,10 +82,19 @@ int loadMidiFile(const char* path, bool bendsKept, std::vector<std::uint8_t>& by
     return 0;
 }
 
+// A file written whole, refused where it is one of the inputs; -1 after saying why it was not.
+int writeFileOf(const char* path, std::string_view bytes, const InputFiles& inputs) {
+    WriteFailure failure;
+    if (writeWholeFile(path, inputs, bytes, failure) == 0) return 0;
+    if (failure.error == ENOMEM) memoryRanOut();
+    PrintWriteError(path, failure);
+    return -1;
+}
+
 // The temperament chosen, and its tuning file written when --export asks for one.
-int prepareTuning(const Options& options, ChosenTuning& tuning) {
+int prepareTuning(const Options& options, ChosenTuning& tuning, InputFiles& inputs) {
     std::string why;
-    if (chooseTuning(options.temperament, options.mapPath, options.key, options.pitchStandard, tuning, why) != 0) {
+    if (chooseTuning(options.temperament, options.mapPath, options.key, options.pitchStandard, tuning, inputs, why) != 0) {
         PrintDiagnostic("%s", why.c_str());
         return -1;
     }
@@ -62,11 +102,7 @@ int prepareTuning(const Options& options, ChosenTuning& tuning) {
     if (options.exportPath == nullptr) return 0;
     std::vector<std::string> paths;
     for (const TuningFile& written : tuningFiles(*exportKindOf(options.exportPath), options.exportPath, tuning)) {
-        WriteFailure failure;
-        if (writeWholeFile(written.path.c_str(), options.inputPath, written.bytes, failure) != 0) {
-            PrintWriteError(written.path.c_str(), options.inputPath, failure);
-            return -1;
-        }
+        if (writeFileOf(written.path.c_str(), written.bytes, inputs) != 0) return -1;
         paths.push_back(written.path);
     }
     PrintTuningWritten(tuning, paths);
@@ -74,19 +110,15 @@ int prepareTuning(const Options& options, ChosenTuning& tuning) {
 }
 
 // The MIDI file written again in the temperament, by bends or by the tuning messages.
-int writeRetunedFile(const Options& options, const MidiFile& file, const ChosenTuning& tuning) {
+int writeRetunedFile(const Options& options, const MidiFile& file, const ChosenTuning& tuning, const InputFiles& inputs) {
     const bool byBends = options.retune == RetuneForm::Bends;
     BendRetuning bends;
     MtsRetuning mts;
     if (byBends) bends = retuneByBends(file, tuning.pitches);
     if (!byBends) mts = retuneByMts(file, tuning.pitches, tuningTitle(tuning));
     const std::vector<std::uint8_t>& bytes = byBends ? bends.bytes : mts.bytes;
-    WriteFailure failure;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (writeWholeFile(options.outputPath, options.inputPath, text, failure) != 0) {
-        PrintWriteError(options.outputPath, options.inputPath, failure);
-        return -1;
-    }
+    if (writeFileOf(options.outputPath, text, inputs) != 0) return -1;
     if (byBends) PrintBendRetuning(bends, tuning, options.outputPath);
     if (!byBends) PrintMtsRetuning(mts, tuning, options.outputPath);
     return 0;
@@ -97,17 +129,17 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The scale, the keyboard mapping (or the default one) and the pitch of the reference key.
-int loadRetuning(const Options& options, Retuning& retuning) {
+int loadRetuning(const Options& options, Retuning& retuning, InputFiles& inputs) {
     std::vector<std::uint8_t> bytes;
     Scale scale;
     ScalaError error;
-    if (loadBytes(options.scalePath, MaxScalaBytes, bytes) != 0) return -1;
+    if (loadBytes(options.scalePath, MaxScalaBytes, bytes, inputs) != 0) return -1;
     if (readScale(asText(bytes), scale, error) != 0) {
         PrintScalaError(options.scalePath, error);
         return -1;
     }
     KeyboardMap map;
-    if (options.mapPath != nullptr && loadBytes(options.mapPath, MaxScalaBytes, bytes) != 0) return -1;
+    if (options.mapPath != nullptr && loadBytes(options.mapPath, MaxScalaBytes, bytes, inputs) != 0) return -1;
     if (options.mapPath != nullptr && readKeyboardMap(asText(bytes), map, error) != 0) {
         PrintScalaError(options.mapPath, error);
         return -1;
@@ -135,7 +167,7 @@ int fitCapacity(bool truncate, std::uint64_t fromUs, std::size_t capacity, Selec
 int finish(int status) {
     WriteFailure failure;
     if (closeStandardOutput(failure.error) == 0) return status;
-    PrintWriteError(nullptr, nullptr, failure);
+    PrintWriteError(nullptr, failure);
     return ExitOutputLost;
 }
 
@@ -152,20 +184,27 @@ int run(const Options& options, std::size_t capacity) {
         PrintOut("%s", temperamentList().c_str());
         return finish(0);
     }
+    // Every file read, which nothing written may be; the MIDI file by its name until it is read,
+    // since the tuning files are written first.
+    InputFiles inputs;
+    if (options.inputPath != nullptr && isStandardInput(options.inputPath)) noteInputFile(STDIN_FILENO, "-", inputs);
+    if (options.inputPath != nullptr && !isStandardInput(options.inputPath)) noteInputPath(options.inputPath, inputs);
     ChosenTuning tuning;
     const bool tuned = options.temperament != nullptr;
-    if (tuned && prepareTuning(options, tuning) != 0) return ExitBadFile;
+    if (tuned && prepareTuning(options, tuning, inputs) != 0) return ExitBadFile;
     if (options.inputPath == nullptr) return finish(0);  // the tuning file alone
 
     std::vector<std::uint8_t> bytes;
     MidiFile file;
     const bool retunes = options.retune != RetuneForm::None && !options.list;
-    if (loadMidiFile(options.inputPath, retunes || options.choices.fileTuning, bytes, file) != 0) return ExitBadFile;
+    if (loadMidiFile(options.inputPath, retunes || options.choices.fileTuning, bytes, file, inputs) != 0) {
+        return ExitBadFile;
+    }
     if (options.list) {
         PrintTrackListing(file, listTracks(file, options.choices.pedal));
         return finish(0);
     }
-    if (retunes) return writeRetunedFile(options, file, tuning) == 0 ? finish(0) : ExitBadFile;
+    if (retunes) return writeRetunedFile(options, file, tuning, inputs) == 0 ? finish(0) : ExitBadFile;
 
     Selection selection;
     UsageError usage;
@@ -174,7 +213,7 @@ int run(const Options& options, std::size_t capacity) {
         return ExitUsage;
     }
     Retuning retuning;
-    if (options.scalePath != nullptr && loadRetuning(options, retuning) != 0) return ExitBadFile;
+    if (options.scalePath != nullptr && loadRetuning(options, retuning, inputs) != 0) return ExitBadFile;
     if (options.scalePath != nullptr) selection.retuning = &retuning;
     if (tuned) selection.keyCents = &tuning.pitches;
     NotePairing pairing = startPairing(file, options.choices.pedal);
@@ -185,11 +224,14 @@ int run(const Options& options, std::size_t capacity) {
     if (tuned && !options.quiet) PrintKeyPitches(tuning.pitches);
 
     if (fitCapacity(options.truncate, selection.fromUs, capacity, selected) != 0) return ExitOverLimit;
+    if (selected.notes.empty() && options.outputPath != nullptr) {
+        PrintSummary(selected, options.quiet);  // says why; the file named keeps what it held
+        return ExitBadFile;
+    }
     WriteFailure failure;
-    // Standard input is no file that the note list could overwrite.
-    const char* input = std::string_view(options.inputPath) == "-" ? nullptr : options.inputPath;
-    if (writeNoteList(options.outputPath, input, selected.notes, failure) != 0) {
-        PrintWriteError(options.outputPath, options.inputPath, failure);
+    if (writeNoteList(options.outputPath, inputs, selected.notes, failure) != 0) {
+        if (failure.error == ENOMEM) memoryRanOut();
+        PrintWriteError(options.outputPath, failure);
         return options.outputPath == nullptr ? ExitOutputLost : ExitBadFile;
     }
     PrintSummary(selected, options.quiet);
@@ -199,6 +241,8 @@ int run(const Options& options, std::size_t capacity) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    ignoreFileSizeSignal();
+    std::set_new_handler(onRefusedAllocation);
     Options options;
     // Every allocation is bounded by the input, yet any of them may be refused: one line, not an abort.
     try {
@@ -207,9 +251,9 @@ int main(int argc, char* argv[]) {
             PrintUsageError(usage, 0);
             return ExitUsage;
         }
+        ConvertedPath = options.inputPath;
         return run(options, options.capacity);
     } catch (const std::bad_alloc&) {
-        PrintNoMemory(options.inputPath);
-        return ExitBadFile;
+        endForLackOfMemory();
     }
 }

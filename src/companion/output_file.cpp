@@ -14,7 +14,10 @@ constexpr std::size_t NotesPerWrite = 4096;  // the text of a long list is made 
 
 int failOpening(const ReplacementFile& file, WriteFailure& failure) {
     failure.error = file.error;
-    if (file.failedStep == ReplacementStep::Input) failure.fault = WriteFault::IsTheInput;
+    if (file.failedStep == ReplacementStep::Input) {
+        failure.fault = WriteFault::IsTheInput;
+        failure.input = file.input;
+    }
     if (directoryRefused(file)) {
         failure.fault = WriteFault::DirectoryNotWritable;
         failure.directory = replacementDirectory(file);
@@ -22,10 +25,10 @@ int failOpening(const ReplacementFile& file, WriteFailure& failure) {
     return -1;
 }
 
-int replaceFile(const char* path, const char* inputPath, std::span<const OutputNote> notes,
+int replaceFile(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes,
                 WriteFailure& failure) {
     ReplacementFile file;
-    if (openReplacement(path, file, NameOrigin::Given, inputPath) != 0) return failOpening(file, failure);
+    if (openReplacement(path, file, NameOrigin::Given, inputs) != 0) return failOpening(file, failure);
     for (std::size_t at = 0; at < notes.size(); at += NotesPerWrite) {
         const std::string text = formatNoteList(notes.subspan(at, std::min(NotesPerWrite, notes.size() - at)));
         if (writeReplacement(file, text.data(), text.size()) != 0) break;  // the commit then fails with its reason
@@ -45,16 +48,16 @@ int writeToStandardOutput(std::span<const OutputNote> notes, WriteFailure& failu
 
 }  // namespace
 
-int writeNoteList(const char* path, const char* inputPath, std::span<const OutputNote> notes,
+int writeNoteList(const char* path, const InputFiles& inputs, std::span<const OutputNote> notes,
                   WriteFailure& failure) {
     failure = {};
-    return path == nullptr ? writeToStandardOutput(notes, failure) : replaceFile(path, inputPath, notes, failure);
+    return path == nullptr ? writeToStandardOutput(notes, failure) : replaceFile(path, inputs, notes, failure);
 }
 
-int writeWholeFile(const char* path, const char* inputPath, std::string_view bytes, WriteFailure& failure) {
+int writeWholeFile(const char* path, const InputFiles& inputs, std::string_view bytes, WriteFailure& failure) {
     failure = {};
     ReplacementFile file;
-    if (openReplacement(path, file, NameOrigin::Given, inputPath) != 0) return failOpening(file, failure);
+    if (openReplacement(path, file, NameOrigin::Given, inputs) != 0) return failOpening(file, failure);
     writeReplacement(file, bytes.data(), bytes.size());  // a failed write fails the commit with its reason
     if (commitReplacement(file) == 0) return 0;
     failure.error = file.error;

@@ -4,6 +4,7 @@
 
 #include "companion/console.h"
 #include "companion/standard_output.h"
+#include "messages/diagnostic_line.h"
 
 namespace {
 
@@ -17,18 +18,23 @@ std::string compactChannels(std::uint32_t mask) {
     return text.empty() ? "-" : text;
 }
 
-// Names come from the file: control bytes must not reach a terminal. A name may be as long as the
-// file, so it is written a piece at a time rather than copied whole.
+// Names come from the file: control bytes must not reach a terminal, so a name holding one is
+// shown quoted and escaped, as a name is everywhere. A name may be as long as the file, so it is
+// written a piece at a time rather than copied whole.
 void printName(std::string_view name) {
-    std::array<char, 4096> piece;
-    while (!name.empty()) {
-        const std::size_t length = std::min(name.size(), piece.size());
-        std::transform(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), piece.begin(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-        });
-        PrintOut("%.*s", static_cast<int>(length), piece.data());
-        name.remove_prefix(length);
+    constexpr std::size_t PieceBytes = 4096;
+    const bool escaped = holdsControlByte(name);
+    if (escaped) PrintOut("\"");
+    for (; !name.empty(); name.remove_prefix(std::min(name.size(), PieceBytes))) {
+        const std::string_view piece = name.substr(0, PieceBytes);
+        if (escaped) {
+            const std::string text = escapedText(piece);
+            PrintOut("%.*s", static_cast<int>(text.size()), text.data());
+        } else {
+            PrintOut("%.*s", static_cast<int>(piece.size()), piece.data());
+        }
     }
+    if (escaped) PrintOut("\"");
 }
 
 std::string timebaseText(const Timebase& timebase) {

@@ -10,14 +10,15 @@
 namespace {
 
 // Arguments, in this order: path, byte offset, value, other; a format takes as many as it needs.
+// Where value and other count bytes, they come as texts: "1 byte", and "12 bytes remain".
 inline constexpr std::array<const char*, MidiFaultCount> MidiFaultFormats{{
     "%s: byte %zu: not a MIDI file (no \"MThd\" header)",
     "%s: this is a WAV file, not MIDI",
     "%s: this looks like a note list: give it to velkaresonyth",
     "%s: byte %zu: a RIFF MIDI file without a \"data\" chunk",
-    "%s: byte %zu: a chunk of %llu bytes, but only %llu bytes remain",
+    "%s: byte %zu: a chunk of %s, but only %s",
     "%s: byte %zu: the file ends inside a chunk header",
-    "%s: byte %zu: a header chunk of %llu bytes, 6 are needed",
+    "%s: byte %zu: a header chunk of %s, 6 are needed",
     "%s: byte %zu: format %llu, but only formats 0, 1 and 2 exist",
     "%s: byte %zu: a time division of 0 ticks",
     "%s: byte %zu: %llu frames per second, not 24, 25, 29.97 or 30",
@@ -134,6 +135,13 @@ std::string trackList(const std::vector<int>& tracks, const std::vector<std::uin
     return text;
 }
 
+const char* times(std::uint64_t count) { return count == 1 ? "time" : "times"; }
+
+std::string byteCount(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+std::string bytesRemaining(std::uint64_t count) { return byteCount(count) + (count == 1 ? " remains" : " remain"); }
+
+bool countsBytes(MidiFault fault) { return fault == MidiFault::ChunkPastEnd || fault == MidiFault::ShortHeader; }
+
 std::string warningLine(const std::string& name, const MidiWarning& w) {
     const char* path = name.c_str();
     const unsigned long long count = ull(w.count);
@@ -150,16 +158,20 @@ std::string warningLine(const std::string& name, const MidiWarning& w) {
                          trackOrTracks(count));
     case MidiWarningKind::RunningStatusAfterMeta:
         return formatted("%s: byte %zu: running status after a meta or sysex event, taken as the status before it "
-                         "(%llu times)", path, w.offset, count);
+                         "(%llu %s)", path, w.offset, count, times(count));
     case MidiWarningKind::TempoZero:
-        return formatted("%s: byte %zu: a tempo of 0 microseconds per quarter note, ignored (%llu times)", path,
-                         w.offset, count);
+        return formatted("%s: byte %zu: a tempo of 0 microseconds per quarter note, ignored (%llu %s)", path,
+                         w.offset, count, times(count));
     case MidiWarningKind::TempoUnderSmpte:
         return formatted("%s: %llu tempo %s ignored: the file is timed in SMPTE frames", path, count,
                          count == 1 ? "event" : "events");
     case MidiWarningKind::PitchBend:
         return formatted("%s: %llu pitch-bend %s not applied: notes sound at their keys' pitch", path, count,
                          count == 1 ? "event" : "events");
+    case MidiWarningKind::TrackChunkCut:
+        return formatted("%s: byte %zu: a track chunk after those announced runs past the end of the file (a chunk of "
+                         "%s, but only %s), and is dropped", path, w.offset, byteCount(w.value).c_str(),
+                         bytesRemaining(w.other).c_str());
     case MidiWarningKind::SysexCutShort:
         return formatted("%s: byte %zu: track %llu ends inside a system-exclusive message, cut short there (%llu in "
                          "all)", path, w.offset, value, count);
@@ -191,6 +203,10 @@ const char* midiFaultFormat(MidiFault fault) { return MidiFaultFormats[static_ca
 const char* dropReasonFormat(DropReason reason) { return DropReasonTexts[reason].format; }
 
 std::string midiFaultText(const std::string& quotedName, const MidiError& error) {
+    if (countsBytes(error.fault)) {
+        return formatted(midiFaultFormat(error.fault), quotedName.c_str(), error.offset, byteCount(error.value).c_str(),
+                         bytesRemaining(error.other).c_str());
+    }
     return formatted(midiFaultFormat(error.fault), quotedName.c_str(), error.offset, ull(error.value), ull(error.other));
 }
 
@@ -221,7 +237,7 @@ std::vector<std::string> pairingWarningLines(const Pairing& pairing, std::uint64
     }
     if (pairing.pedalPresses > 0) {
         lines.push_back(formatted("the sustain pedal, pressed %llu %s on %s, is ignored (--pedal holds notes while it "
-                                  "is down)", ull(pairing.pedalPresses), pairing.pedalPresses == 1 ? "time" : "times",
+                                  "is down)", ull(pairing.pedalPresses), times(pairing.pedalPresses),
                                   channelList(pairing.pedalChannels).c_str()));
     }
     return lines;

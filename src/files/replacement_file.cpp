@@ -1,4 +1,5 @@
-// Writing beside the final name, then renaming into place; signals remove the temporary file.
+// Writing beside the final name, unnamed where the file system allows, then putting the file in
+// place; signals remove a named temporary file.
 #include "files/replacement_file.h"
 
 #include <cerrno>
@@ -35,9 +36,14 @@ struct PendingFile {
 };
 PendingFile PendingTemporary;
 volatile std::sig_atomic_t PendingSet = 0;
+const char* volatile PendingFarewell = nullptr;  // written to standard error before the end
 
 extern "C" void removeTemporaryAndEnd(int signal) {
-    if (PendingSet != 0) unlinkat(PendingTemporary.directory, PendingTemporary.name, 0);
+    removePendingTemporary();
+    if (const char* farewell = PendingFarewell) {
+        const ssize_t ignored = write(STDERR_FILENO, farewell, std::strlen(farewell));
+        static_cast<void>(ignored);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // delivered with the default action once the handler returns
 }
@@ -61,7 +67,7 @@ private:
 
 // A signal the caller's parent ignored (nohup) stays ignored; installing again changes nothing.
 void installCleanupHandlers() {
-    std::signal(SIGXFSZ, SIG_IGN);
+    ignoreFileSizeSignal();
     for (const int signal : CleanupSignals) {
         struct sigaction action {};
         sigaction(signal, nullptr, &action);
@@ -179,10 +185,8 @@ int inspectGivenName(const char* name, char* finalName, FinalFile& final) {
     return exists ? classify(reached, NameOrigin::Given, final) : 0;
 }
 
-bool isTheInput(const FinalFile& final, const char* inputName) {
-    struct stat input {};
-    return inputName != nullptr && final.exists && stat(inputName, &input) == 0 && input.st_dev == final.device &&
-           input.st_ino == final.inode;
+const InputFile* inputAt(const FinalFile& final, const InputFiles& inputs) {
+    return final.exists ? findInputFile(inputs, final.device, final.inode) : nullptr;
 }
 
 int connectToSocket(const char* name) {
@@ -244,6 +248,13 @@ void drawTemporaryName(int attempt, char* name) {
     name[sizeof TemporaryPrefix - 1 + TemporaryLetters] = '\0';
 }
 
+// Only while the cleanup signals are blocked.
+void setPending(const ReplacementFile& file) {
+    PendingTemporary.directory = file.directory;
+    std::memcpy(PendingTemporary.name, file.temporaryName, sizeof file.temporaryName);
+    PendingSet = 1;
+}
+
 // The file is pending for the signals from the moment it exists.
 int createTemporary(ReplacementFile& file) {
     const CleanupSignalsBlocked blocked;
@@ -251,9 +262,7 @@ int createTemporary(ReplacementFile& file) {
         drawTemporaryName(attempt, file.temporaryName);
         const int fd = openat(file.directory, file.temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            PendingTemporary.directory = file.directory;
-            std::memcpy(PendingTemporary.name, file.temporaryName, sizeof file.temporaryName);
-            PendingSet = 1;
+            setPending(file);
             return fd;
         }
         if (errno != EEXIST) break;
@@ -262,11 +271,51 @@ int createTemporary(ReplacementFile& file) {
     return -1;
 }
 
+// The name through which a file open on fd can be linked without privileges.
+struct DescriptorPath {
+    char text[32];
+};
+
+DescriptorPath descriptorPath(int fd) {
+    DescriptorPath path{};
+    std::snprintf(path.text, sizeof path.text, "/proc/self/fd/%d", fd);
+    return path;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// An unnamed file in the directory, and a second descriptor of it kept to link it once the stream
+// is closed; -1 where the file system takes no O_TMPFILE or /proc/self/fd does not reach it.
+int createUnnamed(ReplacementFile& file) {
+    const int fd = openat(file.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat opened {};
+    struct stat reached {};
+    if (kept >= 0 && fstat(fd, &opened) == 0 && stat(descriptorPath(kept).text, &reached) == 0 &&
+        sameFile(opened, reached)) {
+        file.unnamed = kept;
+        return fd;
+    }
+    if (kept >= 0) close(kept);
+    close(fd);
+    return -1;
+}
+
+void closeUnnamed(ReplacementFile& file) {
+    if (file.unnamed < 0) return;
+    const int savedErrno = errno;
+    close(file.unnamed);
+    file.unnamed = -1;
+    errno = savedErrno;
+}
+
 int createBeside(const FinalFile& final, ReplacementFile& file) {
     file.directory = openDirectoryOf(file.finalName);
     if (file.directory < 0) return -1;
     installCleanupHandlers();
-    const int fd = createTemporary(file);
+    int fd = createUnnamed(file);
+    if (fd < 0) fd = createTemporary(file);  // today's way, with today's reasons for a failure
     if (fd < 0) return -1;
     if (fchmod(fd, final.mode) != 0) {
         const int savedErrno = errno;
@@ -320,9 +369,33 @@ ReplacementStep closeStream(std::FILE* stream, int writeError, bool sync) {
     return failed;
 }
 
+// The unnamed file gets the final name itself when that is free, so that no moment leaves it
+// under another; otherwise a temporary name, which the rename then puts in place. 1 when it
+// stands under the final name, 0 under a temporary name, -1 with errno set.
+int linkUnnamed(ReplacementFile& file, const char* finalBase) {
+    const DescriptorPath from = descriptorPath(file.unnamed);
+    if (linkat(AT_FDCWD, from.text, file.directory, finalBase, AT_SYMLINK_FOLLOW) == 0) return 1;
+    if (errno != EEXIST) return -1;
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        drawTemporaryName(attempt, file.temporaryName);
+        if (linkat(AT_FDCWD, from.text, file.directory, file.temporaryName, AT_SYMLINK_FOLLOW) == 0) {
+            setPending(file);
+            return 0;
+        }
+        if (errno != EEXIST) break;
+    }
+    file.temporaryName[0] = '\0';
+    return -1;
+}
+
 ReplacementStep renameIntoPlace(ReplacementFile& file) {
     const char* finalBase = file.finalName + directoryBytes(file.finalName);
     const CleanupSignalsBlocked blocked;
+    if (file.unnamed >= 0) {
+        const int linked = linkUnnamed(file, finalBase);
+        closeUnnamed(file);
+        if (linked != 0) return linked > 0 ? ReplacementStep::None : ReplacementStep::Rename;
+    }
     if (renameat(file.directory, file.temporaryName, file.directory, finalBase) != 0) return ReplacementStep::Rename;
     PendingSet = 0;
     file.temporaryName[0] = '\0';
@@ -341,13 +414,25 @@ int failOpening(ReplacementFile& file, ReplacementStep step) {
 
 ReplacementFile::~ReplacementFile() { abandonReplacement(*this); }
 
-int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin, const char* inputName) {
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void setSignalFarewell(const char* text) {
+    installCleanupHandlers();
+    PendingFarewell = text;
+}
+
+void removePendingTemporary() {
+    if (PendingSet != 0) unlinkat(PendingTemporary.directory, PendingTemporary.name, 0);
+}
+
+int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin origin, const InputFiles& inputs) {
     abandonReplacement(file);
     file.finalName[0] = '\0';
     file.inPlace = false;
     file.failedStep = ReplacementStep::None;
     file.error = 0;
     file.writeError = 0;
+    file.input.clear();
     if (checkNameForm(finalName) != 0) return failOpening(file, ReplacementStep::Name);
     std::memcpy(file.finalName, finalName, std::strlen(finalName) + 1);
     FinalFile final;
@@ -355,7 +440,8 @@ int openReplacement(const char* finalName, ReplacementFile& file, NameOrigin ori
     const int inspected = origin == NameOrigin::Given ? inspectGivenName(finalName, file.finalName, final)
                                                       : inspectMadeName(finalName, final);
     if (inspected != 0) return failOpening(file, ReplacementStep::Name);
-    if (isTheInput(final, inputName)) {
+    if (const InputFile* input = inputAt(final, inputs)) {
+        file.input = input->name;
         errno = EINVAL;
         return failOpening(file, ReplacementStep::Input);
     }
@@ -418,6 +504,7 @@ void abandonReplacement(ReplacementFile& file) {
     file.stream = nullptr;
     std::vector<char>().swap(file.buffer);  // only once the stream that used it is closed
     removeTemporary(file);
+    closeUnnamed(file);
     closeDirectory(file);
     errno = savedErrno;
 }

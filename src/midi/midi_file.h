@@ -68,6 +68,7 @@ enum class MidiWarningKind : std::uint8_t {
     TempoZero,               // offset: the first such event
     TempoUnderSmpte,
     PitchBend,
+    TrackChunkCut,           // offset: its tag, value: its length, other: the bytes after its header
     SysexCutShort,           // offset: the first such event, value: its track
 };
 

@@ -199,21 +199,28 @@ int readCutTrack(ByteCursor& cursor, MidiFile& file, MidiError& error) {
     return -1;
 }
 
-// After the tracks announced, what is not a whole chunk is trailing bytes, and ignored as such.
-bool chunkFollows(const ByteCursor& cursor) {
+// After the tracks announced, what is not a whole chunk is trailing bytes, and ignored as such;
+// a track chunk cut short there is dropped with a warning.
+bool chunkFollows(const ByteCursor& cursor, MidiFile& file) {
     if (cursor.remaining() < 8) return false;
     ByteCursor look = cursor;
     std::uint32_t length = 0;
     skipBytes(look, 4);
     readU32be(look, length);
-    return length <= look.remaining();
+    if (length <= look.remaining()) return true;
+    if (tagIs(cursor, cursor.position, "MTrk")) {
+        addWarning(file, MidiWarningKind::TrackChunkCut, cursor.position, length, look.remaining());
+    }
+    return false;
 }
 
 // Every track chunk in file order, other chunks skipped; format 2 keeps its first sequence only.
+// Fewer than 8 bytes make no chunk header, whatever the header announced: they are passed over.
 int readTracks(ByteCursor& cursor, std::uint16_t announced, MidiFile& file, MidiError& error) {
     const std::size_t wanted = file.format == 2 ? 1 : MaxTracks;
     std::uint64_t found = 0;
-    while (cursor.remaining() > 0 && ((found < announced && file.tracks.size() < wanted) || chunkFollows(cursor))) {
+    while (cursor.remaining() >= 8 &&
+           ((found < announced && file.tracks.size() < wanted) || chunkFollows(cursor, file))) {
         ByteCursor body;
         std::size_t tagStart = 0;
         if (readChunk(cursor, false, tagStart, body, error) != 0) {

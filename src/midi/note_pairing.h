@@ -49,15 +49,20 @@ struct OpenNote {
     double fileCents = 0.0;
 };
 
-// One open note per channel and key; notes are handed on as they end.
+using ByKey = std::array<OpenNote, 128>;
+using CountByKey = std::array<std::uint32_t, 128>;
+
+// One open note per channel and key; notes are handed on as they end. The tables by channel and
+// key lie on the heap: on the stack they took some 90 KiB, more than a run under a narrow
+// address-space limit can grow its stack by.
 struct NotePairing {
     TimelineWalk timeline;
     bool holdWithPedal = false;
-    std::array<std::array<OpenNote, 128>, MidiChannels> slots{};
+    std::vector<ByKey> slots = std::vector<ByKey>(MidiChannels);  // by channel, then key
     std::array<bool, MidiChannels> pedalDown{};
     FileTuning tuning;              // each channel's bend, and the keys' tuning, as the file has set them
     // By channel and key: the note-offs still to come of notes that were doubled, which end nothing.
-    std::array<std::array<std::uint32_t, 128>, MidiChannels> doubledNoteOffs{};
+    std::vector<CountByKey> doubledNoteOffs = std::vector<CountByKey>(MidiChannels);
     std::vector<PairedNote> ended;  // ended by the last event and not yet taken: at most one per slot
     std::size_t taken = 0;
     std::uint32_t started = 0;      // notes begun; a note-on takes 3 bytes, so 32 bits number them all

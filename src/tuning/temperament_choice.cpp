@@ -43,8 +43,9 @@ bool endsWithScaleExtension(std::string_view name) {
     return true;
 }
 
-int loadScale(const std::string& path, const std::string& mapPath, ScaleTuning& tuning, std::string& why) {
-    if (loadScalaFiles(path, mapPath, tuning.scale, tuning.map, why) != 0) return -1;
+int loadScale(const std::string& path, const std::string& mapPath, ScaleTuning& tuning, InputFiles& inputs,
+              std::string& why) {
+    if (loadScalaFiles(path, mapPath, tuning.scale, tuning.map, inputs, why) != 0) return -1;
     tuning.name = std::filesystem::path(path).stem().string();
     tuning.description = tuning.scale.description;
     tuning.mapFromFile = !mapPath.empty();
@@ -81,7 +82,8 @@ TemperamentName kindOfTemperamentName(std::string_view name) {
     return TemperamentName::Unknown;
 }
 
-int chooseTemperament(std::string_view name, const std::string& mapPath, TemperamentChoice& choice, std::string& why) {
+int chooseTemperament(std::string_view name, const std::string& mapPath, TemperamentChoice& choice, InputFiles& inputs,
+                      std::string& why) {
     choice = {};
     switch (kindOfTemperamentName(name)) {
     case TemperamentName::Row:
@@ -90,7 +92,7 @@ int chooseTemperament(std::string_view name, const std::string& mapPath, Tempera
     case TemperamentName::Library:
         choice.scale = libraryScale(*findLibraryTemperament(name));
         return 0;
-    case TemperamentName::ScalaFile: return chooseScaleFile(std::string(name), mapPath, choice, why);
+    case TemperamentName::ScalaFile: return chooseScaleFile(std::string(name), mapPath, choice, inputs, why);
     case TemperamentName::List:
     case TemperamentName::Unknown: break;
     }
@@ -99,10 +101,11 @@ int chooseTemperament(std::string_view name, const std::string& mapPath, Tempera
     return -1;
 }
 
-int chooseScaleFile(const std::string& path, const std::string& mapPath, TemperamentChoice& choice, std::string& why) {
+int chooseScaleFile(const std::string& path, const std::string& mapPath, TemperamentChoice& choice, InputFiles& inputs,
+                    std::string& why) {
     choice = {};
     ScaleTuning tuning;
-    if (loadScale(path, mapPath, tuning, why) != 0) return -1;
+    if (loadScale(path, mapPath, tuning, inputs, why) != 0) return -1;
     choice.scale = std::move(tuning);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/input_files.h"
 #include "scala/scala.h"
 #include "tuning/temperaments.h"
 
@@ -33,12 +34,15 @@ enum class TemperamentName : unsigned char { Row, Library, ScalaFile, List, Unkn
 TemperamentName kindOfTemperamentName(std::string_view name);
 
 // The temperament the name gives; a Scala file is read, with the keyboard mapping of mapPath
-// unless it is empty. 0, or -1 with why set to the line that says what is wrong.
-int chooseTemperament(std::string_view name, const std::string& mapPath, TemperamentChoice& choice, std::string& why);
+// unless it is empty, and each file read joins the inputs. 0, or -1 with why set to the line that
+// says what is wrong.
+int chooseTemperament(std::string_view name, const std::string& mapPath, TemperamentChoice& choice, InputFiles& inputs,
+                      std::string& why);
 
 // The scale of a Scala file, whatever its name, with the keyboard mapping of mapPath unless it is
 // empty. 0, or -1 with why set.
-int chooseScaleFile(const std::string& path, const std::string& mapPath, TemperamentChoice& choice, std::string& why);
+int chooseScaleFile(const std::string& path, const std::string& mapPath, TemperamentChoice& choice, InputFiles& inputs,
+                    std::string& why);
 
 // Every key's cents under the scale, laid in the key (a pitch class) at the pitch standard.
 KeyCents keyCentsOf(const ScaleTuning& tuning, int referencePitch, float pitchStandard);

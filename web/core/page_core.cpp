@@ -1,16 +1,20 @@
 // The page's way into the core: both programs' own runs, and what the page shows beside them
 // (the tables its controls are built from, what a word does, the fifths and thirds, the intervals).
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/intervals.h"
 #include "app/interval_report.h"
+#include "app/midi_notes.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "midi/midi_file.h"
 #include "notes/note_list.h"
 #include "synth/placement.h"
 #include "synth/render.h"
@@ -18,9 +22,8 @@
 #include "tuning/pitch.h"
 #include "tuning/temperament_library.h"
 
-// The programs' entry points, compiled from their own main.cpp under these names.
+// The synthesiser's entry point, compiled from its own main.cpp under this name.
 int velkaresonyth_main(int argc, char* argv[]);
-int velkaresonyth_midi_main(int argc, char* argv[]);
 
 namespace {
 
@@ -95,7 +98,39 @@ int readLine(int argc, char** argv, CommandLine& line, std::string& error) {
         error = describeOptionError(misused);
         return -1;
     }
-    return settleTemperament(line, error);
+    InputFiles read;  // the page writes no file over them
+    return settleTemperament(line, read, error);
+}
+
+// The piece that the command line names, read as the synthesiser's run reads it: a MIDI file
+// through the MIDI library with the run's settings, anything else as a note list.
+struct Piece {
+    bool opened = false;
+    bool midi = false;
+    NoteReading reading;
+    std::vector<std::string> refusal;  // why a MIDI file gives no piece
+};
+
+Piece readPiece(const CommandLine& line) {
+    Piece piece;
+    std::FILE* stream = std::fopen(line.noteListPath, "rb");
+    if (stream == nullptr) return piece;
+    piece.opened = true;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, stream)) > 0) bytes.insert(bytes.end(), block, block + got);
+    piece.midi = beginsAsMidiFile(bytes);
+    if (piece.midi) {
+        MidiReading midi = readMidiNotes(bytes, line.noteListPath, line.settings);
+        piece.reading = std::move(midi.reading);
+        piece.refusal = std::move(midi.refusal);
+    } else {
+        std::rewind(stream);
+        piece.reading = readNoteList(stream, line.settings.tempo, line.settings.noteCapacity);
+    }
+    std::fclose(stream);
+    return piece;
 }
 
 void reportInBlocks() {
@@ -108,19 +143,15 @@ void reportInBlocks() {
 
 extern "C" {
 
-// Both programs write their reports a buffer at a time: the page takes standard output as a
-// file, and a line at a time it costs a call into the page per line.
+// The program writes its report a buffer at a time: the page takes standard output as a file,
+// and a line at a time it costs a call into the page per line.
 int vk_synthesiser(int argc, char** argv) {
     reportInBlocks();
     return velkaresonyth_main(argc, argv);
 }
-int vk_companion(int argc, char** argv) {
-    reportInBlocks();
-    return velkaresonyth_midi_main(argc, argv);
-}
 
 // The rows the controls are built from: the twelve temperaments with the words that choose them,
-// the library's with its names, rates, tones.
+// the library's with its names, rates, tones, voicings.
 char* vk_tables() {
     std::string temperaments = "[";
     for (std::size_t i = 0; i < Tunings.size(); ++i) {
@@ -136,14 +167,16 @@ char* vk_tables() {
     }
     std::vector<std::string> rates;
     std::vector<std::string> tones;
+    std::vector<std::string> voicings;
     for (const OptionListing& option : listOptions()) {
         if (option.name == "--rate") rates = option.values;
         if (option.name == "--tone") tones = option.values;
+        if (option.name == "--voicing") voicings = option.values;
     }
     const auto writeRate = [](const std::string& rate) { return rate; };
-    const auto writeTone = [](const std::string& tone) { return quoted(tone); };
+    const auto writeName = [](const std::string& name) { return quoted(name); };
     return handedOut("{\"temperaments\":" + temperaments + "],\"library\":" + library + "],\"rates\":" + list(rates, writeRate) +
-                     ",\"tones\":" + list(tones, writeTone) + "}");
+                     ",\"tones\":" + list(tones, writeName) + ",\"voicings\":" + list(voicings, writeName) + "}");
 }
 
 // What the command line makes of the words (the last one the note list): the one error that
@@ -156,23 +189,36 @@ char* vk_check(int argc, char** argv) {
     return handedOut("{\"error\":null,\"notes\":" + list(line.wordNotes, write) + ",\"chart\":" + chartOf(line.settings) + "}");
 }
 
-// The intervals of the note list that the command line names, as --intervals=FILE writes them
-// (CSV with its header row), the notes placed as its run places them: the gain changes no pitch.
+// What the piece that the command line names is: a MIDI file, with the notes the run takes from
+// it or the lines that refuse it, or a note list.
+char* vk_piece(int argc, char** argv) {
+    CommandLine line;
+    std::string error;
+    if (readLine(argc, argv, line, error) != 0) return handedOut("{\"error\":" + quoted(error) + "}");
+    const Piece piece = readPiece(line);
+    if (!piece.opened) return handedOut("{\"error\":\"the piece cannot be opened\"}");
+    if (!piece.midi) return handedOut("{\"error\":null,\"midi\":false}");
+    const auto write = [](const std::string& x) { return quoted(x); };
+    return handedOut("{\"error\":null,\"midi\":true,\"notes\":" + std::to_string(piece.reading.list.notes.size()) +
+                     ",\"refusal\":" + list(piece.refusal, write) + "}");
+}
+
+// The intervals of the piece that the command line names, as --intervals=FILE writes them (CSV
+// with its header row), the notes placed as its run places them: the gain changes no pitch.
 char* vk_chords(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (readLine(argc, argv, line, error) != 0) return handedOut("{\"error\":" + quoted(error) + "}");
-    std::FILE* stream = std::fopen(line.noteListPath, "r");
-    if (stream == nullptr) return handedOut("{\"error\":\"the note list cannot be opened\"}");
-    const NoteReading reading = readNoteList(stream, line.settings.tempo, line.settings.noteCapacity);
-    std::fclose(stream);
+    const Piece piece = readPiece(line);
+    if (!piece.opened) return handedOut("{\"error\":\"the piece cannot be opened\"}");
+    if (!piece.refusal.empty()) return handedOut("{\"error\":" + quoted(piece.refusal.front()) + "}");
+    const NoteList& notes = piece.reading.list;
     SoundSettings sound;
     sound.sampleRate = line.settings.sampleRate;
     sound.tone = line.settings.tone;
-    const std::vector<PlacedTone> tones = placeTones(reading.list, pitchRulesOf(line.settings),
-                                                     pieceSize(reading.list, sound).samples, sound);
-    const std::string csv = intervalCsvHeader() + intervalCsvRows(temperamentName(line.settings), reading.list, tones,
-                                                                  readIntervals(reading.list, tones));
+    const std::vector<PlacedTone> tones = placeTones(notes, pitchRulesOf(line.settings), pieceSize(notes, sound).samples, sound);
+    const std::string csv = intervalCsvHeader() + intervalCsvRows(temperamentName(line.settings), notes, tones,
+                                                                  readIntervals(notes, tones));
     return handedOut("{\"error\":null,\"csv\":" + quoted(csv) + "}");
 }
 

@@ -1,4 +1,4 @@
-// The words of both programs as the page runs them and as it shows them to be typed in a shell.
+// The program's words as the page runs them and as it shows them to be typed in a shell.
 
 // A file's name as a word that no program takes for an option.
 export function fileWord(name) {
@@ -16,7 +16,3 @@ export function shellLine(program, words) {
   return [program, ...words].map(shellWord).join(' ');
 }
 
-// The companion's words for a MIDI file: every note of it, written to the note list named.
-export function companionWords(midiName, notesName) {
-  return ['--max-notes', '1048576', '-o', fileWord(notesName), fileWord(midiName)];
-}

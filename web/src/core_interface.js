@@ -1,5 +1,6 @@
-// The one interface to the WebAssembly core: both programs' own runs over files held in memory,
-// and the page's questions (the tables, what words do, the intervals). Runs inside the worker.
+// The one interface to the WebAssembly core: the synthesiser's own run over files held in memory,
+// and the page's questions (the tables, what words do, the piece, the intervals). Runs inside the
+// worker.
 
 const PieceDir = '/piece';
 
@@ -138,29 +139,18 @@ function writeFiles(core, files) {
   for (const file of files) core.FS.writeFile(`${PieceDir}/${file.name}`, file.bytes);
 }
 
-// velkaresonyth with these words, the note list's name among them as the command shows it, the
-// note list and the files the words name (Scala files) beside each other: its exit status, its
-// report and diagnostics, and the WAV file under the name the program gave it.
-export function runSynthesiser({ core, lines }, words, notes, files = []) {
+// velkaresonyth with these words, the piece's name among them as the command shows it, the piece
+// (a note list or a MIDI file) and the files the words name (Scala files) beside each other: its
+// exit status, its report and diagnostics, and the WAV file under the name the program gave it.
+export function runSynthesiser({ core, lines }, words, piece, files = []) {
   clearPieceDir(core);
-  writeFiles(core, [notes, ...files]);
+  writeFiles(core, [piece, ...files]);
   takeLines(lines);
   const status = withArguments(core, ['velkaresonyth', ...words], core._vk_synthesiser);
   const said = takeLines(lines);
-  const fileName = core.FS.readdir(PieceDir).find((entry) => entry.endsWith('.wav') && entry !== notes.name) || null;
+  const fileName = core.FS.readdir(PieceDir).find((entry) => entry.endsWith('.wav') && entry !== piece.name) || null;
   const wav = fileName ? readWritten(core, `${PieceDir}/${fileName}`) : null;
   return { status, report: said.out, diagnostics: said.err, wav, fileName };
-}
-
-// velkaresonyth-midi with these words on the MIDI file they name: its status, diagnostics and
-// the note list it wrote under the name given.
-export function runCompanion({ core, lines }, words, midi, notesName) {
-  clearPieceDir(core);
-  writeFiles(core, [midi]);
-  takeLines(lines);
-  const status = withArguments(core, ['velkaresonyth-midi', ...words], core._vk_companion);
-  const said = takeLines(lines);
-  return { status, diagnostics: said.err, notes: readWritten(core, `${PieceDir}/${notesName}`) };
 }
 
 export function coreTables({ core }) {
@@ -173,11 +163,21 @@ export function checkWords({ core }, words, files = []) {
   return answerOf(core, withArguments(core, ['velkaresonyth', ...words, 'notes.txt'], core._vk_check));
 }
 
-export function chordsOf({ core }, words, noteBytes, files = []) {
-  writeFiles(core, files);
-  const notes = 'chords.txt';
-  core.FS.writeFile(notes, noteBytes);
-  const answer = answerOf(core, withArguments(core, ['velkaresonyth', ...words, notes], core._vk_chords));
-  core.FS.unlink(notes);
+// A question about the piece, named by its word as the command shows it, beside the files the
+// words name.
+function askOfPiece(core, pointerOf, words, piece, word, files) {
+  writeFiles(core, [piece, ...files]);
+  const answer = answerOf(core, withArguments(core, ['velkaresonyth', ...words, word], pointerOf));
+  core.FS.unlink(`${PieceDir}/${piece.name}`);
   return answer;
+}
+
+// Whether the synthesiser takes the piece for a MIDI file, and then the notes it reads of it or
+// the lines that refuse it.
+export function pieceOf({ core }, piece, word) {
+  return askOfPiece(core, core._vk_piece, [], piece, word, []);
+}
+
+export function chordsOf({ core }, words, piece, word, files = []) {
+  return askOfPiece(core, core._vk_chords, words, piece, word, files);
 }

@@ -7,19 +7,15 @@ export function bytesOfBase64(text) {
   return bytes;
 }
 
-function isMidi(name, bytes) {
-  const header = String.fromCharCode(...bytes.subarray(0, 4));
-  return /\.midi?$/i.test(name) || header === 'MThd' || header === 'RIFF';
-}
-
-// Every way of opening a piece ends in onPiece({name, bytes, midi}).
+// Every way of opening a piece ends in onPiece({name, bytes}); the program tells a MIDI file by
+// its bytes.
 export function watchFiles(examples, onPiece) {
   const picker = document.getElementById('file');
   const drop = document.getElementById('drop');
   const select = document.getElementById('example');
   const open = async (file) => {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    onPiece({ name: file.name, bytes, midi: isMidi(file.name, bytes) });
+    onPiece({ name: file.name, bytes });
   };
   picker.addEventListener('change', () => picker.files[0] && open(picker.files[0]));
   drop.addEventListener('dragover', (event) => {
@@ -45,7 +41,6 @@ export function watchFiles(examples, onPiece) {
   select.addEventListener('change', () => {
     if (select.value === '') return;
     const example = examples[Number(select.value)];
-    const bytes = bytesOfBase64(example.base64);
-    onPiece({ name: example.name, bytes, midi: isMidi(example.name, bytes) });
+    onPiece({ name: example.name, bytes: bytesOfBase64(example.base64) });
   });
 }

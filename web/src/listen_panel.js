@@ -27,9 +27,16 @@ export function createListenPanel(player) {
       button.type = 'button';
       button.textContent = `${i + 1}: ${state.blind ? letter(i) : state.renderings[rendering].title}`;
       button.setAttribute('aria-keyshortcuts', String(i + 1));
-      button.setAttribute('aria-pressed', String(player.active() === rendering));
       button.addEventListener('click', () => choose(i));
       box.append(button);
+    });
+    markPlaying();
+  }
+
+  // A switch changes no more than which button is pressed, so that the focus stays where it was.
+  function markPlaying() {
+    element('switches').querySelectorAll('button').forEach((button, i) => {
+      button.setAttribute('aria-pressed', String(player.active() === state.order[i]));
     });
   }
 
@@ -60,7 +67,6 @@ export function createListenPanel(player) {
   function choose(i) {
     if (i >= state.order.length) return;
     player.switchTo(state.order[i]);
-    showSwitches();
   }
 
   function orderFor(blind) {
@@ -81,7 +87,7 @@ export function createListenPanel(player) {
     orderFor(false);
     show();
   });
-  player.onChange(showSwitches);
+  player.onChange(markPlaying);
 
   return {
     present(renderings) {

@@ -2,9 +2,9 @@
 import { startRenderer } from './renderer.js';
 import { audioBufferOf } from './wav_samples.js';
 import { createPlayer } from './player.js';
-import { buildSettings, chosenTemperaments, keyboardChoices, watchScala, controlWords, commandWords, pitchWords, showControlNotes, controlIds, holdNotes } from './settings.js';
+import { buildSettings, chosenTemperaments, keyboardChoices, watchScala, controlWords, commandWords, pitchWords, showControlNotes, controlIds, offerMidiChoices } from './settings.js';
 import { watchFiles } from './files.js';
-import { companionWords, fileWord, shellLine } from './command_line.js';
+import { fileWord, shellLine } from './command_line.js';
 import { drawChart } from './chart.js';
 import { chordAt, showChord, spansOfCsv } from './chord_view.js';
 import { createKeyboard } from './keyboard.js';
@@ -19,6 +19,7 @@ const DiagnosticPlaces = [
   [/half the rate|folds|sample rate|--rate/i, 'rate'],
   [/--tone/i, 'tone'],
   [/--seed/i, 'seed'],
+  [/voicing/i, 'voicing'],
 ];
 
 function placeOf(line) {
@@ -88,31 +89,24 @@ async function start() {
   watchScala(redrawChart);
   redrawChart();
 
-  // ---- The piece
-  // The note list a MIDI file becomes lies beside it under its name, with .txt for its extension.
-  function noteListNameOf(midiName) {
-    const named = `${midiName.replace(/\.[^.]*$/, '')}.txt`;
-    return named === midiName ? `${midiName}.txt` : named;
-  }
-
-  async function openPiece({ name, bytes, midi }) {
+  // ---- The piece: a note list, or a MIDI file that the program reads itself
+  async function openPiece({ name, bytes }) {
     element('piece-notes').textContent = '';
-    let noteBytes = bytes;
-    const noteName = midi ? noteListNameOf(name) : name;
-    if (midi) {
-      // Every note of the file; the synthesiser is then told to read as many.
-      const run = await renderer.ask('midi', { words: companionWords(name, noteName), midi: { name, bytes }, notesName: noteName });
-      element('piece-notes').textContent = run.diagnostics.join(' ');
-      if (run.status !== 0 || !run.notes) {
-        element('piece-status').textContent = `${name} could not be read as a MIDI file.`;
-        return;
-      }
-      noteBytes = run.notes;
+    const word = fileWord(name);
+    const found = await renderer.ask('piece', { piece: { name, bytes }, word });
+    if (found.error) {
+      element('piece-status').textContent = `${name} could not be opened.`;
+      return;
     }
-    page.piece = { name, noteName, noteBytes, midi };
-    const lines = decoder.decode(noteBytes).split('\n').filter((line) => line.trim() !== '').length;
-    if (midi) showControlNotes('notes', [holdNotes(lines)].filter((note) => note !== ''));
-    element('piece-status').textContent = `${name} open${midi ? ' (as its note list)' : ''}: ${lines} lines.`;
+    if (found.midi && found.refusal.length > 0) {
+      element('piece-status').textContent = `${name} could not be read as a MIDI file.`;
+      element('piece-notes').textContent = found.refusal.join(' ');
+      return;
+    }
+    page.piece = { name, word, bytes, midi: found.midi };
+    offerMidiChoices(found.midi);
+    const lines = found.midi ? 0 : decoder.decode(bytes).split('\n').filter((line) => line.trim() !== '').length;
+    element('piece-status').textContent = found.midi ? `${name} open (a MIDI file): ${found.notes} notes.` : `${name} open: ${lines} lines.`;
     element('render').disabled = false;
   }
   watchFiles(BundledExamples, openPiece);
@@ -125,7 +119,7 @@ async function start() {
       if (!byPlace.has(place)) byPlace.set(place, new Set());
       byPlace.get(place).add(line.replace(/^velkaresonyth: /, ''));
     }));
-    ['gain', 'rate', 'tone', 'seed'].forEach((control) => {
+    ['gain', 'rate', 'tone', 'seed', 'voicing'].forEach((control) => {
       if (byPlace.has(control)) showControlNotes(control, [...byPlace.get(control)]);
     });
     element('piece-notes').textContent = [...(byPlace.get('piece') || [])].join(' ');
@@ -139,20 +133,20 @@ async function start() {
       return;
     }
     const words = controlWords();
-    const noteWord = fileWord(page.piece.noteName);
+    const { midi } = page.piece;
     const jobs = temperaments.map((t) => ({
-      label: t.title, words: [...commandWords(words, t.words), noteWord], chordWords: pitchWords(words, t.words), files: t.files,
+      label: t.title, words: [...commandWords(words, t.words, midi), page.piece.word], chordWords: pitchWords(words, t.words, midi),
+      files: t.files,
     }));
-    // The commands that make the same files: the companion's first for a MIDI file.
-    const companion = page.piece.midi ? [shellLine('velkaresonyth-midi', companionWords(page.piece.name, page.piece.noteName))] : [];
-    const commands = jobs.map((job) => [...companion, shellLine('velkaresonyth', job.words)].join(' && '));
+    // The command that makes the same file, for a MIDI file as for a note list.
+    const commands = jobs.map((job) => shellLine('velkaresonyth', job.words));
     const titles = temperaments.map((t) => t.title);
     element('render').disabled = true;
     element('progress').value = 0;
     element('render-status').textContent = `Rendering ${jobs.length} temperaments…`;
     const started = performance.now();
     try {
-      const results = await renderer.ask('render', { jobs, notes: { name: page.piece.noteName, bytes: page.piece.noteBytes } },
+      const results = await renderer.ask('render', { jobs, piece: { name: page.piece.name, bytes: page.piece.bytes }, word: page.piece.word },
         (share) => { element('progress').value = share; });
       window.velkaresonyth.lastRender = { milliseconds: results.reduce((sum, result) => sum + result.milliseconds, 0) };
       showDiagnostics(results);

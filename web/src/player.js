@@ -3,9 +3,17 @@
 // on at the same sample, without a gap.
 
 export const CrossfadeSeconds = 0.01;
+const RenderQuantumFrames = 128;  // the audio thread renders in blocks of this many frames
+
+// A rendering's level as its gain was last told to move: from one level to another over a time.
+function levelAt(fade, time) {
+  if (time <= fade.start) return fade.from;
+  if (time >= fade.end) return fade.to;
+  return fade.from + ((fade.to - fade.from) * (time - fade.start)) / (fade.end - fade.start);
+}
 
 export function createPlayer(context, output) {
-  const state = { buffers: [], sources: [], gains: [], active: 0, playing: false, startedAt: 0, offset: 0 };
+  const state = { buffers: [], sources: [], gains: [], fades: [], active: 0, playing: false, startedAt: 0, offset: 0 };
   const listeners = [];
 
   function duration() {
@@ -26,6 +34,7 @@ export function createPlayer(context, output) {
     state.gains.forEach((gain) => gain.disconnect());
     state.sources = [];
     state.gains = [];
+    state.fades = [];
   }
 
   function tell() {
@@ -40,18 +49,27 @@ export function createPlayer(context, output) {
       const source = context.createBufferSource();
       source.buffer = buffer;
       const gain = context.createGain();
-      gain.gain.value = i === state.active ? 1 : 0;
+      const level = i === state.active ? 1 : 0;
+      gain.gain.setValueAtTime(level, when);
       source.connect(gain).connect(output);
       source.start(when, Math.min(state.offset, buffer.duration));
       state.sources.push(source);
       state.gains.push(gain);
+      state.fades.push({ from: level, to: level, start: when, end: when });
     });
-    state.sources[0].onended = () => {
-      state.offset = duration();
-      state.playing = false;
-      stopSources();
-      tell();
-    };
+    // The end is where every rendering has ended: one that ends a block early, as a muted one
+    // may, stops none of the others.
+    let ended = 0;
+    state.sources.forEach((source) => {
+      source.onended = () => {
+        ended += 1;
+        if (ended < state.sources.length) return;
+        state.offset = duration();
+        state.playing = false;
+        stopSources();
+        tell();
+      };
+    });
     state.startedAt = when;
     state.playing = true;
     tell();
@@ -73,15 +91,21 @@ export function createPlayer(context, output) {
     tell();
   }
 
-  // The newly chosen rendering fades in as the other fades out, from the next audio block on.
+  // The newly chosen rendering fades in as the other fades out, a block after the clock read
+  // here: the audio thread may render a block while the fade is being set, and a fade set to
+  // begin in a block already rendered would begin part way through, with a jump. A fade still
+  // under way goes on along its own line up to that moment.
   function switchTo(index) {
     if (index < 0 || index >= state.buffers.length) return null;
     state.active = index;
-    const at = context.currentTime;
+    const at = context.currentTime + RenderQuantumFrames / context.sampleRate;
     state.gains.forEach((gain, i) => {
+      const from = levelAt(state.fades[i], at);
+      const to = i === index ? 1 : 0;
       gain.gain.cancelScheduledValues(at);
-      gain.gain.setValueAtTime(gain.gain.value, at);
-      gain.gain.linearRampToValueAtTime(i === index ? 1 : 0, at + CrossfadeSeconds);
+      gain.gain.linearRampToValueAtTime(from, at);
+      gain.gain.linearRampToValueAtTime(to, at + CrossfadeSeconds);
+      state.fades[i] = { from, to, start: at, end: at + CrossfadeSeconds };
     });
     tell();
     return { at, position: position() };

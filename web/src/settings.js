@@ -56,6 +56,7 @@ export function buildSettings(tables) {
   }
   tables.tones.forEach((tone) => option(element('tone'), tone, tone, tone === 'organ'));
   tables.rates.forEach((rate) => option(element('rate'), String(rate), String(rate), rate === 44100));
+  tables.voicings.forEach((voicing, i) => option(element('voicing'), voicing, voicing, i === 0));
   newSeed();
 }
 
@@ -96,6 +97,7 @@ export function controlWords() {
   const stretch = element('stretch').value.trim();
   const gain = element('gain').value;
   const notes = element('notes').value.trim();
+  const voicing = element('voicing');
   return {
     pitch: pitch === '' || Number(pitch) === 440 ? [] : [pitch],
     key: element('key').value === 'C' ? [] : [element('key').value],
@@ -104,29 +106,37 @@ export function controlWords() {
     tone: element('tone').value === 'sine' ? [] : [`--tone=${element('tone').value}`],
     rate: element('rate').value === '4000' ? [] : [`--rate=${element('rate').value}`],
     gain: gain === 'full' ? [] : [`--gain=${gain}`],
+    voicing: voicing.selectedIndex <= 0 ? [] : [`--voicing=${voicing.value}`],
     notes: notes === '' || Number(notes) === 1024 ? [] : [`--max-notes=${notes}`],
     seed: [`--seed=${element('seed').value.trim()}`],
+    velocity: element('velocity').checked ? [] : ['--velocity=off'],
+    'file-tuning': element('file-tuning').checked ? [] : ['--file-tuning=off'],
   };
 }
 
+// The words that only a MIDI file takes; with a note list the program refuses them.
+function midiWords(words, midi) {
+  return midi ? [...words.velocity, ...words['file-tuning']] : [];
+}
+
 // The options first, then the argument words, then the temperament's words, as a user types them.
-export function commandWords(words, temperamentWords) {
-  const options = [...words.seed, ...words.gain, ...words.rate, ...words.tone, ...words.notes];
+export function commandWords(words, temperamentWords, midi = false) {
+  const options = [...words.seed, ...words.gain, ...words.rate, ...words.tone, ...words.voicing, ...words.notes,
+    ...midiWords(words, midi)];
   const argumentWords = [...words.pitch, ...words.key, ...words.stretch, ...words.tempo];
   return [...options, ...argumentWords, ...temperamentWords];
 }
 
-// The words the chords and the keyboard need: the pitch and the rate, not the seed or the gain.
-export function pitchWords(words, temperamentWords) {
-  return [...words.rate, ...words.tone, ...words.notes, ...words.pitch, ...words.key, ...words.stretch, ...words.tempo,
-    ...temperamentWords];
+// The words the chords and the keyboard need: the pitch and the rate, not the seed, the gain nor
+// the strengths; of a MIDI file's, the tuning it carries.
+export function pitchWords(words, temperamentWords, midi = false) {
+  return [...words.rate, ...words.tone, ...words.notes, ...(midi ? words['file-tuning'] : []), ...words.pitch, ...words.key,
+    ...words.stretch, ...words.tempo, ...temperamentWords];
 }
 
-// Room for a piece longer than the default: the note list's own count.
-export function holdNotes(count) {
-  if (count <= 1024 && Number(element('notes').value) <= 1024) return '';
-  element('notes').value = String(Math.max(count, 1024));
-  return `the piece holds ${count} notes: --max-notes=${Math.max(count, 1024)} reads them all, here and for velkaresonyth-midi`;
+// The choices that only a MIDI file takes, open to change while one is the piece.
+export function offerMidiChoices(midi) {
+  for (const id of ['velocity', 'file-tuning']) element(id).disabled = !midi;
 }
 
 export function showControlNotes(control, lines) {
@@ -135,5 +145,5 @@ export function showControlNotes(control, lines) {
 }
 
 export function controlIds() {
-  return ['pitch', 'key', 'stretch', 'tempo', 'tone', 'rate', 'gain', 'notes', 'seed'];
+  return ['pitch', 'key', 'stretch', 'tempo', 'tone', 'rate', 'gain', 'voicing', 'notes', 'seed', 'velocity', 'file-tuning'];
 }

@@ -1,18 +1,18 @@
 // The worker: renders off the page's thread, one request at a time, over the core's interface.
-import { loadCore, runSynthesiser, runCompanion, coreTables, checkWords, chordsOf } from './core_interface.js';
+import { loadCore, runSynthesiser, coreTables, checkWords, pieceOf, chordsOf } from './core_interface.js';
 
 const ready = loadCore(self.createVelkaresonythCore);
 const encoder = new TextEncoder();
 
 // One rendering per temperament of the same piece; progress after each.
-function renderAll(core, id, { jobs, notes }) {
+function renderAll(core, id, { jobs, piece, word }) {
   const results = [];
   const transfers = [];
   jobs.forEach((job, i) => {
     const started = performance.now();
-    const run = runSynthesiser(core, job.words, notes, job.files);
+    const run = runSynthesiser(core, job.words, piece, job.files);
     const milliseconds = performance.now() - started;
-    const chords = run.wav ? chordsOf(core, job.chordWords, notes.bytes, job.files) : null;
+    const chords = run.wav ? chordsOf(core, job.chordWords, piece, word, job.files) : null;
     results.push({ ...run, label: job.label, milliseconds, chords });
     if (run.wav) transfers.push(run.wav.buffer);
     self.postMessage({ id, progress: (i + 1) / jobs.length });
@@ -29,7 +29,7 @@ function renderKey(core, { words, note }) {
 const Handlers = {
   tables: (core) => ({ result: coreTables(core) }),
   check: (core, request) => ({ result: checkWords(core, request.words, request.files) }),
-  midi: (core, request) => ({ result: runCompanion(core, request.words, request.midi, request.notesName) }),
+  piece: (core, request) => ({ result: pieceOf(core, request.piece, request.word) }),
   render: (core, request, id) => {
     const { results, transfers } = renderAll(core, id, request);
     return { result: results, transfers };

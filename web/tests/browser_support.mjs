@@ -103,7 +103,8 @@ export async function listDownloads(opened) {
 }
 
 // Picks the temperaments by their words ("" for equal temperament) and names of the library, a
-// Scala scale and mapping from the disk, and sets the controls (others by their ids in more).
+// Scala scale and mapping from the disk, and sets the controls (others by their ids in more, a
+// checkbox by true or false).
 export async function choose(page, { temperaments, library = [], scala = [], tone, rate, gain = 'auto', seed, more = {} }) {
   const inputs = { scl: await page.$('#scl'), kbm: await page.$('#kbm') };
   for (const file of scala) await inputs[file.endsWith('.kbm') ? 'kbm' : 'scl'].uploadFile(file);
@@ -116,7 +117,8 @@ export async function choose(page, { temperaments, library = [], scala = [], ton
     });
     const set = (id, value) => {
       const control = document.getElementById(id);
-      control.value = value;
+      if (control.type === 'checkbox') control.checked = value;
+      else control.value = value;
       control.dispatchEvent(new Event('change'));
     };
     set('tone', wanted.tone);
@@ -127,20 +129,28 @@ export async function choose(page, { temperaments, library = [], scala = [], ton
   }, { temperaments, library, tone, rate, gain, seed, more });
 }
 
+// Until the page has read the piece: its status, cleared first, says that it is open.
+async function opened(page, open) {
+  await page.$eval('#piece-status', (status) => { status.textContent = ''; });
+  await open();
+  await page.waitForFunction(() => / open/.test(document.getElementById('piece-status').textContent) &&
+    !document.getElementById('render').disabled, { timeout: 20000 });
+}
+
 export async function openExample(page, name) {
-  await page.evaluate((wanted) => {
+  await opened(page, () => page.evaluate((wanted) => {
     const select = document.getElementById('example');
     select.value = [...select.options].find((option) => option.textContent === wanted).value;
     select.dispatchEvent(new Event('change'));
-  }, name);
-  await page.waitForFunction(() => !document.getElementById('render').disabled, { timeout: 20000 });
+  }, name));
 }
 
-// Opens a file of the disk through the page's file picker.
+// Opens a file of the disk through the page's file picker, emptied first so that the same file
+// chosen again is a change.
 export async function openFile(page, file) {
   const picker = await page.$('#file');
-  await picker.uploadFile(file);
-  await page.waitForFunction(() => !document.getElementById('render').disabled, { timeout: 20000 });
+  await picker.evaluate((input) => { input.value = ''; });
+  await opened(page, () => picker.uploadFile(file));
 }
 
 export async function renderChosen(page) {
