@@ -1047,8 +1047,8 @@ Terminal openTerminal() {
 // A signal while the progress line is shown clears it before the run ends, so that the shell's
 // next line starts at the left; the earlier WAV stays.
 TEST_F(Faults, ASignalClearsTheProgressLine) {
-    std::string busy;  // 1024 notes at once for 400 s, too many values to share: seconds of rendering
-    for (int i = 0; i < 1024; ++i) busy += "0 " + std::to_string(40 + i % 50) + " 400000\n";
+    std::string busy;  // 1024 notes at once for 1600 s, too many values to share: on one thread, seconds
+    for (int i = 0; i < 1024; ++i) busy += "0 " + std::to_string(40 + i % 50) + " 1600000\n";
     writeFile("notes.txt", "0 69 1000\n");
     ASSERT_EQ(run({"notes.txt"}).status, 0);
     const std::string earlier = wavBytes();
@@ -1056,7 +1056,7 @@ TEST_F(Faults, ASignalClearsTheProgressLine) {
     const Terminal terminal = openTerminal();
     ASSERT_GE(terminal.master, 0);
     // The report of 1024 notes would fill the pipe nobody reads meanwhile: it goes nowhere.
-    const StartedProgram started = startProgram({"notes.txt"}, [&terminal] {
+    const StartedProgram started = startProgram({"--threads=1", "notes.txt"}, [&terminal] {
         const int slave = open(terminal.slave.c_str(), O_RDWR | O_NOCTTY);
         const int nowhere = open("/dev/null", O_WRONLY);
         if (slave < 0 || nowhere < 0 || dup2(slave, STDERR_FILENO) < 0 || dup2(nowhere, STDOUT_FILENO) < 0) _exit(126);
