@@ -32,10 +32,11 @@ double sineValues(const std::vector<PlacedTone>& tones) {
     std::map<std::pair<double, std::uint32_t>, std::uint64_t> shared;
     double sum = 0.0;
     for (const PlacedTone& tone : tones) {
-        const Envelope envelope{tone.n, tone.P};
-        std::uint64_t& longest = shared[{tone.step, tone.P}];
+        const double step = stepOf(tone);
+        const Envelope envelope{tone.n, periodOf(tone)};
+        std::uint64_t& longest = shared[{step, periodOf(tone)}];
         longest = std::max(longest, envelope.valuesBeforeRelease());
-        for (std::uint64_t k = envelope.releaseStart(); k < tone.n; ++k) sum += std::sin(tone.step * static_cast<double>(k));
+        for (std::uint64_t k = envelope.releaseStart(); k < tone.n; ++k) sum += std::sin(step * static_cast<double>(k));
     }
     for (const auto& [key, longest] : shared) {
         for (std::uint64_t k = 0; k < longest; ++k) sum += std::sin(key.first * static_cast<double>(k));

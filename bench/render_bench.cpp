@@ -64,7 +64,7 @@ BENCHMARK(BM_NoiseDraws)->ArgName("rand")->Arg(0)->Arg(1);
 void BM_Tone(benchmark::State& state) {
     const auto n = static_cast<std::uint64_t>(state.range(0));
     const auto hz = static_cast<double>(state.range(1));
-    const PlacedTone tone{0.0, hz, periodInSamples(hz, SampleRate), angularStep(hz, SampleRate), 0, 0, n};
+    const PlacedTone tone{.cents = 0.0, .frequency = hz, .offset = 0, .n = n};
     std::vector<std::int32_t> sums(n);
     for (auto _ : state) {
         addToneToBlock(sums, 0, tone);
@@ -91,8 +91,13 @@ void BM_ToneAt48000(benchmark::State& state) {
     }
     const double hz = 261.6255653005986;
     const std::uint64_t n = 48000;
-    const PlacedTone placed{0.0, hz, periodInSamples(hz, 48000), angularStep(hz, 48000), 0, 0, n, NoteAmplitude,
-                            tone, partialsBelowHalfRate(tone, hz, 48000), 48000};
+    const PlacedTone placed{.cents = 0.0,
+                            .frequency = hz,
+                            .offset = 0,
+                            .n = n,
+                            .sampleRate = 48000,
+                            .tone = tone,
+                            .partials = static_cast<std::uint8_t>(partialsBelowHalfRate(tone, hz, 48000))};
     std::vector<std::int32_t> sums(n);
     for (auto _ : state) {
         addToneToBlock(sums, 0, placed, unit);

@@ -94,7 +94,7 @@ void expectTonesAsTheReference(const NoteList& list, const PitchRules& rules, co
     ASSERT_EQ(tones.size(), notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
         EXPECT_EQ(tones[i].frequency, notes[i].frequency) << "note " << i;
-        EXPECT_EQ(tones[i].P, referencePeriod(notes[i].frequency)) << "note " << i;
+        EXPECT_EQ(periodOf(tones[i]), referencePeriod(notes[i].frequency)) << "note " << i;
         EXPECT_EQ(tones[i].offset, std::uint64_t{notes[i].onset} * 4) << "note " << i;
         EXPECT_EQ(tones[i].n, std::uint64_t{notes[i].duration} * 4) << "note " << i;
     }

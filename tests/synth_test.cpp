@@ -18,11 +18,17 @@ namespace {
 // A note of n written samples at the frequency, placed at offset as placeTones places it.
 PlacedTone toneOf(double frequency, std::uint64_t n, const SoundSettings& sound = {}, std::uint64_t offset = 0) {
     const int rate = sound.sampleRate;
-    PlacedTone tone{0.0, frequency, periodInSamples(frequency, rate), angularStep(frequency, rate), 0, offset, n,
-                    noteAmplitude(sound), sound.tone, partialsBelowHalfRate(sound.tone, frequency, rate), rate};
+    PlacedTone tone{.cents = 0.0,
+                    .frequency = frequency,
+                    .offset = offset,
+                    .n = n,
+                    .amplitude = noteAmplitude(sound),
+                    .sampleRate = rate,
+                    .tone = sound.tone,
+                    .partials = static_cast<std::uint8_t>(partialsBelowHalfRate(sound.tone, frequency, rate))};
     if (sound.tone != Tone::Sine) {
-        tone.attack = attackSamples(sound.tone, rate);
-        tone.release = releaseSamples(sound.tone, rate);
+        tone.attack = static_cast<std::uint32_t>(attackSamples(sound.tone, rate));
+        tone.release = static_cast<std::uint32_t>(releaseSamples(sound.tone, rate));
     }
     return tone;
 }
@@ -216,19 +222,17 @@ TEST(Tone, SharedValuesAreThoseComputedNoteByNote) {
             const std::vector<PlacedTone> tones{toneOf(440.0, 300000, sound, 0), toneOf(hz, 300000, sound, 0),
                                                 toneOf(hz, 1000, sound, 340000), toneOf(hz, 20, sound, 345000)};
             SharedTable shared;
-            const std::vector<const SharedValues*> sharedOf = shareValues(tones, shared, threads);
+            shareValues(tones, shared, threads);
             EXPECT_EQ(shared.size(), 1u);
-            ASSERT_EQ(sharedOf.size(), tones.size());
-            EXPECT_EQ(sharedOf[0], nullptr);
+            EXPECT_EQ(sharedValuesOf(shared, tones[0]), nullptr);
             std::vector<std::int32_t> fromShared(350000);
             std::vector<std::int32_t> direct(350000);
             for (std::size_t i = 0; i < tones.size(); ++i) {
+                const SharedValues* values = sharedValuesOf(shared, tones[i]);
                 if (i > 0) {
-                    ASSERT_NE(sharedOf[i], nullptr);
+                    ASSERT_NE(values, nullptr);
                 }
-                PlacedTone withShared = tones[i];
-                withShared.shared = sharedOf[i];
-                addToneToBlock(fromShared, 0, withShared);
+                addToneToBlock(std::span<std::int32_t>(fromShared), 0, tones[i], values, nullptr, VectorUnit::Plain);
                 addToneToBlock(direct, 0, tones[i]);
             }
             EXPECT_EQ(fromShared, direct);
@@ -258,7 +262,7 @@ TEST(Place, SamplesAtTheRate) {
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(tones[i].offset, c.offsets[i]) << i;
             EXPECT_EQ(tones[i].n, c.counts[i]) << i;
-            EXPECT_EQ(tones[i].P, referencePeriod(tones[i].frequency, c.rate)) << i;
+            EXPECT_EQ(periodOf(tones[i]), referencePeriod(tones[i].frequency, c.rate)) << i;
             EXPECT_EQ(tones[i].sampleRate, c.rate);
         }
         EXPECT_LE(tones[0].offset + tones[0].n, tones[1].offset);

@@ -110,7 +110,7 @@ void PrintNoteColumns(const NoteEvent& note, double cents) {
 
 void PrintNoteLine(const NoteEvent& note, const PlacedTone& tone) {
     PrintNoteColumns(note, tone.cents);
-    std::printf("%4.2f Hz  (λ ≈%4d)\n", tone.frequency, static_cast<int>(tone.P));
+    std::printf("%4.2f Hz  (λ ≈%4d)\n", tone.frequency, static_cast<int>(periodOf(tone)));
 }
 
 void PrintWrittenReport(const char* outputName) {

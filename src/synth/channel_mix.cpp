@@ -22,11 +22,10 @@ static_assert(DefaultNoteCapacity * 2.0 * MaxPeakGain * NoteAmplitude + LargestF
 
 }  // namespace
 
-ChannelCursor channelCursor(std::span<const PlacedTone> tones, const SharedValues* const* sharedOf, std::size_t channel,
+ChannelCursor channelCursor(std::span<const PlacedTone> tones, const SharedTable& shared, std::size_t channel,
                             NoiseStream* noise, const BlockSums* seen, VectorUnit vectors) {
     ChannelCursor cursor;
-    cursor.tones = tones.data();
-    cursor.sharedOf = sharedOf;
+    cursor.shared = &shared;
     double loudest = 0.0;
     for (const PlacedTone& tone : tones) {
         if (tone.channel != channel || tone.n == 0) continue;
@@ -76,7 +75,7 @@ void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t star
     const auto n = static_cast<std::size_t>(end - start);
     while (cursor.next < cursor.waiting.size() && cursor.waiting[cursor.next]->offset < end) {
         const PlacedTone* tone = cursor.waiting[cursor.next++];
-        cursor.sounding.push_back({tone, cursor.sharedOf[tone - cursor.tones],
+        cursor.sounding.push_back({tone, sharedValuesOf(*cursor.shared, *tone),
                                    tone->tone == Tone::Sine ? nullptr : std::make_unique<PartialSetup>(partialSetup(*tone))});
     }
     if (cursor.sounding.empty()) {
@@ -95,14 +94,14 @@ namespace {
 
 // The floor's draws of channel c start c × samples draws after the seeding: each channel takes
 // its own stream of them.
-std::vector<ChannelCursor> streamChannels(std::span<const PlacedTone> tones, const SharedValues* const* sharedOf,
+std::vector<ChannelCursor> streamChannels(std::span<const PlacedTone> tones, const SharedTable& shared,
                                           std::size_t count, std::uint64_t samples, const NoiseStream& seeded,
                                           std::vector<NoiseStream>& streams, const BlockSums* seen, VectorUnit vectors) {
     streams.clear();
     for (std::size_t channel = 0; channel < count; ++channel) streams.push_back(noiseDrawsAhead(seeded, samples * channel));
     std::vector<ChannelCursor> cursors;
     for (std::size_t channel = 0; channel < count; ++channel) {
-        cursors.push_back(channelCursor(tones, sharedOf, channel, &streams[channel], seen, vectors));
+        cursors.push_back(channelCursor(tones, shared, channel, &streams[channel], seen, vectors));
     }
     return cursors;
 }
@@ -119,21 +118,21 @@ RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> tones
                          const NoiseStream& seeded, const FinishedBlock& finished, const BlockSums* sums,
                          const RenderWork& work) {
     SharedTable shared;
-    const std::vector<const SharedValues*> sharedOf = shareValues(tones, shared, work.threads, work.vectors);
+    shareValues(tones, shared, work.threads, work.vectors);
     const FloorTable floor = buildFloorTable(sound.sampleRate);
     const std::size_t channels = rendering.room.size();
     // The sums before saturation are shown in order from the calling thread alone.
     if (ThreadsCanStart && work.threads > 1 && sums == nullptr) {
         std::vector<ChannelCursor> cursors;
         for (std::size_t channel = 0; channel < channels; ++channel) {
-            cursors.push_back(channelCursor(tones, sharedOf.data(), channel, nullptr, nullptr, work.vectors));
+            cursors.push_back(channelCursor(tones, shared, channel, nullptr, nullptr, work.vectors));
         }
         RenderResult result;
         if (renderOnThreads(floor, cursors, seeded, rendering.size.samples, work.threads, finished, result)) return result;
     }
     std::vector<NoiseStream> streams;
     std::vector<ChannelCursor> cursors =
-        streamChannels(tones, sharedOf.data(), channels, rendering.size.samples, seeded, streams, sums, work.vectors);
+        streamChannels(tones, shared, channels, rendering.size.samples, seeded, streams, sums, work.vectors);
     const std::uint64_t totalSamples = rendering.size.samples;
     std::vector<std::array<std::int16_t, BlockSamples>> blocks(channels);
     std::vector<const std::int16_t*> frames(channels);

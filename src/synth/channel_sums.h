@@ -9,13 +9,13 @@
 #include "synth/floor.h"
 #include "synth/noise.h"
 #include "synth/partials.h"
+#include "synth/placed_tones.h"
 #include "synth/placement.h"
 #include "synth/render.h"
 #include "synth/vector_unit.h"
 
 inline constexpr std::size_t BlockSamples = 4096;
 
-struct SharedValues;
 
 // A tone while it sounds, with the values it shares and what its partials take from cos and exp,
 // worked out once.
@@ -35,13 +35,12 @@ struct ChannelCursor {
     std::size_t channel = 0;
     const BlockSums* seen = nullptr;          // shown each block's sums, where asked
     VectorUnit vectors = VectorUnit::Plain;
-    const PlacedTone* tones = nullptr;        // the piece's, which sharedOf follows tone by tone
-    const SharedValues* const* sharedOf = nullptr;
+    const SharedTable* shared = nullptr;      // the values the notes of one frequency share
 };
 
 // The channel's sounding tones by onset, from the start of the piece, its floor drawn from noise,
-// each tone's shared values from sharedOf.
-ChannelCursor channelCursor(std::span<const PlacedTone> tones, const SharedValues* const* sharedOf, std::size_t channel,
+// each tone's shared values from shared.
+ChannelCursor channelCursor(std::span<const PlacedTone> tones, const SharedTable& shared, std::size_t channel,
                             NoiseStream* noise, const BlockSums* seen, VectorUnit vectors);
 
 // Samples start to end of the channel into out: the floor plus every sounding note, each sum

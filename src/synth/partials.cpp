@@ -95,8 +95,9 @@ PartialSetup partialSetup(const PlacedTone& tone) {
     const ToneTable table = toneTable(tone.tone);
     setup.count = std::min<std::size_t>(tone.partials, table.count);
     setup.sampleRate = tone.sampleRate;
+    const double step = stepOf(tone);
     for (std::size_t i = 0; i < setup.count; ++i) {
-        setup.motions[i] = partialMotion(partialShape(table, i, tone.frequency), tone.step, tone.sampleRate);
+        setup.motions[i] = partialMotion(partialShape(table, i, tone.frequency), step, tone.sampleRate);
     }
     return setup;
 }

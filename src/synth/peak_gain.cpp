@@ -88,7 +88,6 @@ std::vector<std::int64_t> notesAt(const Stretch& stretch, double gain) {
     for (const PlacedTone* placed : stretch.tones) {
         PlacedTone tone = *placed;
         tone.amplitude = placed->amplitude * gain;
-        tone.shared = nullptr;
         addToneToBlock(std::span<std::int64_t>(sums), stretch.first, tone);
     }
     return sums;

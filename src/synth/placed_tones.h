@@ -32,14 +32,15 @@ using SharedTable = std::map<SharedKey, SharedValues>;
 static_assert(NoteAmplitude * MaxPeakGain <= 32767.0, "a finished attack or sustain value fits 16 bits");
 
 // Computes the shared values of the frequencies chosen as above while memory lasts, on up to
-// threads threads, into shared: by tone, the values it takes from there, or none where it
-// computes its own.
-std::vector<const SharedValues*> shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads = 1,
-                                             VectorUnit vectors = VectorUnit::Plain);
+// threads threads, into shared.
+void shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads = 1,
+                 VectorUnit vectors = VectorUnit::Plain);
+// The values the tone takes from shared, or none where it computes its own.
+const SharedValues* sharedValuesOf(const SharedTable& shared, const PlacedTone& tone);
 // The most of the tones that sound at one sample; they are sorted by offset.
 std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset);
 // Adds the tone's samples that fall in the block starting at blockStart, the same on every unit,
-// its shared values from tone.shared where there are some.
+// each of them computed.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors = VectorUnit::Plain);
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,

@@ -67,8 +67,7 @@ void prepareSpan(Span& span, std::uint64_t start, std::uint64_t end, std::vector
         cursor.clipped = 0;
         cursor.wideSums = at.channel->wideSums;
         cursor.vectors = at.channel->vectors;
-        cursor.tones = at.channel->tones;
-        cursor.sharedOf = at.channel->sharedOf;
+        cursor.shared = at.channel->shared;
         span.noise[c].generator = at.draws;
         cursor.noise = &span.noise[c];
         at.draws = jumpFeedback(at.draws, spanJump);

@@ -2,6 +2,7 @@
 // and its samples added into a block.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <span>
 #include <map>
@@ -17,6 +18,11 @@
 #include "synth/voicing.h"
 
 namespace {
+
+static_assert(MaxPartials <= UINT8_MAX, "a placed tone holds its count of partials in 8 bits");
+static_assert(std::max({OrganAttackMs, OrganReleaseMs, HarpsichordAttackMs, HarpsichordReleaseMs}) *
+                      std::uint64_t{SampleRates.highest} / 1000 <= UINT32_MAX,
+              "a placed tone holds its rise and its fall in 32 bits");
 
 // The gains of a tone with period P and amplitude A before its release, for k from start on,
 // count of them: the attack's, then from 8P on the sustain's.
@@ -55,21 +61,23 @@ void addTruncatedSines(Sum* dest, std::uint64_t first, std::uint64_t last, doubl
 template <typename Sum>
 void addSineTone(Sum* dest, std::uint64_t first, std::uint64_t last, const PlacedTone& tone, const SharedValues* shared,
                  VectorUnit vectors) {
-    const Envelope envelope{tone.n, tone.P};
+    const std::uint32_t P = periodOf(tone);
+    const double step = stepOf(tone);
+    const Envelope envelope{tone.n, P};
     const double A = tone.amplitude;
     const std::uint64_t beforeRelease = std::min(last, envelope.valuesBeforeRelease());
     if (shared != nullptr) {
         if (first < beforeRelease) addValues(vectors, shared->values.data() + first, beforeRelease - first, dest);
     } else {
-        addTruncatedSines(dest, first, beforeRelease, tone.step, vectors,
-                          [&tone, A](std::uint64_t start, std::size_t count, double* gains) {
-                              attackOrSustainGains(start, count, tone.P, A, gains);
+        addTruncatedSines(dest, first, beforeRelease, step, vectors,
+                          [P, A](std::uint64_t start, std::size_t count, double* gains) {
+                              attackOrSustainGains(start, count, P, A, gains);
                           });
     }
     const std::uint64_t releaseFrom = std::max(first, envelope.releaseStart());
     const std::uint64_t releaseTo = std::min(last, envelope.n);
     if (releaseFrom >= releaseTo) return;
-    addTruncatedSines(dest + (releaseFrom - first), releaseFrom, releaseTo, tone.step, vectors,
+    addTruncatedSines(dest + (releaseFrom - first), releaseFrom, releaseTo, step, vectors,
                       [&envelope, A](std::uint64_t start, std::size_t count, double* gains) {
                           releaseGains(envelope, start, count, A, gains);
                       });
@@ -163,7 +171,7 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry, std::uint64_t
         for (std::uint64_t start = first; start < last; start += SineRun) {
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(SineRun, last - start));
             attackOrSustainGains(start, count, entry.P, entry.amplitude, gains.data());
-            truncatedSines(vectors, tone.step, start, count, gains.data(), values.data());
+            truncatedSines(vectors, stepOf(tone), start, count, gains.data(), values.data());
             for (std::size_t j = 0; j < count; ++j) entry.values[start + j] = static_cast<std::int16_t>(values[j]);
         }
         return;
@@ -186,25 +194,23 @@ void fillSharedValues(const PlacedTone& tone, SharedValues& entry, std::uint64_t
 
 // How many of the tone's values, from k = 0, depend on its frequency and k alone.
 std::uint64_t valuesBeforeRelease(const PlacedTone& tone) {
-    return tone.tone == Tone::Sine ? Envelope{tone.n, tone.P}.valuesBeforeRelease() : tone.n;
+    return tone.tone == Tone::Sine ? Envelope{tone.n, periodOf(tone)}.valuesBeforeRelease() : tone.n;
 }
 
 SharedKey sharedKey(const PlacedTone& tone) {
-    return {bitsOfDouble(tone.step), bitsOfDouble(tone.amplitude)};
+    return {bitsOfDouble(stepOf(tone)), bitsOfDouble(tone.amplitude)};
 }
 
 bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
-    return entry.P == tone.P && entry.partials == tone.partials && entry.attack == tone.attack;
+    return entry.P == periodOf(tone) && entry.partials == tone.partials && entry.attack == tone.attack;
 }
 
 // What one frequency's notes could share: the first of them, the values the longest needs, and
-// the values all of them need, which sharing computes once; and where its notes lie among the
-// tones sorted by frequency.
+// the values all of them need, which sharing computes once.
 struct SharedLength {
     std::size_t tone;  // the first
     SharedValues entry;
     std::uint64_t needed = 0;
-    std::size_t from = 0, to = 0;  // of the sorted tones
 
     std::uint64_t saved() const { return needed - entry.end; }
 };
@@ -230,15 +236,15 @@ std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones, const
     std::vector<SharedLength> lengths;
     for (std::size_t from = 0; from < order.size();) {
         const PlacedTone& first = tones[order[from]];
-        SharedLength length{order[from], {first.P, first.partials, first.attack, first.amplitude, 0, {}}, 0, from, from};
-        for (; length.to < order.size() && sharedKey(tones[order[length.to]]) == sharedKey(first); ++length.to) {
-            const PlacedTone& tone = tones[order[length.to]];
+        const SharedKey key = sharedKey(first);
+        SharedLength length{order[from], {periodOf(first), first.partials, first.attack, first.amplitude, 0, {}}, 0};
+        for (; from < order.size() && sharedKey(tones[order[from]]) == key; ++from) {
+            const PlacedTone& tone = tones[order[from]];
             if (!sharesWith(length.entry, tone)) continue;
             const std::uint64_t values = valuesBeforeRelease(tone);
             length.entry.end = std::max(length.entry.end, values);
             length.needed += values;
         }
-        from = length.to;
         if (length.saved() > 0) lengths.push_back(std::move(length));
     }
     std::sort(lengths.begin(), lengths.end(), [](const SharedLength& a, const SharedLength& b) { return a.tone < b.tone; });
@@ -304,13 +310,18 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
         const double frequency = f(cents, rules.pitchStandard);
         const std::uint64_t offset = std::min(samplesBefore(note.onset, sound.sampleRate), written);
         const std::uint64_t n = std::min(samplesBefore(note.duration, sound.sampleRate), written - offset);
-        PlacedTone tone{cents, frequency, periodInSamples(frequency, sound.sampleRate),
-                        angularStep(frequency, sound.sampleRate), static_cast<std::size_t>(note.channel), offset, n,
-                        amplitude, sound.tone, partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate),
-                        sound.sampleRate};
+        PlacedTone tone{.cents = cents,
+                        .frequency = frequency,
+                        .offset = offset,
+                        .n = n,
+                        .amplitude = amplitude,
+                        .sampleRate = sound.sampleRate,
+                        .channel = static_cast<std::uint8_t>(note.channel),
+                        .tone = sound.tone,
+                        .partials = static_cast<std::uint8_t>(partialsBelowHalfRate(sound.tone, frequency, sound.sampleRate))};
         if (sound.tone != Tone::Sine) {
-            tone.attack = std::max<std::uint64_t>(attackSamples(sound.tone, sound.sampleRate), 1);
-            tone.release = std::max<std::uint64_t>(release, 1);
+            tone.attack = static_cast<std::uint32_t>(std::max<std::uint64_t>(attackSamples(sound.tone, sound.sampleRate), 1));
+            tone.release = static_cast<std::uint32_t>(std::max<std::uint64_t>(release, 1));
         }
         tones.push_back(tone);
     }
@@ -318,8 +329,7 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
     return tones;
 }
 
-std::vector<const SharedValues*> shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads,
-                                             VectorUnit vectors) {
+void shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads, VectorUnit vectors) {
     const std::vector<std::size_t> order = tonesByKey(tones);
     std::vector<SharedLength> lengths = sharedLengths(tones, order);
     std::vector<SharedLength*> chosen = worthSharing(lengths);
@@ -344,15 +354,19 @@ std::vector<const SharedValues*> shareValues(std::span<const PlacedTone> tones, 
         fillSharedValues(tones[parts[i].length->tone], entry, parts[i].first,
                          std::min(entry.end, parts[i].first + SharedPartValues), vectors);
     });
-    std::vector<const SharedValues*> sharedOf(tones.size(), nullptr);
     for (SharedLength* length : chosen) {
-        if (length->entry.values.size() != length->entry.end) continue;
-        const SharedValues& entry = shared.emplace(sharedKey(tones[length->tone]), std::move(length->entry)).first->second;
-        for (std::size_t at = length->from; at < length->to; ++at) {
-            if (sharesWith(entry, tones[order[at]])) sharedOf[order[at]] = &entry;
+        if (length->entry.values.size() == length->entry.end) {
+            shared.emplace(sharedKey(tones[length->tone]), std::move(length->entry));
         }
     }
-    return sharedOf;
+}
+
+// Every sounding note of a frequency whose values are shared takes them, as its period, its
+// partials and its attack allow.
+const SharedValues* sharedValuesOf(const SharedTable& shared, const PlacedTone& tone) {
+    if (shared.empty() || tone.partials == 0) return nullptr;
+    const auto found = shared.find(sharedKey(tone));
+    return found != shared.end() && sharesWith(found->second, tone) ? &found->second : nullptr;
 }
 
 std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
@@ -371,12 +385,12 @@ std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
 
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors) {
-    addTone(sums, blockStart, tone, tone.shared, nullptr, vectors);
+    addTone(sums, blockStart, tone, nullptr, nullptr, vectors);
 }
 
 void addToneToBlock(std::span<std::int64_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
                     VectorUnit vectors) {
-    addTone(sums, blockStart, tone, tone.shared, nullptr, vectors);
+    addTone(sums, blockStart, tone, nullptr, nullptr, vectors);
 }
 
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,
