@@ -185,12 +185,12 @@ void reportRendering(const Run& run) {
             diagnose("%s: %s", temperamentName(take.settings), clipping.c_str());
         }
     }
-    for (const std::string& warning : pitchWarnings(run)) diagnose("%s", warning.c_str());
+    for (const std::string& warning : run.pitchWarnings) diagnose("%s", warning.c_str());
 }
 
 Outcome writeIntervals(Run& run) {
     const Settings& settings = settingsOf(run);
-    if (!settings.intervals || settings.intervalsPath.empty()) return std::nullopt;
+    if (!writesIntervalFile(settings)) return std::nullopt;
     run.failure.outputName = settings.intervalsPath;
     ReplacementFile file;
     if (openReplacement(settings.intervalsPath.c_str(), file, NameOrigin::Given, run.inputs) != 0) {

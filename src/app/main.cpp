@@ -7,6 +7,9 @@
 #include <new>
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include "app/console.h"
@@ -138,6 +141,11 @@ int runProgram(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#if defined(__GLIBC__)
+    // Blocks of a MiB or more come from the system and go back to it when freed, so that the
+    // room the note list and the passing tables of the sharing held serves the rendering after them.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
     if (keepStandardDescriptorsOpen() != 0) return 1;  // nothing can be shown, nothing is written
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe on the console must not stop the WAV file
     ignoreFileSizeSignal();

@@ -37,6 +37,7 @@ struct Run {
     SoundSettings sound;
     std::uint32_t seed = 0;   // of the floor's noise, the same for every take
     std::int64_t loudestWritten = 0;  // the largest sample's size in the files, under --gain=peak
+    std::vector<std::string> pitchWarnings;  // said before the rendering and again after it
     std::vector<std::uint8_t> midiBytes;  // a MIDI file's, while it is read
     int wavDescriptor = -1;               // standard output's own, under -o -, while the report goes to standard error
 };
@@ -59,8 +60,9 @@ Outcome prepareOutput(Run& run);
 Outcome openOutput(Run& run);
 // Frames of the file being written: one take, or every take and a second of floor between them.
 std::uint64_t fileFrames(const Run& run);
-// Every note's pitch and place in each take, its line in the report, the intervals, and how loud
-// they all sound.
+// Every note's pitch and place in each take, its line in the report, the intervals, how loud they
+// all sound, and what their pitches give to warn of; then the note list let go of, unless the
+// intervals' file still reads it.
 Outcome placeNotes(Run& run);
 // What the notes' pitches give to warn of in any take, each warning once.
 std::vector<std::string> pitchWarnings(const Run& run);

@@ -142,7 +142,7 @@ Outcome readMidiPiece(Run& run, int readError) {
 // replace that file, so the run ends before anything is written.
 Outcome refuseIntervalsOverOutput(Run& run) {
     const Settings& settings = settingsOf(run);
-    if (!settings.intervals || settings.intervalsPath.empty()) return std::nullopt;
+    if (!writesIntervalFile(settings)) return std::nullopt;
     const char* csv = settings.intervalsPath.c_str();
     run.failure.outputName = settings.intervalsPath;
     if (writesStandardOutput(settings)) {

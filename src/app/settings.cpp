@@ -67,6 +67,8 @@ std::vector<Settings> settingsOfEachRender(const Settings& settings) {
 
 bool writesStandardOutput(const Settings& settings) { return settings.outputPath == "-"; }
 
+bool writesIntervalFile(const Settings& settings) { return settings.intervals && !settings.intervalsPath.empty(); }
+
 int renderingThreads(const Settings& settings) {
     if (settings.threads > 0) return settings.threads;
     return std::clamp(availableCores(), 1, MaxThreads);

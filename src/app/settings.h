@@ -69,6 +69,8 @@ PitchRules pitchRulesOf(const Settings& settings);
 const char* temperamentName(const Settings& settings);
 // The WAV file goes to standard output: -o -.
 bool writesStandardOutput(const Settings& settings);
+// The intervals go to a CSV file, written after the WAV file.
+bool writesIntervalFile(const Settings& settings);
 // The names of every temperament a run renders, in order, separated by ", ".
 std::string temperamentNames(const Settings& settings);
 // "ET" in either case: equal temperament in the list of --compare.

@@ -72,6 +72,15 @@ void placeEveryTake(Run& run, double factor) {
     }
 }
 
+// A million notes take 20 MB that the rendering can use: only the intervals' file reads them after
+// this, and the placed notes hold all the rendering needs.
+void letGoOfNotes(Run& run) {
+    if (writesIntervalFile(settingsOf(run))) return;
+    std::vector<NoteEvent>().swap(run.reading.list.notes);
+    std::vector<NoteVoicing>().swap(run.reading.list.voicing);
+    std::vector<std::uint32_t>().swap(run.reading.trace.noteLines);
+}
+
 // Every take's intervals where they are asked for: the table on standard output unless a file
 // takes them, and the verdict, with --intervals or --compare.
 void reportIntervals(const Run& run) {
@@ -118,11 +127,12 @@ Outcome placeNotes(Run& run) {
     reportIntervals(run);
     sayGain(run, factor, loudest);
     sayVoicing(run);
-    const std::vector<std::string> warnings = pitchWarnings(run);
-    if (settingsOf(run).strict && !warnings.empty()) {
-        for (const std::string& warning : warnings) diagnose("%s", warning.c_str());
+    run.pitchWarnings = pitchWarnings(run);
+    if (settingsOf(run).strict && !run.pitchWarnings.empty()) {
+        for (const std::string& warning : run.pitchWarnings) diagnose("%s", warning.c_str());
         return RunFailure::RefusedByStrict;
     }
     if (settingsOf(run).gain.kind == GainChoice::Kind::Peak) placeEveryTake(run, peakFactor(run));
+    letGoOfNotes(run);
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <new>
 #include <span>
 
 #include "synth/channel_sums.h"
@@ -25,15 +26,16 @@ static_assert(DefaultNoteCapacity * 2.0 * MaxPeakGain * NoteAmplitude + LargestF
 ChannelCursor channelCursor(std::span<const PlacedTone> tones, const SharedTable& shared, std::size_t channel,
                             NoiseStream* noise, const BlockSums* seen, VectorUnit vectors) {
     ChannelCursor cursor;
+    cursor.tones = tones.data();
     cursor.shared = &shared;
     double loudest = 0.0;
-    for (const PlacedTone& tone : tones) {
-        if (tone.channel != channel || tone.n == 0) continue;
-        cursor.waiting.push_back(&tone);
-        loudest = std::max(loudest, std::fabs(tone.amplitude));
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        if (tones[i].channel != channel || tones[i].n == 0) continue;
+        cursor.waiting.push_back(static_cast<ToneIndex>(i));
+        loudest = std::max(loudest, std::fabs(tones[i].amplitude));
     }
     // A note list is mostly in order already: looked at once, it is sorted only where it is not.
-    const auto byOnset = [](const PlacedTone* a, const PlacedTone* b) { return a->offset < b->offset; };
+    const auto byOnset = [tones](ToneIndex a, ToneIndex b) { return tones[a].offset < tones[b].offset; };
     if (!std::is_sorted(cursor.waiting.begin(), cursor.waiting.end(), byOnset)) {
         std::stable_sort(cursor.waiting.begin(), cursor.waiting.end(), byOnset);
     }
@@ -41,7 +43,7 @@ ChannelCursor channelCursor(std::span<const PlacedTone> tones, const SharedTable
     cursor.channel = channel;
     cursor.seen = seen;
     cursor.vectors = vectors;
-    const double largest = static_cast<double>(mostAtOnce(cursor.waiting)) * 2.0 * loudest + LargestFloor;
+    const double largest = static_cast<double>(mostAtOnce(tones, cursor.waiting)) * 2.0 * loudest + LargestFloor;
     cursor.wideSums = largest > static_cast<double>(std::numeric_limits<std::int32_t>::max());
     return cursor;
 }
@@ -73,8 +75,8 @@ void sumSounding(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t s
 void sumBlock(const FloorTable& floor, ChannelCursor& cursor, std::uint64_t start, std::uint64_t end,
               std::int16_t* out) {
     const auto n = static_cast<std::size_t>(end - start);
-    while (cursor.next < cursor.waiting.size() && cursor.waiting[cursor.next]->offset < end) {
-        const PlacedTone* tone = cursor.waiting[cursor.next++];
+    while (cursor.next < cursor.waiting.size() && cursor.tones[cursor.waiting[cursor.next]].offset < end) {
+        const PlacedTone* tone = &cursor.tones[cursor.waiting[cursor.next++]];
         cursor.sounding.push_back({tone, sharedValuesOf(*cursor.shared, *tone),
                                    tone->tone == Tone::Sine ? nullptr : std::make_unique<PartialSetup>(partialSetup(*tone))});
     }
@@ -117,6 +119,7 @@ std::vector<std::uint64_t> clippedCounts(std::span<const ChannelCursor> cursors)
 RenderResult renderPiece(Rendering& rendering, std::span<const PlacedTone> tones, const SoundSettings& sound,
                          const NoiseStream& seeded, const FinishedBlock& finished, const BlockSums* sums,
                          const RenderWork& work) {
+    if (tones.size() > MaxRenderedTones) throw std::bad_alloc();  // more than the renderer can name
     SharedTable shared;
     shareValues(tones, shared, work.threads, work.vectors);
     const FloorTable floor = buildFloorTable(sound.sampleRate);

@@ -26,7 +26,8 @@ struct SoundingTone {
 };
 
 struct ChannelCursor {
-    std::vector<const PlacedTone*> waiting;   // by onset, not yet sounding
+    const PlacedTone* tones = nullptr;        // the piece's
+    std::vector<ToneIndex> waiting;           // of tones, by onset, not yet sounding
     std::vector<SoundingTone> sounding;
     std::size_t next = 0;                     // first of waiting not yet sounding
     NoiseStream* noise = nullptr;             // where its floor draws come from

@@ -146,12 +146,13 @@ std::vector<Kept> loudestKept(Loudest& loudest, std::int64_t level, std::size_t 
 std::size_t mostTonesAtOnce(std::span<const PlacedTone> tones) {
     std::size_t most = 0;
     for (std::size_t channel = 0; channel < 2; ++channel) {
-        std::vector<const PlacedTone*> byOffset;
-        for (const PlacedTone& tone : tones) {
-            if (tone.channel == channel && tone.n > 0) byOffset.push_back(&tone);
+        std::vector<ToneIndex> byOffset;
+        for (std::size_t i = 0; i < tones.size(); ++i) {
+            if (tones[i].channel == channel && tones[i].n > 0) byOffset.push_back(static_cast<ToneIndex>(i));
         }
-        std::stable_sort(byOffset.begin(), byOffset.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
-        most = std::max(most, mostAtOnce(byOffset));
+        std::stable_sort(byOffset.begin(), byOffset.end(),
+                         [tones](ToneIndex a, ToneIndex b) { return tones[a].offset < tones[b].offset; });
+        most = std::max(most, mostAtOnce(tones, byOffset));
     }
     return most;
 }

@@ -2,8 +2,9 @@
 // into a block.
 #pragma once
 
-#include <span>
+#include <limits>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,18 +28,24 @@ struct SharedValues {
 // most for each value held first; the others are computed note by note, on as many threads.
 inline constexpr std::size_t MaxSharedToneValues = (16u << 20) / sizeof(std::int16_t);
 
+// The renderer names a tone by its place among the piece's tones, of which there are at most
+// MaxRenderedTones.
+using ToneIndex = std::uint32_t;
+inline constexpr std::size_t MaxRenderedTones = std::numeric_limits<ToneIndex>::max();
+static_assert(LargestNoteCapacity <= MaxRenderedTones);
+
 using SharedKey = std::pair<std::uint64_t, std::uint64_t>;  // the bits of the step and of the amplitude
 using SharedTable = std::map<SharedKey, SharedValues>;
 static_assert(NoteAmplitude * MaxPeakGain <= 32767.0, "a finished attack or sustain value fits 16 bits");
 
 // Computes the shared values of the frequencies chosen as above while memory lasts, on up to
-// threads threads, into shared.
+// threads threads, into shared, empty before.
 void shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads = 1,
                  VectorUnit vectors = VectorUnit::Plain);
 // The values the tone takes from shared, or none where it computes its own.
 const SharedValues* sharedValuesOf(const SharedTable& shared, const PlacedTone& tone);
-// The most of the tones that sound at one sample; they are sorted by offset.
-std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset);
+// The most of the tones that sound at one sample, of those named, sorted by offset.
+std::size_t mostAtOnce(std::span<const PlacedTone> tones, const std::vector<ToneIndex>& byOffset);
 // Adds the tone's samples that fall in the block starting at blockStart, the same on every unit,
 // each of them computed.
 void addToneToBlock(std::span<std::int32_t> sums, std::uint64_t blockStart, const PlacedTone& tone,

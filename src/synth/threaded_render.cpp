@@ -36,7 +36,7 @@ struct Span {
 // and the first not yet begun, and the generator at the next span's first draw.
 struct ChannelDispatch {
     const ChannelCursor* channel = nullptr;
-    std::vector<const PlacedTone*> sounding;  // by onset
+    std::vector<ToneIndex> sounding;  // by onset
     std::size_t next = 0;
     FeedbackGenerator draws{};
 };
@@ -51,10 +51,11 @@ void prepareSpan(Span& span, std::uint64_t start, std::uint64_t end, std::vector
     span.outOfMemory = false;
     for (std::size_t c = 0; c < dispatch.size(); ++c) {
         ChannelDispatch& at = dispatch[c];
-        std::erase_if(at.sounding, [start](const PlacedTone* tone) { return soundingEnd(*tone) <= start; });
-        const std::vector<const PlacedTone*>& waiting = at.channel->waiting;
+        const PlacedTone* tones = at.channel->tones;
+        std::erase_if(at.sounding, [tones, start](ToneIndex tone) { return soundingEnd(tones[tone]) <= start; });
+        const std::vector<ToneIndex>& waiting = at.channel->waiting;
         const std::size_t first = at.next;
-        while (at.next < waiting.size() && waiting[at.next]->offset < end) ++at.next;
+        while (at.next < waiting.size() && tones[waiting[at.next]].offset < end) ++at.next;
         ChannelCursor& cursor = span.cursors[c];
         cursor.waiting.assign(at.sounding.begin(), at.sounding.end());
         cursor.waiting.insert(cursor.waiting.end(), waiting.begin() + static_cast<std::ptrdiff_t>(first),
@@ -67,6 +68,7 @@ void prepareSpan(Span& span, std::uint64_t start, std::uint64_t end, std::vector
         cursor.clipped = 0;
         cursor.wideSums = at.channel->wideSums;
         cursor.vectors = at.channel->vectors;
+        cursor.tones = tones;
         cursor.shared = at.channel->shared;
         span.noise[c].generator = at.draws;
         cursor.noise = &span.noise[c];

@@ -205,25 +205,29 @@ bool sharesWith(const SharedValues& entry, const PlacedTone& tone) {
     return entry.P == periodOf(tone) && entry.partials == tone.partials && entry.attack == tone.attack;
 }
 
+// The values of the first note of a frequency, before any are computed.
+SharedValues entryOf(const PlacedTone& first) { return {periodOf(first), first.partials, first.attack, first.amplitude, 0, {}}; }
+
 // What one frequency's notes could share: the first of them, the values the longest needs, and
 // the values all of them need, which sharing computes once.
 struct SharedLength {
-    std::size_t tone;  // the first
-    SharedValues entry;
+    ToneIndex tone;  // the first
+    std::uint64_t end = 0;
     std::uint64_t needed = 0;
 
-    std::uint64_t saved() const { return needed - entry.end; }
+    std::uint64_t saved() const { return needed - end; }
 };
 
 // The tones that sound, by frequency and amplitude, then in file order: the notes of one
 // frequency lie side by side, the first of them first.
-std::vector<std::size_t> tonesByKey(std::span<const PlacedTone> tones) {
-    std::vector<std::size_t> order;
+std::vector<ToneIndex> tonesByKey(std::span<const PlacedTone> tones) {
+    std::vector<ToneIndex> order;
     order.reserve(tones.size());
     for (std::size_t i = 0; i < tones.size(); ++i) {
-        if (tones[i].partials > 0) order.push_back(i);  // the others are silent: no partial below half the rate
+        // the others are silent: no partial below half the rate
+        if (tones[i].partials > 0) order.push_back(static_cast<ToneIndex>(i));
     }
-    std::sort(order.begin(), order.end(), [tones](std::size_t a, std::size_t b) {
+    std::sort(order.begin(), order.end(), [tones](ToneIndex a, ToneIndex b) {
         const SharedKey ka = sharedKey(tones[a]);
         const SharedKey kb = sharedKey(tones[b]);
         return ka != kb ? ka < kb : a < b;
@@ -232,17 +236,18 @@ std::vector<std::size_t> tonesByKey(std::span<const PlacedTone> tones) {
 }
 
 // The frequencies whose notes would share something, in order of first use.
-std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones, const std::vector<std::size_t>& order) {
+std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones, const std::vector<ToneIndex>& order) {
     std::vector<SharedLength> lengths;
     for (std::size_t from = 0; from < order.size();) {
         const PlacedTone& first = tones[order[from]];
         const SharedKey key = sharedKey(first);
-        SharedLength length{order[from], {periodOf(first), first.partials, first.attack, first.amplitude, 0, {}}, 0};
+        const SharedValues entry = entryOf(first);
+        SharedLength length{order[from], 0, 0};
         for (; from < order.size() && sharedKey(tones[order[from]]) == key; ++from) {
             const PlacedTone& tone = tones[order[from]];
-            if (!sharesWith(length.entry, tone)) continue;
+            if (!sharesWith(entry, tone)) continue;
             const std::uint64_t values = valuesBeforeRelease(tone);
-            length.entry.end = std::max(length.entry.end, values);
+            length.end = std::max(length.end, values);
             length.needed += values;
         }
         if (length.saved() > 0) lengths.push_back(std::move(length));
@@ -253,17 +258,17 @@ std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones, const
 
 // The frequencies whose sharing saves something, those that save the most for each value held
 // first, while they fit the cap together.
-std::vector<SharedLength*> worthSharing(std::vector<SharedLength>& lengths) {
-    std::vector<SharedLength*> chosen;
-    for (SharedLength& length : lengths) chosen.push_back(&length);
+std::vector<const SharedLength*> worthSharing(const std::vector<SharedLength>& lengths) {
+    std::vector<const SharedLength*> chosen;
+    for (const SharedLength& length : lengths) chosen.push_back(&length);
     std::stable_sort(chosen.begin(), chosen.end(), [](const SharedLength* a, const SharedLength* b) {
-        return static_cast<double>(a->needed) / static_cast<double>(a->entry.end) >
-               static_cast<double>(b->needed) / static_cast<double>(b->entry.end);
+        return static_cast<double>(a->needed) / static_cast<double>(a->end) >
+               static_cast<double>(b->needed) / static_cast<double>(b->end);
     });
     std::size_t total = 0;
     std::erase_if(chosen, [&total](const SharedLength* length) {
-        if (length->entry.end > MaxSharedToneValues - total) return true;
-        total += length->entry.end;
+        if (length->end > MaxSharedToneValues - total) return true;
+        total += length->end;
         return false;
     });
     return chosen;
@@ -330,35 +335,33 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
 }
 
 void shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads, VectorUnit vectors) {
-    const std::vector<std::size_t> order = tonesByKey(tones);
-    std::vector<SharedLength> lengths = sharedLengths(tones, order);
-    std::vector<SharedLength*> chosen = worthSharing(lengths);
+    const std::vector<SharedLength> lengths = sharedLengths(tones, tonesByKey(tones));
+    std::vector<const SharedLength*> chosen = worthSharing(lengths);
     struct Part {
-        SharedLength* length;
+        const PlacedTone* tone;
+        SharedValues* entry;
         std::uint64_t first;
     };
     std::vector<Part> parts;
     try {
         std::size_t count = 0;
-        for (const SharedLength* length : chosen) count += (length->entry.end + SharedPartValues - 1) / SharedPartValues;
+        for (const SharedLength* length : chosen) count += (length->end + SharedPartValues - 1) / SharedPartValues;
         parts.reserve(count);
-        for (SharedLength* length : chosen) {
-            length->entry.values.resize(length->entry.end);
-            for (std::uint64_t first = 0; first < length->entry.end; first += SharedPartValues) parts.push_back({length, first});
+        for (const SharedLength* length : chosen) {
+            const PlacedTone& first = tones[length->tone];
+            SharedValues& entry = shared.emplace(sharedKey(first), entryOf(first)).first->second;
+            entry.end = length->end;
+            entry.values.resize(entry.end);
+            for (std::uint64_t from = 0; from < entry.end; from += SharedPartValues) parts.push_back({&first, &entry, from});
         }
     } catch (const std::bad_alloc&) {
         // Memory ran out: the values that found room are shared, the rest are computed directly.
     }
-    runOnThreads(parts.size(), threads, [&parts, tones, vectors](std::size_t i) {
-        SharedValues& entry = parts[i].length->entry;
-        fillSharedValues(tones[parts[i].length->tone], entry, parts[i].first,
-                         std::min(entry.end, parts[i].first + SharedPartValues), vectors);
+    std::erase_if(shared, [](const SharedTable::value_type& kept) { return kept.second.values.size() != kept.second.end; });
+    runOnThreads(parts.size(), threads, [&parts, vectors](std::size_t i) {
+        const Part& part = parts[i];
+        fillSharedValues(*part.tone, *part.entry, part.first, std::min(part.entry->end, part.first + SharedPartValues), vectors);
     });
-    for (SharedLength* length : chosen) {
-        if (length->entry.values.size() == length->entry.end) {
-            shared.emplace(sharedKey(tones[length->tone]), std::move(length->entry));
-        }
-    }
 }
 
 // Every sounding note of a frequency whose values are shared takes them, as its period, its
@@ -369,15 +372,15 @@ const SharedValues* sharedValuesOf(const SharedTable& shared, const PlacedTone& 
     return found != shared.end() && sharesWith(found->second, tone) ? &found->second : nullptr;
 }
 
-std::size_t mostAtOnce(const std::vector<const PlacedTone*>& byOffset) {
+std::size_t mostAtOnce(std::span<const PlacedTone> tones, const std::vector<ToneIndex>& byOffset) {
     std::vector<std::uint64_t> ends;
     ends.reserve(byOffset.size());
-    for (const PlacedTone* tone : byOffset) ends.push_back(soundingEnd(*tone));
+    for (const ToneIndex tone : byOffset) ends.push_back(soundingEnd(tones[tone]));
     if (!std::is_sorted(ends.begin(), ends.end())) std::sort(ends.begin(), ends.end());
     std::size_t most = 0;
     std::size_t ended = 0;
     for (std::size_t started = 0; started < byOffset.size(); ++started) {
-        while (ends[ended] <= byOffset[started]->offset) ++ended;
+        while (ends[ended] <= tones[byOffset[started]].offset) ++ended;
         most = std::max(most, started + 1 - ended);
     }
     return most;
