@@ -142,8 +142,9 @@ int runProgram(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
 #if defined(__GLIBC__)
-    // Blocks of a MiB or more come from the system and go back to it when freed, so that the
-    // room the note list and the passing tables of the sharing held serves the rendering after them.
+    // Blocks of 128 KiB or more always come from the system and go back to it when freed: the C
+    // library would raise that bound as large blocks are freed, and the room that the note list and
+    // the sharing's passing tables held would then stay with the heap through the rendering.
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
 #endif
     if (keepStandardDescriptorsOpen() != 0) return 1;  // nothing can be shown, nothing is written

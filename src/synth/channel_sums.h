@@ -16,7 +16,6 @@
 
 inline constexpr std::size_t BlockSamples = 4096;
 
-
 // A tone while it sounds, with the values it shares and what its partials take from cos and exp,
 // worked out once.
 struct SoundingTone {

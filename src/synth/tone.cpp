@@ -250,7 +250,7 @@ std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones, const
             length.end = std::max(length.end, values);
             length.needed += values;
         }
-        if (length.saved() > 0) lengths.push_back(std::move(length));
+        if (length.saved() > 0) lengths.push_back(length);
     }
     std::sort(lengths.begin(), lengths.end(), [](const SharedLength& a, const SharedLength& b) { return a.tone < b.tone; });
     return lengths;
