@@ -219,31 +219,34 @@ struct SharedLength {
 };
 
 // The tones that sound, by frequency and amplitude, then in file order: the notes of one
-// frequency lie side by side, the first of them first.
-std::vector<ToneIndex> tonesByKey(std::span<const PlacedTone> tones) {
+// frequency lie side by side, the first of them first. The keys are worked out once, tone by tone,
+// and sorted where they lie close together.
+std::vector<ToneIndex> tonesByKey(std::span<const PlacedTone> tones, const std::vector<SharedKey>& keys) {
     std::vector<ToneIndex> order;
     order.reserve(tones.size());
     for (std::size_t i = 0; i < tones.size(); ++i) {
         // the others are silent: no partial below half the rate
         if (tones[i].partials > 0) order.push_back(static_cast<ToneIndex>(i));
     }
-    std::sort(order.begin(), order.end(), [tones](ToneIndex a, ToneIndex b) {
-        const SharedKey ka = sharedKey(tones[a]);
-        const SharedKey kb = sharedKey(tones[b]);
-        return ka != kb ? ka < kb : a < b;
+    std::sort(order.begin(), order.end(), [&keys](ToneIndex a, ToneIndex b) {
+        return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
     });
     return order;
 }
 
 // The frequencies whose notes would share something, in order of first use.
-std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones, const std::vector<ToneIndex>& order) {
+std::vector<SharedLength> sharedLengths(std::span<const PlacedTone> tones) {
+    std::vector<SharedKey> keys;
+    keys.reserve(tones.size());
+    for (const PlacedTone& tone : tones) keys.push_back(sharedKey(tone));
+    const std::vector<ToneIndex> order = tonesByKey(tones, keys);
     std::vector<SharedLength> lengths;
     for (std::size_t from = 0; from < order.size();) {
         const PlacedTone& first = tones[order[from]];
-        const SharedKey key = sharedKey(first);
+        const SharedKey key = keys[order[from]];
         const SharedValues entry = entryOf(first);
         SharedLength length{order[from], 0, 0};
-        for (; from < order.size() && sharedKey(tones[order[from]]) == key; ++from) {
+        for (; from < order.size() && keys[order[from]] == key; ++from) {
             const PlacedTone& tone = tones[order[from]];
             if (!sharesWith(entry, tone)) continue;
             const std::uint64_t values = valuesBeforeRelease(tone);
@@ -335,7 +338,7 @@ std::vector<PlacedTone> placeTones(const NoteList& noteList, const PitchRules& r
 }
 
 void shareValues(std::span<const PlacedTone> tones, SharedTable& shared, int threads, VectorUnit vectors) {
-    const std::vector<SharedLength> lengths = sharedLengths(tones, tonesByKey(tones));
+    const std::vector<SharedLength> lengths = sharedLengths(tones);
     std::vector<const SharedLength*> chosen = worthSharing(lengths);
     struct Part {
         const PlacedTone* tone;
