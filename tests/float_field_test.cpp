@@ -71,6 +71,9 @@ TEST(FloatField, TrickyTextsReadAsGlibcReadsThem) {
         "0x1.fffffep-127", "0x1.fffffcp-127", "0x0.000001p-126", "0x123456789abcdef0123p-70", "0x1p99999999999999999",
         "0x1p-99999999999999999", "0x000000000000000000000001p0", "0x1.000001p0", "0x1.0000010000000001p0",
         "0x1.0000030p0", "0x1.000003p0",
+        // subnormals of more bits than a float holds: glibc leaves the bit after the 24th out
+        "0x.00000000000000000000000000000003010006", "0x1000023p-151", "0x1000015p-152", "0x1000003p-150",
+        "0x1.fffffep-127", "0x1.ffffffp-127", "0x1.fffffe8p-127", "0x1.000001p-150", "0x1.0000018p-149",
         // infinities and not-a-number, whole and cut short
         "inf", "-inf", "+INF", "Inf5", "infi", "infin", "infinit", "infinity", "-Infinity", "INFINITYx", "infinityy",
         "in", "i", "n", "na", "nan", "-nan", "NaN", "nanx", "nan5", "nan(123)", "+i", "-n",
@@ -134,6 +137,23 @@ std::string randomNumberText(std::mt19937& random) {
 TEST(FloatField, GeneratedTextsReadAsGlibcReadsThem) {
     std::mt19937 random(20270115);
     for (int sample = 0; sample < 200000 && !HasFailure(); ++sample) expectAsGlibc(randomNumberText(random));
+}
+
+// Hexadecimal subnormals of 25 to 64 bits whose last bits sit about the rounding place, where
+// glibc's rounding differs from the nearest float.
+TEST(FloatField, LongHexadecimalSubnormalsReadAsGlibcReadsThem) {
+    std::mt19937_64 random(20261226);
+    char text[64];
+    for (int sample = 0; sample < 100000 && !HasFailure(); ++sample) {
+        const int length = 25 + static_cast<int>(random() % 40);
+        std::uint64_t m = std::uint64_t{1} << (length - 1);
+        m |= (random() & 0xFF) << (random() % static_cast<std::uint64_t>(length - 8));
+        m |= (random() & 0x7) << (random() % 4);
+        m &= length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+        const int exponent = -151 - length + static_cast<int>(random() % 28);
+        std::snprintf(text, sizeof text, "0x%llxp%d", static_cast<unsigned long long>(m), exponent);
+        expectAsGlibc(text);
+    }
 }
 
 // The number with more digits after its last one, before any exponent.

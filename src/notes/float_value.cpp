@@ -12,6 +12,7 @@ constexpr std::uint32_t SignBit = 0x80000000u;
 constexpr std::uint32_t InfinityBits = 0x7F800000u;
 constexpr std::uint32_t QuietNanBits = 0x7FC00000u;  // the NaN strtof gives for "nan"
 constexpr int SmallestLsbExponent = -149;             // of the smallest subnormal float
+constexpr int SmallestNormalExponent = -126;
 constexpr int LargestExponent = 127;
 
 float fromBits(std::uint32_t bits) {
@@ -33,7 +34,7 @@ int bitLength(std::uint64_t m) {
 }
 
 // (m + a bit below its last if sticky) × 2^e2, m > 0, to the nearest float, ties to even. m
-// carries at least two bits below a float's last one whenever sticky is set.
+// carries at least one bit below a float's last one whenever sticky is set.
 std::uint32_t roundToFloatBits(std::uint64_t m, std::int64_t e2, bool sticky) {
     const std::int64_t top = e2 + bitLength(m) - 1;  // m × 2^e2 lies in [2^top, 2^(top+1))
     if (top > LargestExponent) return InfinityBits;
@@ -68,8 +69,17 @@ std::uint32_t hexadecimalBits(const ScannedFloat& number) {
     bool sticky = number.droppedNonzero;
     for (int i = used; i < number.keptCount; ++i) sticky = sticky || number.digits[static_cast<std::size_t>(i)] != 0;
     if (m == 0) return 0;
+    const std::int64_t e2 = 4 * (number.pointPlace - used) + number.exponent;
+    const int length = bitLength(m);
+    if (e2 + length - 1 < SmallestNormalExponent && length > 24) {
+        // glibc rounds a subnormal from a float's first 24 bits and the bits after the next one,
+        // leaving that one out; note values read as glibc reads them, on every C library.
+        const int drop = length - 24;
+        sticky = sticky || (m & ((std::uint64_t{1} << (drop - 1)) - 1)) != 0;
+        return roundToFloatBits(m >> drop, e2 + drop, sticky);
+    }
     // Sixteen digits with a nonzero first one hold at least 61 bits, ample below a float's 24.
-    return roundToFloatBits(m, 4 * (number.pointPlace - used) + number.exponent, sticky);
+    return roundToFloatBits(m, e2, sticky);
 }
 
 // The value 0.d1d2... × 10^place lies below 10^place and at or above 10^(place - 1).
