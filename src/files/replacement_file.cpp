@@ -388,18 +388,25 @@ int linkUnnamed(ReplacementFile& file, const char* finalBase) {
     return -1;
 }
 
-ReplacementStep renameIntoPlace(ReplacementFile& file) {
-    const char* finalBase = file.finalName + directoryBytes(file.finalName);
-    const CleanupSignalsBlocked blocked;
+ReplacementStep linkAndRename(ReplacementFile& file, const char* finalBase) {
     if (file.unnamed >= 0) {
         const int linked = linkUnnamed(file, finalBase);
-        closeUnnamed(file);
         if (linked != 0) return linked > 0 ? ReplacementStep::None : ReplacementStep::Rename;
     }
     if (renameat(file.directory, file.temporaryName, file.directory, finalBase) != 0) return ReplacementStep::Rename;
     PendingSet = 0;
     file.temporaryName[0] = '\0';
     return ReplacementStep::None;
+}
+
+ReplacementStep renameIntoPlace(ReplacementFile& file) {
+    const char* finalBase = file.finalName + directoryBytes(file.finalName);
+    const CleanupSignalsBlocked blocked;
+    // The unnamed file is closed after the rename: a SIGKILL between the link to a temporary
+    // name and the rename leaves that name behind, so nothing else may stand between them.
+    const ReplacementStep step = linkAndRename(file, finalBase);
+    closeUnnamed(file);
+    return step;
 }
 
 int failOpening(ReplacementFile& file, ReplacementStep step) {
