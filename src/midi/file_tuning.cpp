@@ -5,20 +5,12 @@
 #include <optional>
 
 #include "midi/byte_cursor.h"
+#include "midi/midi_bytes.h"
 #include "midi/mts_messages.h"
 
 namespace {
 
-constexpr std::int32_t BendCentre = 8192;
-constexpr std::uint8_t EndOfExclusive = 0xF7;
-
-// The forms by their second sub-ID; the others (dump requests) tune nothing.
-enum Form : std::uint8_t {
-    BulkDump = 0x01, SingleNote = 0x02, KeyDumpInBank = 0x04, ScaleDump1Byte = 0x05, ScaleDump2Byte = 0x06,
-    SingleNoteInBank = 0x07, Scale1Byte = 0x08, Scale2Byte = 0x09
-};
 constexpr std::size_t FormAt = 3;  // 7E or 7F, device, 08, the form
-constexpr std::size_t NameBytes = 16;
 constexpr std::size_t KeyBytes = 3;    // semitone, fraction MSB, fraction LSB
 constexpr std::size_t ChangeBytes = 4;  // key, then its frequency as above
 
@@ -60,11 +52,11 @@ std::size_t formLength(std::span<const std::uint8_t> body) {
         return body.size() > countAt ? countAt + 1 + ChangeBytes * body[countAt] : countAt + 1;
     };
     switch (body[FormAt]) {
-    case BulkDump: return FormAt + 2 + NameBytes + 128 * KeyBytes + 1;
+    case BulkDump: return FormAt + 2 + MtsNameBytes + 128 * KeyBytes + 1;
     case SingleNote: return changes(FormAt + 2);
-    case KeyDumpInBank: return FormAt + 3 + NameBytes + 128 * KeyBytes + 1;
-    case ScaleDump1Byte: return FormAt + 3 + NameBytes + 12 + 1;
-    case ScaleDump2Byte: return FormAt + 3 + NameBytes + 24 + 1;
+    case KeyDumpInBank: return FormAt + 3 + MtsNameBytes + 128 * KeyBytes + 1;
+    case ScaleDump1Byte: return FormAt + 3 + MtsNameBytes + 12 + 1;
+    case ScaleDump2Byte: return FormAt + 3 + MtsNameBytes + 24 + 1;
     case SingleNoteInBank: return changes(FormAt + 3);
     case Scale1Byte: return FormAt + 4 + 12;
     case Scale2Byte: return FormAt + 4 + 24;
@@ -106,7 +98,7 @@ void applyForm(FileTuning& tuning, std::span<const std::uint8_t> body) {
         }
         return;
     }
-    const std::size_t dataAt = programAt + 1 + NameBytes;
+    const std::size_t dataAt = programAt + 1 + MtsNameBytes;
     if (form == BulkDump || form == KeyDumpInBank) {
         for (std::size_t key = 0; key < 128; ++key) tuneKey(table, key, body.subspan(dataAt + KeyBytes * key, KeyBytes));
         return;
@@ -174,7 +166,7 @@ void applyTuningMessage(FileTuning& tuning, std::size_t offset) {
     }
     std::span<const std::uint8_t> body = message.bytes.subspan(message.position, message.end - message.position);
     // A message whose last byte is not 0xF7 is cut short, or continued in packets this reader does not join.
-    if (body.empty() || body.back() != EndOfExclusive) {
+    if (body.empty() || body.back() != SysexEnd) {
         warn(tuning, TuningMessageFault::CutShort, offset);
         return;
     }

@@ -3,15 +3,11 @@
 #include <array>
 
 #include "midi/byte_cursor.h"
+#include "midi/midi_bytes.h"
 #include "midi/midi_file.h"
 #include "midi/track_events.h"
 
 namespace {
-
-constexpr std::uint8_t MetaTempo = 0x51;
-constexpr std::uint8_t MetaTrackName = 0x03;
-constexpr std::uint8_t PitchBendStatus = 0xE0;
-constexpr std::uint8_t ControllerStatus = 0xB0;
 
 int fail(MidiError& error, MidiFault fault, std::size_t offset, std::uint64_t value = 0,
          std::uint64_t other = 0) {
@@ -131,7 +127,7 @@ void noteEvent(const TrackEvent& event, MidiFile& file, MidiTrack& track) {
     track.lastTick = event.tick;
     if (event.cut) addWarning(file, MidiWarningKind::SysexCutShort, event.offset, file.tracks.size());
     if (event.runningStatusAfterMeta) addWarning(file, MidiWarningKind::RunningStatusAfterMeta, event.statusAt);
-    if (event.type == TrackEventType::Channel && (event.status & 0xF0) == PitchBendStatus) {
+    if (event.type == TrackEventType::Channel && (event.status & 0xF0) == PitchBend) {
         addWarning(file, MidiWarningKind::PitchBend, event.offset);
     }
     if (event.type != TrackEventType::Meta) return;
@@ -155,7 +151,7 @@ struct ParameterSelection {
 };
 
 void noteTuningChoice(const TrackEvent& event, ParameterSelection& selected, MidiFile& file) {
-    if (event.type != TrackEventType::Channel || (event.status & 0xF0) != ControllerStatus) return;
+    if (event.type != TrackEventType::Channel || (event.status & 0xF0) != ControlChange) return;
     const std::size_t channel = event.status & 0x0F;
     const std::uint8_t number = event.data[0];
     const std::uint8_t value = event.data[1];

@@ -1,12 +1,10 @@
 // Standard MIDI File bytes: variable-length delta times, chunk lengths, the time division.
 #include "midi/midi_writer.h"
 
+#include "midi/midi_bytes.h"
+
 namespace {
 
-constexpr std::uint8_t MetaStatus = 0xFF;
-constexpr std::uint8_t MetaEndOfTrack = 0x2F;
-
-constexpr std::uint8_t MetaText = 0x01;
 constexpr std::uint64_t LargestDelta = 0x0FFFFFFF;  // the 28 bits of a four-byte variable-length number
 
 // Seven bits a byte, the high bit set on all but the last.

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "midi/midi_bytes.h"
+
 namespace {
 
-constexpr std::uint8_t SysexStart = 0xF0;
-constexpr std::uint8_t SysexEnd = 0xF7;
-constexpr std::uint8_t NonRealTime = 0x7E;
 constexpr std::uint8_t AllDevices = 0x7F;
-constexpr std::uint8_t TuningStandard = 0x08;
-constexpr std::uint8_t BulkDump = 0x01;
-constexpr std::uint8_t ScaleOctave2Byte = 0x09;
 constexpr double FractionSteps = 16384.0;  // of a semitone
 constexpr double DeviationSteps = 8192.0;  // of 100 cents, either way from 0x2000
 constexpr double SameDeviation = 0.001;    // cents
@@ -42,7 +38,7 @@ std::optional<double> centsOfMtsFrequency(const std::array<std::uint8_t, 3>& byt
 }
 
 std::vector<std::uint8_t> bulkTuningDump(std::string_view name, const KeyPitches& pitches, int program) {
-    std::vector<std::uint8_t> message{SysexStart, NonRealTime, AllDevices, TuningStandard, BulkDump,
+    std::vector<std::uint8_t> message{SysexStart, UniversalNonRealTime, AllDevices, MidiTuningStandard, BulkDump,
                                       static_cast<std::uint8_t>(program & 0x7F)};
     for (std::size_t i = 0; i < MtsNameBytes; ++i) {
         const char c = i < name.size() ? name[i] : ' ';
@@ -77,7 +73,7 @@ std::optional<std::array<double, 12>> octaveDeviations(const KeyPitches& pitches
 }
 
 std::vector<std::uint8_t> scaleOctaveTuning(const std::array<double, 12>& deviations, std::uint16_t channels) {
-    std::vector<std::uint8_t> message{SysexStart, NonRealTime, AllDevices, TuningStandard, ScaleOctave2Byte,
+    std::vector<std::uint8_t> message{SysexStart, UniversalNonRealTime, AllDevices, MidiTuningStandard, Scale2Byte,
                                       static_cast<std::uint8_t>(channels >> 14 & 0x03),
                                       static_cast<std::uint8_t>(channels >> 7 & 0x7F),
                                       static_cast<std::uint8_t>(channels & 0x7F)};

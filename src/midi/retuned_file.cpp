@@ -7,21 +7,12 @@
 #include <numeric>
 
 #include "midi/event_walk.h"
+#include "midi/midi_bytes.h"
 #include "midi/midi_writer.h"
 #include "midi/timeline.h"
 
 namespace {
 
-constexpr std::uint8_t NoteOff = 0x80;
-constexpr std::uint8_t NoteOn = 0x90;
-constexpr std::uint8_t PolyPressure = 0xA0;
-constexpr std::uint8_t Control = 0xB0;
-constexpr std::uint8_t ProgramChange = 0xC0;
-constexpr std::uint8_t ChannelPressure = 0xD0;
-constexpr std::uint8_t PitchBend = 0xE0;
-constexpr std::uint8_t MetaTempo = 0x51;
-
-constexpr int BendCenter = 0x2000;
 constexpr int BendHighest = 0x3FFF;
 constexpr double BendSteps = 8192.0;  // either way from the centre
 
@@ -52,7 +43,7 @@ struct SourceChannel {
     std::array<int, 128> controllers{};  // -1: not set
     int program = -1;
     int pressure = -1;
-    int bend = BendCenter;
+    int bend = BendCentre;
     int rangeSemitones = 2;  // RPN 0
     int rangeCents = 0;
     bool nrpnSelected = false;
@@ -68,7 +59,7 @@ struct OutputChannel {
     std::array<int, 128> controllers{};
     int program = 0;
     int pressure = 0;
-    int bend = BendCenter;
+    int bend = BendCentre;
     double deviation = 0.0;  // of its notes' pitch from their keys, without the source's own bend
     int sounding = 0;
     int held = 0;  // released while the sustain pedal is down
@@ -80,7 +71,7 @@ struct OutputChannel {
         controllers[RpnCoarse] = controllers[RpnFine] = controllers[NrpnCoarse] = controllers[NrpnFine] = NullParameter;
         program = 0;
         pressure = 0;
-        bend = BendCenter;
+        bend = BendCentre;
         rangeSet = false;
         nrpnSelected = false;
     }
@@ -155,7 +146,7 @@ struct Rotation {
     }
 
     void sendController(int channel, int number, int value) {
-        send(channel, Control, number, value);
+        send(channel, ControlChange, number, value);
         outputs[static_cast<std::size_t>(channel)].controllers[static_cast<std::size_t>(number)] = value;
     }
 
@@ -209,12 +200,12 @@ struct Rotation {
 
     double sourceBendCents(const SourceChannel& source) const {
         const double range = source.rangeSemitones * 100.0 + source.rangeCents;
-        return (source.bend - BendCenter) / BendSteps * range;
+        return (source.bend - BendCentre) / BendSteps * range;
     }
 
     // The bend of a channel whose notes deviate so from their keys, clamped to the range.
     int bendFor(const SourceChannel& source, double deviation, bool& clamped) const {
-        const long value = BendCenter + std::lround((sourceBendCents(source) + deviation) * BendSteps / RetuningBendRangeCents);
+        const long value = BendCentre + std::lround((sourceBendCents(source) + deviation) * BendSteps / RetuningBendRangeCents);
         clamped = value < 0 || value > BendHighest;
         return static_cast<int>(std::clamp(value, 0L, static_cast<long>(BendHighest)));
     }
@@ -285,7 +276,7 @@ struct Rotation {
         deviation = std::isnan(pitch) ? 0.0 : pitch - 100.0 * key;
         if (std::isnan(pitch)) ++report.unmappedNotes;
         const double total = sourceBendCents(source) + deviation;
-        const double highest = (BendHighest - BendCenter) * RetuningBendRangeCents / BendSteps;
+        const double highest = (BendHighest - BendCentre) * RetuningBendRangeCents / BendSteps;
         if (total >= -RetuningBendRangeCents && total <= highest) return;
         ++report.movedKeys;
         const long shift = std::lround(total / 100.0);
@@ -386,7 +377,7 @@ struct Rotation {
                 sendController(c, fine, source.selectedFine);
                 out.nrpnSelected = source.nrpnSelected;
             }
-            send(c, Control, number, value);
+            send(c, ControlChange, number, value);
         }
     }
 
@@ -394,22 +385,22 @@ struct Rotation {
         SourceChannel& source = sources[static_cast<std::size_t>(sourceIndex)];
         for (const int number : {1, 11, 64, 65, 66, 67}) source.controllers[static_cast<std::size_t>(number)] = -1;
         source.pressure = -1;
-        source.bend = BendCenter;
+        source.bend = BendCentre;
         source.nrpnSelected = false;
         source.selectedCoarse = source.selectedFine = NullParameter;
         for (int c = 0; c < MidiChannels; ++c) {
             OutputChannel& out = outputs[static_cast<std::size_t>(c)];
             if (c == DrumChannel || out.owner != sourceIndex || !out.busy()) continue;
-            send(c, Control, ResetControllers, 0);
+            send(c, ControlChange, ResetControllers, 0);
             for (const int number : {1, 11, 64, 65, 66, 67}) out.controllers[static_cast<std::size_t>(number)] = defaultControllerValue(number);
             out.controllers[RpnCoarse] = out.controllers[RpnFine] = out.controllers[NrpnCoarse] = out.controllers[NrpnFine] = NullParameter;
             out.nrpnSelected = false;
             out.pressure = 0;
-            out.bend = BendCenter;
+            out.bend = BendCentre;
             out.held = 0;
             bool clamped = false;
             const int wanted = bendFor(source, out.deviation, clamped);
-            if (wanted != BendCenter) sendBend(c, wanted);
+            if (wanted != BendCentre) sendBend(c, wanted);
         }
     }
 
@@ -423,7 +414,7 @@ struct Rotation {
         if (isParameterController(number)) return parameter(sourceIndex, number, value);
         if (number == ResetControllers) return resetControllers(sourceIndex);
         if (isModeController(number)) {
-            forward(sourceIndex, Control, number, value);
+            forward(sourceIndex, ControlChange, number, value);
             endNotes(sourceIndex, number == AllSoundOff);
             return;
         }
@@ -446,7 +437,7 @@ struct Rotation {
             follow(c, out.owner);
             bool clamped = false;
             const int wanted = bendFor(sources[static_cast<std::size_t>(out.owner)], out.deviation, clamped);
-            if (wanted != BendCenter) sendBend(c, wanted);
+            if (wanted != BendCentre) sendBend(c, wanted);
         }
     }
 
@@ -471,7 +462,7 @@ struct Rotation {
             if (route.count > 0) send(route.channel, PolyPressure, route.key, second);
             return;
         }
-        case Control: return controller(sourceIndex, first, second);
+        case ControlChange: return controller(sourceIndex, first, second);
         case ProgramChange:
             source.program = first;
             for (int c = 0; c < MidiChannels; ++c) {

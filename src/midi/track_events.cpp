@@ -3,17 +3,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "midi/midi_bytes.h"
 
-constexpr std::uint8_t MetaStatus = 0xFF;
-constexpr std::uint8_t SysexStatus = 0xF0;
-constexpr std::uint8_t SysexEscapeStatus = 0xF7;
-constexpr std::uint8_t MetaEndOfTrack = 0x2F;
-constexpr std::uint8_t MetaTempo = 0x51;
-constexpr std::uint8_t PitchBendKind = 0xE0;
-constexpr std::uint8_t UniversalNonRealTime = 0x7E;
-constexpr std::uint8_t UniversalRealTime = 0x7F;
-constexpr std::uint8_t MidiTuningStandard = 0x08;
+namespace {
 
 // The controllers pairing and tuning take: data entry, the parameters selected, the pedal, resets.
 constexpr std::array<std::uint8_t, 10> KeptControllers{DataEntry, DataEntryFine, SustainPedal, NonRegisteredLsb,
@@ -60,13 +52,13 @@ int readSysexEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
 
 bool isTuningMessage(const TrackEvent& event) {
     const std::span<const std::uint8_t> data = event.metaData;
-    return event.status == SysexStatus && data.size() >= 3 &&
+    return event.status == SysexStart && data.size() >= 3 &&
            (data[0] == UniversalNonRealTime || data[0] == UniversalRealTime) && data[2] == MidiTuningStandard;
 }
 
 int readChannelEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
     const int kind = event.status & 0xF0;
-    const int dataBytes = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+    const int dataBytes = kind == ProgramChange || kind == ChannelPressure ? 1 : 2;
     for (std::size_t i = 0; i < static_cast<std::size_t>(dataBytes); ++i) {
         const std::size_t at = reading.cursor.position;
         if (!readU8(reading.cursor, event.data[i])) return fail(error, MidiFault::EventPastEnd, event.offset);
@@ -116,7 +108,7 @@ int readTrackEvent(TrackReading& reading, TrackEvent& event, MidiError& error) {
         reading.afterMetaOrSysex = true;
         return readMetaEvent(reading, event, error);
     }
-    if (event.status == SysexStatus || event.status == SysexEscapeStatus) {
+    if (event.status == SysexStart || event.status == SysexEnd) {
         reading.afterMetaOrSysex = true;
         return readSysexEvent(reading, event, error);
     }
@@ -142,14 +134,14 @@ bool keptEvent(const TrackEvent& event, MidiEvent& kept) {
     const std::uint8_t first = event.data[0];
     const std::uint8_t second = event.data[1];
     switch (event.status & 0xF0) {
-        case 0x80: kept = {event.tick, second, channel, first, MidiEventKind::NoteOff}; return true;
-        case 0x90:
+        case NoteOff: kept = {event.tick, second, channel, first, MidiEventKind::NoteOff}; return true;
+        case NoteOn:
             kept = {event.tick, second, channel, first, second == 0 ? MidiEventKind::NoteOff : MidiEventKind::NoteOn};
             return true;
-        case 0xB0:
+        case ControlChange:
             kept = {event.tick, second, channel, first, MidiEventKind::Controller};
             return std::find(KeptControllers.begin(), KeptControllers.end(), first) != KeptControllers.end();
-        case PitchBendKind:
+        case PitchBend:
             kept = {event.tick, std::uint32_t{first} | std::uint32_t{second} << 7, channel, 0, MidiEventKind::PitchBend};
             return true;
         default: return false;
