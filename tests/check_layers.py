@@ -30,7 +30,8 @@ ALLOWED = {
 # Of the synthesiser's rooms, the companion's take only these headers.
 COMPANION_ROOMS = {"companion", "conversion", "midi", "scala"}
 SHARED_WITH_COMPANION = {"notes/note_list_contract.h", "files/replacement_file.h", "files/input_files.h",
-                         "files/whole_file.h", "messages/diagnostic_line.h", "messages/memory_left.h",
+                         "files/whole_file.h", "messages/diagnostic_line.h", "messages/listed_words.h",
+                         "messages/memory_left.h",
                          "numeric/conversions.h", "numeric/decimal_text.h", "tuning/temperament_choice.h",
                          "tuning/temperaments.h", "tuning/key_names.h", "tuning/pitch.h"}
 # The writable globals a room may keep: what a signal handler must find and write, and the first

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/arguments.h"
 #include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "messages/listed_words.h"
 #include "tuning/key_names.h"
 
 namespace {
@@ -105,12 +107,9 @@ bool isTemperamentCode(std::string_view word) {
 
 // "J, P, P1, P2, M, M1, M2, W, W1, W2 and W3"
 std::string temperamentCodeList() {
-    std::string list;
-    for (std::size_t row = 1; row < Tunings.size(); ++row) {
-        if (row > 1) list += row + 1 == Tunings.size() ? " and " : ", ";
-        list += Tunings[row].code;
-    }
-    return list;
+    std::vector<std::string> codes;
+    for (std::size_t row = 1; row < Tunings.size(); ++row) codes.emplace_back(Tunings[row].code);
+    return listedWords(codes, " and ");
 }
 
 std::string describeNumber(const char* word, double x) {

@@ -12,6 +12,7 @@
 #include "app/arguments.h"
 #include "app/help_words.h"
 #include "messages/diagnostic_line.h"
+#include "messages/listed_words.h"
 #include "numeric/decimal_text.h"
 
 namespace {
@@ -114,16 +115,6 @@ constexpr std::array<const char*, OptionFaultCount> OptionFaultFormats{{
 }};
 static_assert(static_cast<std::size_t>(OptionFault::BadVelocity) + 1 == OptionFaultCount);
 
-// "a, b or c"
-std::string listed(const std::vector<std::string>& items) {
-    std::string list;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) list += i + 1 == items.size() ? " or " : ", ";
-        list += items[i];
-    }
-    return list;
-}
-
 // The values an option takes where they are a list, or the usual ones of a range, the default first.
 std::vector<std::string> valueWords(OptionId id) {
     std::vector<std::string> words;
@@ -156,7 +147,7 @@ std::string helpValues(OptionId id) {
     case OptionId::FileTuning:
     case OptionId::Velocity:
         words.front() += " (default)";
-        return listed(words);
+        return listedWords(words, " or ");
     case OptionId::Threads: return std::to_string(MaxThreads) + " (default: one per core)";
     default: return {};
     }
@@ -167,9 +158,9 @@ std::string faultValues(OptionFault fault) {
     switch (fault) {
     case OptionFault::BadMaxNotes: return std::to_string(LargestNoteCapacity);
     case OptionFault::BadRate: return rateRange(" to ");
-    case OptionFault::BadTone: return listed(valueWords(OptionId::Tone));
+    case OptionFault::BadTone: return listedWords(valueWords(OptionId::Tone), " or ");
     case OptionFault::BadThreads: return std::to_string(MaxThreads);
-    case OptionFault::BadVoicing: return listed(valueWords(OptionId::Voicing));
+    case OptionFault::BadVoicing: return listedWords(valueWords(OptionId::Voicing), " or ");
     default: return {};
     }
 }

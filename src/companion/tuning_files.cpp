@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "messages/listed_words.h"
 #include "notes/note_list_contract.h"
 #include "scala/scala_writer.h"
 #include "version.h"
@@ -137,12 +138,9 @@ std::optional<ExportKind> exportKindOf(std::string_view path) {
 }
 
 std::string exportExtensionList() {
-    std::string list;
-    for (std::size_t i = 0; i < Extensions.size(); ++i) {
-        if (i > 0) list += i + 1 == Extensions.size() ? " or " : ", ";
-        list += Extensions[i].text;
-    }
-    return list;
+    std::vector<std::string> texts;
+    for (const Extension& extension : Extensions) texts.emplace_back(extension.text);
+    return listedWords(texts, " or ");
 }
 
 std::string tuningTitle(const ChosenTuning& tuning) {

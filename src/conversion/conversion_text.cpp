@@ -5,6 +5,7 @@
 
 #include "conversion/conversion_text.h"
 #include "messages/diagnostic_line.h"
+#include "messages/listed_words.h"
 #include "notes/note_list_contract.h"
 
 namespace {
@@ -317,11 +318,7 @@ std::vector<std::string> limitAdviceLines(const SelectedNotes& selected, const L
     }
     if (ways.truncate) options.emplace_back("--truncate");
     if (options.empty()) options.emplace_back("--from and --to");
-    std::string text;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == options.size() ? " or " : ", ") + options[i];
-    }
-    lines.push_back("to make it fit, try " + text);
+    lines.push_back("to make it fit, try " + listedWords(options, " or "));
     return lines;
 }
 

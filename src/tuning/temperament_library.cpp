@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "messages/listed_words.h"
+
 namespace {
 
 constexpr int C = 0, Cs = 1, D = 2, Eb = 3, E = 4, F = 5, Fs = 6, G = 7, Gs = 8, A = 9, Bb = 10, B = 11;
@@ -152,16 +154,6 @@ std::string fifthName(int lowerNote) {
            PitchClassNames[static_cast<std::size_t>((lowerNote + 7) % 12)];
 }
 
-// "C-G, G-D and D-A"
-std::string joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-        text += items[i];
-    }
-    return text;
-}
-
 // The listed fifths, those of one amount together, in the order first listed.
 std::string describeTemperedFifths(std::span<const TemperedFifth> tempered) {
     std::vector<std::string> groups;
@@ -177,7 +169,7 @@ std::string describeTemperedFifths(std::span<const TemperedFifth> tempered) {
             told[j] = true;
             names.push_back(fifthName(tempered[j].lowerNote));
         }
-        groups.push_back(joined(names) + " " + fraction(tempered[i]) + (tempered[i].numerator > 0 ? " narrow" : " wide"));
+        groups.push_back(listedWords(names, " and ") + " " + fraction(tempered[i]) + (tempered[i].numerator > 0 ? " narrow" : " wide"));
     }
     std::string text;
     for (const std::string& group : groups) text += group + ", ";
